@@ -1,0 +1,60 @@
+// The configuration records read from VELK.CFG: Settings, ColorScheme and
+// MonthNames.  Plain data, filled once by the configuration reader and
+// changed afterwards only by the command-line options.  Paths end with a
+// backslash and are used as prefixes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/pstring.h"
+
+namespace velk {
+
+/// The placeholder callsign of an unconfigured installation.
+inline constexpr const char* kPlaceholderCall = "QQ0ZZ";
+
+struct Settings {
+  PString MyCall = kPlaceholderCall;                 // 6
+  PString IndexPath = "C:\\AFU\\VELK\\INDEX\\";      // 255
+  PString GenPath = "C:\\AFU\\MAIL\\";               // 67
+  PString QsoPath = "C:\\AFU\\QSO\\";                // 67
+  PString CodePath = "C:\\AFU\\CODE\\";              // 255
+  PString EditorProgram = "C:\\DOS\\STD-PATH\\Q.EXE";  // 255
+  PString PrintProgram = "C:\\DOS\\PRINT.EXE";       // 255
+  PString PrintProgramOptions = "/C";                // 255
+  int16_t VideoMode = 3;
+  bool BeepOn = true;
+  bool DeleteA = false;
+  bool DeleteX = false;
+  bool DeleteM = false;
+  bool UseMouse = true;
+  bool ExcludeMyCall = false;
+  bool Quit = false;
+};
+
+/// Field capacities of Settings.
+inline constexpr size_t kMyCallCapacity = 6;
+inline constexpr size_t kGenPathCapacity = 67;
+inline constexpr size_t kQsoPathCapacity = 67;
+
+/// Eight text attributes: low nibble foreground, high nibble background.
+struct ColorScheme {
+  uint8_t ErrorColor = 13;
+  uint8_t StatusColor = 59;
+  uint8_t CursorTextColor = 78;
+  uint8_t TextColor = 30;
+  uint8_t CursorMarkedTextColor = 74;
+  uint8_t MarkedTextColor = 46;
+  uint8_t WindowBorderColor = 50;
+  uint8_t FragmentMessageColor = 79;
+};
+
+/// Month texts 1..12 (index 0 unused), upper case, initially empty.
+struct MonthNames {
+  std::array<PString, 13> names{};
+  const PString& operator[](int month) const { return names[static_cast<size_t>(month)]; }
+  PString& operator[](int month) { return names[static_cast<size_t>(month)]; }
+};
+
+}  // namespace velk

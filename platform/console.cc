@@ -1,0 +1,117 @@
+// The console: one screen, one key queue, one back end.
+#include "platform/console.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace velk {
+
+void ConsoleBackend::ErrorLine(std::string_view cp437) {
+  std::string line = ForTerminalOutput(cp437);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+int ScriptedBackend::WaitKey() {
+  if (keys_.empty()) return -1;
+  int k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+int ScriptedBackend::PollKey() { return keys_.empty() ? -1 : WaitKey(); }
+
+Console::Console(std::unique_ptr<ConsoleBackend> backend, int columns, int rows)
+    : screen_(columns, rows), backend_(std::move(backend)) {}
+
+void Console::Present() {
+  int bells = screen_.TakeBells();
+  for (int i = 0; i < bells; ++i) backend_->Bell();
+  backend_->Present(screen_);
+}
+
+int Console::ReadKeyCode() {
+  if (!queue_.empty()) {
+    int k = queue_.front();
+    queue_.pop_front();
+    return k;
+  }
+  if (input_ended_) return key::kEsc;
+  Present();
+  int k = backend_->WaitKey();
+  if (k < 0) {
+    input_ended_ = true;
+    return key::kEsc;
+  }
+  return k;
+}
+
+bool Console::KeyPressed() {
+  if (!queue_.empty()) return true;
+  if (input_ended_) return false;
+  int k = backend_->PollKey();
+  if (k < 0) return false;
+  queue_.push_back(k);
+  return true;
+}
+
+void Console::QueueKey(uint8_t scan, uint8_t ch) { queue_.push_back(key::FromScanAndChar(scan, ch)); }
+
+void Console::QueueKeyCode(int code) { queue_.push_back(code); }
+
+void Console::Bell() { backend_->Bell(); }
+
+void Console::SetTextMode(int mode) {
+  int rows = 25;
+  if (mode == kModeHighRes) rows = backend_->DeviceRows() >= 50 ? 50 : 43;
+  screen_.SetTextMode(mode, rows);
+}
+
+std::string Console::ReadLine(size_t max_length) {
+  std::string text;
+  for (;;) {
+    int k = ReadKeyCode();
+    if (k == key::kEnter) {
+      screen_.Write(13);
+      screen_.Write(10);
+      return text;
+    }
+    if (k == key::kBackspace) {
+      if (!text.empty()) {
+        text.pop_back();
+        screen_.Write(8);
+        screen_.Write(' ');
+        screen_.Write(8);
+      }
+      continue;
+    }
+    if (k == key::kEsc) {
+      // Empties what was typed; at the end of input it also ends the line,
+      // so that an unattended run never waits.
+      while (!text.empty()) {
+        text.pop_back();
+        screen_.Write(8);
+        screen_.Write(' ');
+        screen_.Write(8);
+      }
+      if (input_ended_) return text;
+      continue;
+    }
+    if (k >= 32 && k <= 255) {
+      if (text.size() >= max_length) {
+        Bell();
+        continue;
+      }
+      text.push_back(static_cast<char>(k));
+      screen_.Write(static_cast<uint8_t>(k));
+    }
+  }
+}
+
+void Console::ErrorLine(std::string_view cp437) { backend_->ErrorLine(cp437); }
+
+}  // namespace velk

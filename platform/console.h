@@ -1,0 +1,109 @@
+// The console: VELK's one screen and one keyboard queue, in front of a
+// back end that shows the screen and delivers keys.  Back ends: the
+// terminal (terminal_backend.h), headless input from a byte stream
+// (headless_backend.h), and a scripted list of key codes for tests.
+//
+// Every key read takes from the same queue: keys put there with QueueKey
+// (the mouse, tests) come first, then the back end's keys.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace velk {
+
+/// What a console needs from the device behind it.
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  /// Brings the device up to date with the screen (nothing when headless).
+  virtual void Present(const Screen& screen) = 0;
+  /// Waits for one key; returns its key code, or -1 when input has ended.
+  virtual int WaitKey() = 0;
+  /// A key if one is ready now (no wait), or -1.
+  virtual int PollKey() = 0;
+  virtual void Bell() = 0;
+  virtual bool Headless() const = 0;
+  /// Rows the device can show; decides 50 or 43 rows for the high mode.
+  virtual int DeviceRows() const { return 50; }
+  /// Whether a mouse is there to be switched on.
+  virtual bool MouseAvailable() const { return true; }
+  virtual void SetMouse(bool /*on*/) {}
+  /// Hands the device to another program, and takes it back.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+  /// Gives the device back as it was found (end of program).
+  virtual void Restore() {}
+  /// Writes one line of text (CP437) where a user reading the program's
+  /// diagnostics sees it: standard error.
+  virtual void ErrorLine(std::string_view cp437);
+};
+
+/// Replays key codes; after the last one every read gives Esc.
+class ScriptedBackend : public ConsoleBackend {
+ public:
+  explicit ScriptedBackend(std::vector<int> keys = {}) : keys_(keys.begin(), keys.end()) {}
+  void Present(const Screen&) override { ++presents_; }
+  int WaitKey() override;
+  int PollKey() override;
+  void Bell() override { ++bells_; }
+  bool Headless() const override { return true; }
+  void ErrorLine(std::string_view cp437) override { error_lines_.emplace_back(cp437); }
+  void AddKeys(const std::vector<int>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+
+  int bells_ = 0;
+  int presents_ = 0;
+  std::vector<std::string> error_lines_;
+
+ private:
+  std::deque<int> keys_;
+};
+
+class Console {
+ public:
+  Console(std::unique_ptr<ConsoleBackend> backend, int columns = 80, int rows = 25);
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  ConsoleBackend& backend() { return *backend_; }
+  bool Headless() const { return backend_->Headless(); }
+
+  /// Shows the screen on the device.
+  void Present();
+  /// Waits for one key and returns its code; presents the screen first.
+  /// At the end of input every read gives Esc.
+  int ReadKeyCode();
+  /// Whether a key is waiting (queued or from the device).
+  bool KeyPressed();
+  /// Puts a keystroke (scan code, character code) into the key queue.
+  void QueueKey(uint8_t scan, uint8_t ch);
+  /// Puts a key code into the key queue.
+  void QueueKeyCode(int code);
+  /// Rings the bell (the caller decides whether beeps are on).
+  void Bell();
+  /// Sets a text mode: 3 gives 25 rows, 259 gives 50 rows (43 when the
+  /// device shows fewer than 50).
+  void SetTextMode(int mode);
+  /// Reads a line with echo at the cursor: printable characters up to
+  /// max_length (more beep), Backspace removes, Esc empties, Enter ends and
+  /// moves to the start of the next row.
+  std::string ReadLine(size_t max_length = 255);
+  /// Writes a line to standard error when there is no terminal.
+  void ErrorLine(std::string_view cp437);
+  /// Whether input has ended (headless end of file, terminal gone).
+  bool InputEnded() const { return input_ended_; }
+
+ private:
+  Screen screen_;
+  std::unique_ptr<ConsoleBackend> backend_;
+  std::deque<int> queue_;
+  bool input_ended_ = false;
+};
+
+}  // namespace velk
