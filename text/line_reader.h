@@ -1,0 +1,127 @@
+// Line reader and block writer.
+//
+// Captures, monitor logs and stored messages are byte files read line by
+// line.  A line ends at CR or at CR LF; a lone LF and a Ctrl-Z are ordinary
+// characters of the line; the last line needs no end.  A line is judged on
+// the (at most) 260 bytes from its start: the bytes before the first CR
+// among them form the line when there are at most 255 of them, and the
+// position moves past the CR (and past an LF right after it); otherwise
+// the line is the first 255 bytes and the position moves by 255, so the
+// rest of an over-long line comes back as a line of its own.  At the end of
+// the file the line is empty and the position does not move.  Bytes are
+// taken as they are (no code conversion, no tab expansion).
+//
+// LineReader serves these lines from a large buffer (one read per 64 KiB,
+// not one per line) and allocates nothing per line; its position may be
+// moved between lines with Seek.  A read failure ends the program with a
+// run-time error carrying the DOS error number (100 when none is known).
+//
+// TextBlockWrite writes a block longer than a PString into a text file
+// open for output, in order with what was written to it before and after.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/pstring.h"
+
+namespace velk {
+
+/// Where a LineReader gets its bytes: random-access reads by position.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Reads up to n bytes from byte position pos into buf.  Returns the
+  /// count (0 at or past the end), or minus a DOS error number on failure.
+  virtual int64_t ReadAt(int64_t pos, char* buf, size_t n) = 0;
+  /// The number of bytes in the source.
+  virtual int64_t Size() const = 0;
+};
+
+/// Bytes held in memory (tests, fuzzing, texts already loaded).
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  int64_t ReadAt(int64_t pos, char* buf, size_t n) override;
+  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+
+ private:
+  std::string_view bytes_;
+};
+
+/// An open ByteFile as a source (reads move the file's position).
+class ByteFileSource : public ByteSource {
+ public:
+  explicit ByteFileSource(ByteFile& file) : file_(&file) {}
+  int64_t ReadAt(int64_t pos, char* buf, size_t n) override;
+  int64_t Size() const override;
+  ByteFile& file() { return *file_; }
+
+ private:
+  ByteFile* file_;
+};
+
+/// Reads lines from a byte source through a buffer.
+class LineReader {
+ public:
+  static constexpr size_t kBufferSize = 64 * 1024;
+  /// The bytes from a line's start on which the line is judged.
+  static constexpr size_t kWindow = 260;
+
+  /// Reads the open file from its current position.  When the reader is
+  /// destroyed (or Sync is called) the file's position is set to the
+  /// reader's, so the file stands just after the last line read.
+  explicit LineReader(ByteFile& file);
+  /// Reads the source from byte position start.
+  explicit LineReader(ByteSource& source, int64_t start = 0);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  /// True when the position is at or past the end of the source.
+  bool Eof() const { return pos_ >= size_; }
+  /// One line (see the file comment); the position moves just after it.
+  void ReadTextLine(PString& line);
+  /// Byte position of the next line.
+  int64_t Position() const { return pos_; }
+  /// Moves the position (to the start of a line, usually).  Negative
+  /// positions count as 0.
+  void Seek(int64_t pos) { pos_ = pos < 0 ? 0 : pos; }
+  /// The source's size as the reader knows it (read once at the start,
+  /// corrected when a read finds more or fewer bytes).
+  int64_t Size() const { return size_; }
+  /// Sets a ByteFile's position to the reader's (nothing for other sources).
+  void Sync();
+
+ private:
+  // Makes the buffer hold the kWindow bytes from pos_ (or up to the end).
+  void Fill();
+
+  std::unique_ptr<ByteFileSource> file_source_;  // set for a ByteFile
+  ByteSource* source_;
+  std::unique_ptr<char[]> buf_;
+  int64_t buf_start_ = 0;  // file position of buf_[0]
+  size_t buf_len_ = 0;     // valid bytes in buf_
+  int64_t pos_ = 0;
+  int64_t size_ = 0;
+};
+
+/// One line from the reader (the same as reader.ReadTextLine(line)).
+inline void ReadTextLine(LineReader& reader, PString& line) { reader.ReadTextLine(line); }
+
+/// One line read straight from the file, without a buffer: one read of at
+/// most 260 bytes, then the position is set just after the line.  For the
+/// few lines of a message head; whole files go through LineReader.
+void ReadTextLine(ByteFile& file, PString& line);
+
+/// Writes count bytes into a text file open for output, after everything
+/// written to it so far; no line end is added.  Returns the number of bytes
+/// the system accepted (errors are recorded in the writer).
+inline size_t TextBlockWrite(TextWriter& file, const void* bytes, uint16_t count) {
+  return file.BlockWrite(bytes, count);
+}
+
+}  // namespace velk
