@@ -1,0 +1,48 @@
+// Progress indicators of the long batch runs: a rotating activity
+// character redrawn every N-th call, and a bar of '#' and '.' redrawn only
+// when it changes.  Both write straight into the cells at 0-based absolute
+// positions; they neither move the cursor nor use the text window, and
+// cost one counter step or one comparison when they do not draw.
+//
+// The state is shared by every caller and reset only by ResetProgress
+// (the module's start).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace velk {
+
+class Progress {
+ public:
+  explicit Progress(Screen& screen) : screen_(screen) {}
+
+  /// Spinner phase 0, count 0; last percent and last fill -1.
+  void ResetProgress();
+  /// Writes the characters of text into cells (column, row), (column + 1,
+  /// row) ...; attributes stay.  Cells off the screen are skipped.
+  void PutText(int column, int row, std::string_view text);
+  /// Counts one call; on every every-th (every <= 1: every) call draws the
+  /// next of 179 / - \ at (column, row) in the attribute.
+  void Spinner(int32_t every, int column, int row, uint8_t attribute);
+  /// A bar of width cells for percent (clamped to 0..100): percent * width
+  /// / 100 '#' then '.'; drawn only when the percentage and the number of
+  /// '#' both differ from the last drawn.
+  void ProgressBar(int32_t percent, int width, int column, int row);
+
+  int SpinnerPhase() const { return phase_; }
+  int32_t SpinnerCount() const { return count_; }
+  int16_t LastPercent() const { return last_percent_; }
+  int16_t LastFill() const { return last_fill_; }
+
+ private:
+  Screen& screen_;
+  uint8_t phase_ = 0;
+  int32_t count_ = 0;
+  int16_t last_percent_ = -1;
+  int16_t last_fill_ = -1;
+};
+
+}  // namespace velk

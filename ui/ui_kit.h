@@ -1,0 +1,68 @@
+// The screen and input kit in one bundle, as every screen of the other
+// subsystems uses it: the console and its screen, the settings and colours,
+// the heap account, the window stack, keys and mouse, message boxes and
+// the progress indicators.  Tests make a fresh one per case.
+//
+// A dialog is built in one way: OpenDialog (OpenWindow, clear in the
+// dialog colour, frame in WindowBorderColor, then TextColor and the text
+// window one cell inside the frame), text, CloseDialog.  Yes/no questions
+// are the two-item list "Ja"/"Nein" with the hot keys "JN".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/settings.h"
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/screen.h"
+#include "ui/choice_list.h"
+#include "ui/keyboard.h"
+#include "ui/message_box.h"
+#include "ui/progress.h"
+#include "ui/window_stack.h"
+
+namespace velk {
+
+struct UiKit {
+  UiKit(Console& console, const Settings& settings, const ColorScheme& colors, HeapAccount& heap);
+  UiKit(const UiKit&) = delete;
+  UiKit& operator=(const UiKit&) = delete;
+
+  Console& console;
+  Screen& screen;
+  const Settings& settings;
+  const ColorScheme& colors;
+  HeapAccount& heap;
+  WindowStack windows;
+  Keyboard keyboard;
+  MessageBoxes boxes;
+  Progress progress;
+
+  int ReadKeyCode() { return keyboard.ReadKeyCode(); }
+  void Beep() { keyboard.Beep(); }
+  void ShowMessage(std::string_view text) { boxes.ShowMessage(text); }
+  [[noreturn]] void FatalMessage(std::string_view text) { boxes.FatalMessage(text); }
+
+  void DrawChoiceList(const ChoiceGrid& grid) { velk::DrawChoiceList(screen, colors, grid); }
+  int ChoiceList(const ChoiceGrid& grid) { return velk::ChoiceList(screen, keyboard, colors, grid); }
+
+  /// The standard dialog over 1-based corners: OpenWindow, clear in
+  /// `fill`, DrawFrame in WindowBorderColor, text attribute TextColor, text
+  /// window one cell inside the frame (when the box is at least 3 x 3).
+  void OpenDialog(int x1, int y1, int x2, int y2, uint8_t fill);
+  /// The same, cleared in TextColor.
+  void OpenDialog(int x1, int y1, int x2, int y2) { OpenDialog(x1, y1, x2, y2, colors.TextColor); }
+  /// Ends a dialog: CloseWindow.
+  void CloseDialog() { windows.CloseWindow(); }
+
+  /// A yes/no question at (x, y) of the current text window, in the
+  /// current text attribute: "Ja" and "Nein" side by side (width 4, gap 1),
+  /// hot keys "JN".  Returns 1 for Ja, 2 for Nein, 0 for Esc.
+  int YesNoChoice(int x, int y);
+};
+
+/// The yes/no grid at (x, y): two columns, one row, width 4, gap 1.
+ChoiceGrid YesNoGrid(int x, int y);
+
+}  // namespace velk
