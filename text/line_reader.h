@@ -39,6 +39,8 @@ class ByteSource {
   virtual int64_t ReadAt(int64_t pos, char* buf, size_t n) = 0;
   /// The number of bytes in the source.
   virtual int64_t Size() const = 0;
+  /// Told the reader's position when a LineReader syncs or ends.
+  virtual void Settle(int64_t /*pos*/) {}
 };
 
 /// Bytes held in memory (tests, fuzzing, texts already loaded).
@@ -58,7 +60,8 @@ class ByteFileSource : public ByteSource {
   explicit ByteFileSource(ByteFile& file) : file_(&file) {}
   int64_t ReadAt(int64_t pos, char* buf, size_t n) override;
   int64_t Size() const override;
-  ByteFile& file() { return *file_; }
+  /// Sets the file's position to pos.
+  void Settle(int64_t pos) override;
 
  private:
   ByteFile* file_;
@@ -73,7 +76,8 @@ class LineReader {
 
   /// Reads the open file from its current position.  When the reader is
   /// destroyed (or Sync is called) the file's position is set to the
-  /// reader's, so the file stands just after the last line read.
+  /// reader's, so the file stands just after the last line read.  The
+  /// reader must not outlive the file.
   explicit LineReader(ByteFile& file);
   /// Reads the source from byte position start.
   explicit LineReader(ByteSource& source, int64_t start = 0);
@@ -93,7 +97,8 @@ class LineReader {
   /// The source's size as the reader knows it (read once at the start,
   /// corrected when a read finds more or fewer bytes).
   int64_t Size() const { return size_; }
-  /// Sets a ByteFile's position to the reader's (nothing for other sources).
+  /// Tells the source the reader's position (a ByteFile's position is set
+  /// to it; other sources ignore it).
   void Sync();
 
  private:
@@ -105,6 +110,7 @@ class LineReader {
   std::unique_ptr<char[]> buf_;
   int64_t buf_start_ = 0;  // file position of buf_[0]
   size_t buf_len_ = 0;     // valid bytes in buf_
+  bool buf_at_end_ = false;  // the buffer reaches the source's end
   int64_t pos_ = 0;
   int64_t size_ = 0;
 };

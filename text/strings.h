@@ -32,7 +32,7 @@ PString FormatNumber(int32_t n);
 PString TwoDigits(int32_t n);
 /// n right-aligned in eight characters with blanks, cut to its first eight.
 PString RightAlign8(int32_t n);
-/// n right-aligned in w characters (w clamped to 0..255), then every blank
+/// n right-aligned in w characters (w below 0 counts as 0), then every blank
 /// of that text replaced by "0": (7, 3) -> "007", (-5, 4) -> "00-5"; a
 /// longer number is not cut.
 PString ZeroPadded(int32_t n, int w);

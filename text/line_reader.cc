@@ -1,0 +1,71 @@
+// Line reader and block writer; see line_reader.h.
+#include "text/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/program_end.h"
+#include "text/line_split.h"
+
+namespace velk {
+
+using line_split::ReadFailure;
+using line_split::SplitLine;
+
+// ---- sources -----------------------------------------------------------------
+
+int64_t MemorySource::ReadAt(int64_t pos, char* buf, size_t n) {
+  if (pos < 0 || pos >= Size()) return 0;
+  size_t k = std::min(n, bytes_.size() - static_cast<size_t>(pos));
+  std::memcpy(buf, bytes_.data() + pos, k);
+  return static_cast<int64_t>(k);
+}
+
+// ---- LineReader ------------------------------------------------------------------
+
+LineReader::LineReader(ByteSource& source, int64_t start)
+    : source_(&source), buf_(new char[kBufferSize]), pos_(start < 0 ? 0 : start) {
+  size_ = source_->Size();
+  if (size_ < 0) ReadFailure(dos::kReadError);
+}
+
+LineReader::~LineReader() { Sync(); }
+
+void LineReader::Sync() { source_->Settle(pos_); }
+
+void LineReader::Fill() {
+  const int64_t buf_end = buf_start_ + static_cast<int64_t>(buf_len_);
+  if (pos_ >= buf_start_ && pos_ <= buf_end &&
+      (pos_ + static_cast<int64_t>(kWindow) <= buf_end || buf_at_end_)) {
+    return;  // the window is in the buffer (or the buffer reaches the end)
+  }
+  buf_start_ = pos_;
+  buf_len_ = 0;
+  buf_at_end_ = false;
+  while (buf_len_ < kBufferSize) {
+    int64_t got = source_->ReadAt(buf_start_ + static_cast<int64_t>(buf_len_), buf_.get() + buf_len_,
+                                  kBufferSize - buf_len_);
+    if (got < 0) ReadFailure(static_cast<int>(-got));
+    if (got == 0) {
+      buf_at_end_ = true;
+      break;
+    }
+    buf_len_ += static_cast<size_t>(got);
+  }
+  const int64_t end = buf_start_ + static_cast<int64_t>(buf_len_);
+  if (buf_at_end_) {
+    size_ = end;  // the source ends here, whatever its size said
+  } else if (end > size_) {
+    size_ = end;
+  }
+}
+
+void LineReader::ReadTextLine(PString& line) {
+  Fill();
+  const int64_t offset = pos_ - buf_start_;
+  const size_t avail = buf_len_ - static_cast<size_t>(offset);
+  const size_t n = std::min(avail, kWindow);
+  pos_ += static_cast<int64_t>(SplitLine(buf_.get() + offset, n, line));
+}
+
+}  // namespace velk
