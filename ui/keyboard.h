@@ -35,10 +35,11 @@ inline constexpr int kMouseMiddleButton = 4;
 inline constexpr int kMouseCentreX = 100;
 inline constexpr int kMouseCentreY = 100;
 
-/// Driver units per terminal cell of pointer travel: three columns give one
-/// Left/Right key (51 units), one row gives one Up/Down key (5 units).
-inline constexpr int kMouseUnitsPerColumn = 17;
-inline constexpr int kMouseUnitsPerRow = 5;
+/// Driver units per terminal cell of pointer travel (8 pixels of a text
+/// cell): seven columns give one Left/Right key (56 units), one row gives
+/// one Up/Down key (8 units).
+inline constexpr int kMouseUnitsPerColumn = 8;
+inline constexpr int kMouseUnitsPerRow = 8;
 
 /// The three "button's press was turned into a key" flags.
 struct MouseButtonsDown {

@@ -1,0 +1,53 @@
+// The kit bundle: construction, the standard dialog and the yes/no question.
+#include "ui/ui_kit.h"
+
+namespace velk {
+
+namespace {
+const PString kYesNoItems[2] = {PString("Ja"), PString("Nein")};
+constexpr std::string_view kYesNoHotKeys = "JN";
+}  // namespace
+
+UiKit::UiKit(Console& console_in, const Settings& settings_in, const ColorScheme& colors_in,
+             HeapAccount& heap_in)
+    : console(console_in),
+      screen(console_in.screen()),
+      settings(settings_in),
+      colors(colors_in),
+      heap(heap_in),
+      windows(console_in, heap_in),
+      keyboard(console_in, settings_in),
+      boxes(console_in, windows, keyboard, settings_in, colors_in),
+      progress(console_in.screen()) {}
+
+void UiKit::OpenDialog(int x1, int y1, int x2, int y2, uint8_t fill) {
+  windows.OpenWindow(x1, y1, x2, y2);
+  screen.SetTextAttr(fill);
+  screen.ClrScr();
+  screen.SetTextAttr(colors.WindowBorderColor);
+  windows.DrawFrame();
+  screen.SetTextAttr(colors.TextColor);
+  if (x2 - x1 >= 2 && y2 - y1 >= 2) screen.SetWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
+}
+
+ChoiceGrid YesNoGrid(int x, int y) {
+  ChoiceGrid g;
+  g.x = x;
+  g.y = y;
+  g.columns = 2;
+  g.rows = 1;
+  g.width = 4;
+  g.gap = 1;
+  g.count = 2;
+  g.items = kYesNoItems;
+  g.hot_keys = kYesNoHotKeys;
+  return g;
+}
+
+int UiKit::YesNoChoice(int x, int y) {
+  const ChoiceGrid g = YesNoGrid(x, y);
+  DrawChoiceList(g);
+  return ChoiceList(g);
+}
+
+}  // namespace velk
