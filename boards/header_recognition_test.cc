@@ -1,0 +1,193 @@
+#include "boards/header_recognition.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velk {
+namespace {
+
+MessageLines Lines(std::initializer_list<const char*> ls) {
+  MessageLines m{};
+  size_t i = 0;
+  for (const char* l : ls) m[i++] = l;
+  return m;
+}
+
+// A German one-line header: "QQ1ABC > ALLE     12.03.94 18:22 42 Zeilen",
+// subject on the next line.
+HeaderDefinition OneLine() {
+  HeaderDefinition h;
+  h.Name = "DIEBOX";
+  h.IdLine = 0;
+  h.IdPattern = "%s > %s %s %s %s Zeilen";
+  h.SenderLine = 0;
+  h.SenderPattern = "%s";
+  h.TitleLine = 1;
+  h.TitlePattern = "Titel: %[^~]";
+  h.DateLine = 0;
+  h.DatePattern = "%s > %s %s";
+  h.DateForm = 0;
+  return h;
+}
+
+// From:/To:/Subject:/Date: over four lines.
+HeaderDefinition FourLines() {
+  HeaderDefinition h;
+  h.Name = "FBB";
+  h.IdLine = 0;
+  h.IdPattern = "From: %s";
+  h.MatchLines = {{1, "To: %s"}, {3, "Date: %s"}};
+  h.SenderLine = 0;
+  h.SenderPattern = "From: %s";
+  h.TitleLine = 2;
+  h.TitlePattern = "Subject: %[^~]";
+  h.DateLine = 3;
+  h.DatePattern = "Date: %s";
+  h.DateForm = 3;
+  return h;
+}
+
+TEST(FormDate, TheFourForms) {
+  MonthNames months;
+  months[3] = "MAR M\x84" "RZ";
+  months[5] = "MAI MAY";
+  struct Row {
+    const char* d;
+    int form;
+    const char* expected;
+    const char* note;
+  } rows[] = {
+      {"12-05-94", 0, "12.05.94", "day month year"},
+      {"12.05.1994", 0, "12.05.19", "the year's first two digits (as stored)"},
+      {"", 0, "..", "no capture gives the separators"},
+      {"12-MAY", 1, "12.05.??", "month name found in MAI MAY"},
+      {"12-may-94", 1, "12.05.??", "upper-cased before the look-up"},
+      {"03 Mar", 1, "03.03.??", "first month containing MAR"},
+      {"12-XYZ", 1, "12.12.??", "no month contains it: 12"},
+      {"12", 1, "12.12.??", "too short for a month name"},
+      {"05/12/94", 2, "12.05.94", "month day year"},
+      {"940512", 3, "12.05.94", "year month day"},
+      {"9405", 3, ".05.94", "missing characters leave the piece shorter"},
+      {"", 3, "..", "nothing at all"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    auto got = FormDate(r.d, r.form, months);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->str(), r.expected);
+  }
+  EXPECT_FALSE(FormDate("940512", 4, months).has_value());
+  EXPECT_FALSE(FormDate("940512", -1, months).has_value());
+}
+
+TEST(FormDate, MonthTextEmptyEverywhere) {
+  MonthNames none;
+  EXPECT_EQ(FormDate("12-MAY", 1, none)->str(), "12.12.??");
+}
+
+TEST(RecognizeHeaderLines, FillsTheRecordFromTheFirstFittingDefinition) {
+  Definitions defs;
+  defs.HeaderTable = {OneLine(), FourLines()};
+  MonthNames months;
+  Scanner scanner;
+  IndexRecord r;
+  r.file_name = "ALLE.001";
+  r.mark = 1;
+  int k = RecognizeHeaderLines(Lines({"QQ1ABC > ALLE 12.03.94 18:22 42 Zeilen", "Titel: Treffen"}),
+                               defs, months, scanner, 500, 0x1234, r);
+  EXPECT_EQ(k, 0);
+  EXPECT_EQ(r.call, "QQ1ABC");
+  EXPECT_EQ(r.subject, "Treffen");
+  EXPECT_EQ(r.date, "12.03.94");
+  EXPECT_EQ(r.size, 500);
+  EXPECT_EQ(r.file_time, 0x1234u);
+  EXPECT_EQ(r.mark, 0);
+  EXPECT_EQ(r.file_name, "ALLE.001");
+
+  IndexRecord f;
+  k = RecognizeHeaderLines(Lines({"From: QQ2XYZWQ", "To: ALLE", "Subject: Antenne fuer 70cm",
+                                  "Date: 940512"}),
+                           defs, months, scanner, 77, 1, f);
+  EXPECT_EQ(k, 1);
+  EXPECT_EQ(f.call, "QQ2XYZ");  // cut to 6
+  EXPECT_EQ(f.subject, "Antenne fuer 70cm");
+  EXPECT_EQ(f.date, "12.05.94");
+}
+
+TEST(RecognizeHeaderLines, FirstDefinedWinsAndAFailingMatchLineMovesOn) {
+  HeaderDefinition a = FourLines();
+  a.Name = "A";
+  a.SenderPattern = "From: %2s";  // tells which one applied
+  HeaderDefinition b = FourLines();
+  Definitions defs;
+  defs.HeaderTable = {a, b};
+  MonthNames months;
+  Scanner scanner;
+  MessageLines m = Lines({"From: QQ2XYZ", "To: ALLE", "Subject: x", "Date: 940512"});
+  IndexRecord r;
+  EXPECT_EQ(RecognizeHeaderLines(m, defs, months, scanner, 0, 0, r), 0);
+  EXPECT_EQ(r.call, "QQ");
+
+  defs.HeaderTable[0].MatchLines.push_back({2, "Betreff: %s"});  // fails on line 2
+  IndexRecord s;
+  EXPECT_EQ(RecognizeHeaderLines(m, defs, months, scanner, 0, 0, s), 1);
+  EXPECT_EQ(s.call, "QQ2XYZ");
+}
+
+TEST(RecognizeHeaderLines, UnrecognisedLeavesTheRecordAsItCame) {
+  Definitions defs;
+  defs.HeaderTable = {FourLines()};
+  MonthNames months;
+  Scanner scanner;
+  IndexRecord r;
+  r.file_name = "X.001";
+  r.call = "OLD";
+  r.mark = 1;
+  IndexRecord before = r;
+  EXPECT_EQ(RecognizeHeaderLines(Lines({"Hallo"}), defs, months, scanner, 999, 7, r), -1);
+  EXPECT_EQ(r, before);
+}
+
+TEST(RecognizeHeaderLines, MissingLinesAreEmptyAndBadOffsetsNeverMatch) {
+  HeaderDefinition h = FourLines();
+  h.MatchLines.clear();
+  h.SenderLine = 5;  // beyond a three-line message
+  h.DateForm = 7;    // no date
+  HeaderDefinition bad = FourLines();
+  bad.IdLine = 12;
+  Definitions defs;
+  defs.HeaderTable = {bad, h};
+  MonthNames months;
+  Scanner scanner;
+  IndexRecord r;
+  r.date = "keep";
+  EXPECT_EQ(RecognizeHeaderLines(Lines({"From: QQ2XYZ", "To: ALLE", "x"}), defs, months, scanner,
+                                 3, 3, r),
+            1);
+  EXPECT_EQ(r.call, "");  // "From: %s" on an empty line gives nothing
+  EXPECT_EQ(r.date, "keep");
+  EXPECT_EQ(LineAt(MessageLines{}, -1), "");
+  EXPECT_EQ(LineAt(MessageLines{}, 10), "");
+}
+
+TEST(RecognizeHeaderLines, CallMacroStandsInPatterns) {
+  HeaderDefinition h = FourLines();
+  h.MatchLines = {{1, "To: %M"}};
+  Definitions defs;
+  defs.HeaderTable = {h};
+  MonthNames months;
+  Scanner scanner;
+  scanner.SetCallMacro("qq1abc");
+  IndexRecord r;
+  EXPECT_EQ(RecognizeHeaderLines(Lines({"From: QQ2XYZ", "To: QQ1ABC"}), defs, months, scanner, 0, 0,
+                                 r),
+            0);
+  scanner.SetCallMacro("QQ9ZZ");
+  EXPECT_EQ(RecognizeHeaderLines(Lines({"From: QQ2XYZ", "To: QQ1ABC"}), defs, months, scanner, 0, 0,
+                                 r),
+            -1);
+}
+
+}  // namespace
+}  // namespace velk

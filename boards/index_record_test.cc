@@ -1,0 +1,126 @@
+#include "boards/index_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace velk {
+namespace {
+
+IndexRecord Sample() {
+  IndexRecord r;
+  r.call = "QQ1ABC";
+  r.subject = "Treffen am Sonntag";
+  r.date = "12.03.94";
+  r.file_time = 0x1C6C9162;  // 12.03.1994 18:11:04
+  r.file_name = "ALLE.001";
+  r.size = 1234;
+  r.mark = 1;
+  return r;
+}
+
+// The stored bytes written out by hand from the layout.
+std::string SampleBytes() {
+  std::string b(119, '\0');
+  b[0] = 6;
+  b.replace(1, 6, "QQ1ABC");
+  b[7] = 18;
+  b.replace(8, 18, "Treffen am Sonntag");
+  b[88] = 8;
+  b.replace(89, 8, "12.03.94");
+  b[97] = '\x62';
+  b[98] = '\x91';
+  b[99] = '\x6C';
+  b[100] = '\x1C';
+  b[101] = 8;
+  b.replace(102, 8, "ALLE.001");
+  b[114] = '\xD2';  // 1234 = 0x04D2
+  b[115] = '\x04';
+  b[118] = 1;
+  return b;
+}
+
+TEST(IndexRecord, EncodesByteForByte) {
+  uint8_t out[kIndexRecordSize];
+  std::memset(out, 0xAA, sizeof out);
+  EncodeIndexRecord(Sample(), out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof out), SampleBytes());
+}
+
+TEST(IndexRecord, DecodesWhatItEncodes) {
+  std::string b = SampleBytes();
+  EXPECT_EQ(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(b.data())), Sample());
+}
+
+TEST(IndexRecord, NegativeSizeAndHighTimeRoundTrip) {
+  IndexRecord r;
+  r.size = -2;
+  r.file_time = 0xFFFFFFFFu;
+  uint8_t out[kIndexRecordSize];
+  EncodeIndexRecord(r, out);
+  EXPECT_EQ(out[114], 0xFE);
+  EXPECT_EQ(out[117], 0xFF);
+  IndexRecord back = DecodeIndexRecord(out);
+  EXPECT_EQ(back.size, -2);
+  EXPECT_EQ(back.file_time, 0xFFFFFFFFu);
+}
+
+TEST(IndexRecord, OverlongTextsAreCutAndPaddedWithZero) {
+  IndexRecord r;
+  r.call = "QQ1ABCDEF";        // 9 characters into a field of 6
+  r.file_name = "VERYLONGNAME.TXT";
+  uint8_t out[kIndexRecordSize];
+  std::memset(out, 0xAA, sizeof out);
+  EncodeIndexRecord(r, out);
+  EXPECT_EQ(out[0], 6);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), 6), "QQ1ABC");
+  EXPECT_EQ(out[7], 0);  // subject empty, its length byte...
+  for (size_t i = 8; i < 88; ++i) ASSERT_EQ(out[i], 0) << i;  // ...and zero bytes
+  EXPECT_EQ(out[101], 12);
+  EXPECT_EQ(out[118], 0);
+}
+
+TEST(IndexRecord, DamagedLengthsAndMarksAreClamped) {
+  std::string b = SampleBytes();
+  b[0] = '\xFF';    // call length 255
+  b[7] = 100;       // subject length 100 > 80
+  b[88] = 9;        // date length 9 > 8
+  b[101] = 13;      // file name length 13 > 12
+  b[118] = 7;       // mark 7
+  IndexRecord r = DecodeIndexRecord(reinterpret_cast<const uint8_t*>(b.data()));
+  EXPECT_EQ(r.call.size(), 6u);
+  EXPECT_EQ(r.subject.size(), 80u);
+  EXPECT_EQ(r.date.size(), 8u);
+  EXPECT_EQ(r.file_name.size(), 12u);
+  EXPECT_EQ(r.mark, 0);
+}
+
+// A file cut at every length: no read past the end, the record count is the
+// number of whole records and never grows as the file shrinks.
+TEST(IndexFile, CutAtEveryLength) {
+  std::vector<IndexRecord> three = {Sample(), Sample(), Sample()};
+  three[1].file_name = "ALLE.002";
+  three[2].file_name = "ALLE.003";
+  std::string file = EncodeIndexFile(three);
+  ASSERT_EQ(file.size(), 3 * kIndexRecordSize);
+  size_t last = 3;
+  for (size_t len = file.size() + 1; len-- > 0;) {
+    // A fresh copy of exactly len bytes, so a read past it is caught by ASan.
+    std::string cut = file.substr(0, len);
+    std::vector<IndexRecord> got = DecodeIndexFile(cut, 10000);
+    SCOPED_TRACE(len);
+    EXPECT_EQ(got.size(), len / kIndexRecordSize);
+    EXPECT_LE(got.size(), last);
+    last = got.size();
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], three[i]);
+  }
+}
+
+TEST(IndexFile, TableLimitIsKept) {
+  std::vector<IndexRecord> five(5, Sample());
+  EXPECT_EQ(DecodeIndexFile(EncodeIndexFile(five), 3).size(), 3u);
+}
+
+}  // namespace
+}  // namespace velk
