@@ -1,0 +1,263 @@
+// Tests of the buffered line reader over in-memory sources: the line ends,
+// over-long lines and the end of the source, seeking between lines, lines
+// across buffer boundaries (against a plain transcription of the line rule),
+// the number of reads, and read failures.
+#include "text/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/program_end.h"
+
+namespace velk {
+namespace {
+
+using Lines = std::vector<std::pair<std::string, int64_t>>;  // line, position after it
+
+Lines ReadAll(std::string_view bytes) {
+  MemorySource src(bytes);
+  LineReader reader(src);
+  Lines out;
+  PString line;
+  while (!reader.Eof()) {
+    ReadTextLine(reader, line);
+    out.emplace_back(line.str(), reader.Position());
+    if (out.size() > bytes.size() + 1) break;  // a reader that stops moving
+  }
+  return out;
+}
+
+// The line rule written down step by step, one 260-byte look per line.
+std::pair<std::string, int64_t> ReferenceLine(const std::string& file, int64_t p) {
+  std::string block = p < static_cast<int64_t>(file.size()) ? file.substr(static_cast<size_t>(p), 260) : "";
+  size_t n = block.size();
+  size_t i = block.find('\r');
+  if (i == std::string::npos) i = n;
+  size_t w = (i < n) ? ((i + 1 < n && block[i + 1] == '\n') ? 2 : 1) : 0;
+  if (i + w > n) w = n - i;
+  if (n == 0) return {"", p};
+  if (i <= 255) return {block.substr(0, i), p + static_cast<int64_t>(i + w)};
+  return {block.substr(0, 255), p + 255};
+}
+
+TEST(ReadTextLine, LineEnds) {
+  const std::string l255(255, 'x');
+  const std::string l256(256, 'y');
+  std::string lf100;
+  for (int k = 0; k < 3; ++k) lf100 += std::string(99, 'a' + k) + "\n";
+  struct Case {
+    std::string bytes;
+    Lines expected;
+    const char* note;
+  };
+  std::vector<Case> cases = {
+      {"AB\r\nCD", {{"AB", 4}, {"CD", 6}}, "CR LF, last line without end"},
+      {lf100, {{lf100.substr(0, 255), 255}, {lf100.substr(255), 300}}, "lone LF is an ordinary character"},
+      {l255 + "\r\nZ", {{l255, 257}, {"Z", 258}}, "255 characters are one line"},
+      {l256 + "\r\n", {{l256.substr(0, 255), 255}, {"y", 258}}, "256 characters come back as two lines"},
+      {"\r\n", {{"", 2}}, "empty line moves by 2"},
+      {"\r\n\r\n", {{"", 2}, {"", 4}}, "two empty lines"},
+      {"AB\r", {{"AB", 3}}, "CR as the last byte"},
+      {"A\rB", {{"A", 2}, {"B", 3}}, "lone CR ends a line"},
+      {"A\r\rB", {{"A", 2}, {"", 3}, {"B", 4}}, "CR CR is two line ends"},
+      {"A\n\rB", {{"A\n", 3}, {"B", 4}}, "LF before a CR belongs to the line"},
+      {"A\r\n\nB", {{"A", 3}, {"\nB", 5}}, "only one LF belongs to the line end"},
+      {"A\x1A" "B\r\nC", {{"A\x1A" "B", 5}, {"C", 6}}, "Ctrl-Z is an ordinary character"},
+      {std::string("A\0B\r\n", 5), {{std::string("A\0B", 3), 5}}, "NUL is an ordinary character"},
+      {"ABC", {{"ABC", 3}}, "a file without any line end"},
+      {l255, {{l255, 255}}, "exactly 255 without end"},
+      {l256, {{l256.substr(0, 255), 255}, {"y", 256}}, "256 without end"},
+      {std::string(600, 'z'), {{std::string(255, 'z'), 255}, {std::string(255, 'z'), 510}, {std::string(90, 'z'), 600}},
+       "long line in pieces"},
+      {l255 + "\r", {{l255, 256}}, "255 characters and a final CR"},
+      {l256 + "\r", {{l256.substr(0, 255), 255}, {"y", 257}}, "256 characters and a final CR"},
+      {"\x84\x94\x81\t\r\n", {{"\x84\x94\x81\t", 6}}, "bytes as they are"},
+      {"", {}, "empty file: at the end at once"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(ReadAll(c.bytes), c.expected);
+  }
+}
+
+TEST(ReadTextLine, AtTheEndTheLineIsEmptyAndThePositionStays) {
+  MemorySource src("AB");
+  LineReader reader(src);
+  PString line("old");
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), "AB");
+  EXPECT_TRUE(reader.Eof());
+  line = "old";
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), "");
+  EXPECT_EQ(reader.Position(), 2);
+  reader.Seek(10);  // beyond the end
+  EXPECT_TRUE(reader.Eof());
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), "");
+  EXPECT_EQ(reader.Position(), 10);
+}
+
+TEST(ReadTextLine, SeekBetweenLines) {
+  MemorySource src("one\r\ntwo\r\nthree");
+  LineReader reader(src, 5);
+  PString line;
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), "two");
+  reader.Seek(0);
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), "one");
+  reader.Seek(11);  // inside a line: the rest of it
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), "hree");
+  reader.Seek(-3);
+  EXPECT_EQ(reader.Position(), 0);
+}
+
+// Random bytes rich in CR, LF and long runs, several buffers long, read
+// with random seeks: every line and position as the rule gives them.
+TEST(ReadTextLine, AgreesWithTheRuleAcrossBuffers) {
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string file;
+    size_t size = LineReader::kBufferSize * 3 + std::uniform_int_distribution<size_t>(0, 1000)(rng);
+    while (file.size() < size) {
+      switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+        case 0: file += "\r\n"; break;
+        case 1: file += '\r'; break;
+        case 2: file += '\n'; break;
+        case 3: file.append(std::uniform_int_distribution<size_t>(250, 600)(rng), 'L'); break;
+        default: file.append(std::uniform_int_distribution<size_t>(0, 80)(rng), 'a' + round); break;
+      }
+    }
+    MemorySource src(file);
+    LineReader reader(src);
+    PString line;
+    int64_t p = 0;
+    int lines = 0;
+    int seeks = 0;
+    while (!reader.Eof()) {
+      if (seeks < 20 && std::uniform_int_distribution<int>(0, 200)(rng) == 0) {
+        ++seeks;  // back or forth, inside or outside the buffer
+        p = std::uniform_int_distribution<int64_t>(0, static_cast<int64_t>(file.size()))(rng);
+        reader.Seek(p);
+        continue;
+      }
+      auto [want, next] = ReferenceLine(file, p);
+      reader.ReadTextLine(line);
+      ASSERT_EQ(line.str(), want) << "at " << p;
+      ASSERT_EQ(reader.Position(), next) << "at " << p;
+      p = next;
+      ++lines;
+    }
+    EXPECT_EQ(p, static_cast<int64_t>(file.size()));
+    EXPECT_GT(lines, 100);
+  }
+}
+
+// Counts the reads that reach the source.
+class CountingSource : public ByteSource {
+ public:
+  explicit CountingSource(std::string_view bytes, int64_t claimed_size = -1)
+      : mem_(bytes), claimed_(claimed_size < 0 ? static_cast<int64_t>(bytes.size()) : claimed_size) {}
+  int64_t ReadAt(int64_t pos, char* buf, size_t n) override {
+    ++reads;
+    if (fail_at >= 0 && pos + static_cast<int64_t>(n) > fail_at) return -dos::kReadError;
+    return mem_.ReadAt(pos, buf, std::min(n, max_chunk));
+  }
+  int64_t Size() const override { return claimed_; }
+  void Settle(int64_t pos) override { settled = pos; }
+
+  int reads = 0;
+  int64_t fail_at = -1;
+  size_t max_chunk = SIZE_MAX;
+  int64_t settled = -1;
+
+ private:
+  MemorySource mem_;
+  int64_t claimed_;
+};
+
+TEST(LineReader, ReadsInBlocksNotPerLine) {
+  std::string file;
+  while (file.size() < 1000000) file += "A capture line of some ordinary length\r\n";
+  CountingSource src(file);
+  int lines = 0;
+  {
+    LineReader reader(src);
+    PString line;
+    while (!reader.Eof()) {
+      reader.ReadTextLine(line);
+      ++lines;
+    }
+  }
+  EXPECT_EQ(lines, static_cast<int>(file.size() / 40));
+  // One read per buffer, plus the few of refilling near buffer ends.
+  EXPECT_LE(src.reads, static_cast<int>(file.size() / (LineReader::kBufferSize - LineReader::kWindow)) + 3);
+  EXPECT_EQ(src.settled, static_cast<int64_t>(file.size()));  // told the final position
+}
+
+TEST(LineReader, SeekInsideTheBufferReadsNothing) {
+  std::string file;
+  for (int i = 0; i < 100; ++i) file += "line " + std::to_string(i) + "\r\n";
+  CountingSource src(file);
+  LineReader reader(src);
+  PString line;
+  for (int i = 0; i < 50; ++i) reader.ReadTextLine(line);
+  int before = src.reads;
+  reader.Seek(0);
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), "line 0");
+  EXPECT_EQ(src.reads, before);
+}
+
+TEST(LineReader, ShortReadsAreJoined) {
+  std::string file = std::string(300, 'q') + "\r\nend";
+  CountingSource src(file);
+  src.max_chunk = 7;
+  EXPECT_EQ(ReadAll(file), (Lines{{std::string(255, 'q'), 255}, {std::string(45, 'q'), 302}, {"end", 305}}));
+  LineReader reader(src);
+  PString line;
+  reader.ReadTextLine(line);
+  EXPECT_EQ(line.str(), std::string(255, 'q'));
+}
+
+// A source that turns out shorter than its size said must not make the
+// caller loop for ever on empty lines.
+TEST(LineReader, SourceShorterThanItsSizeEnds) {
+  CountingSource src("AB\r\nCD", 1000);
+  LineReader reader(src);
+  PString line;
+  int calls = 0;
+  while (!reader.Eof() && calls < 10) {
+    reader.ReadTextLine(line);
+    ++calls;
+  }
+  EXPECT_TRUE(reader.Eof());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(reader.Size(), 6);
+}
+
+TEST(LineReader, ReadFailureIsARunTimeError) {
+  std::string file(200000, 'x');
+  CountingSource src(file);
+  src.fail_at = 100000;
+  LineReader reader(src);
+  PString line;
+  try {
+    while (!reader.Eof()) reader.ReadTextLine(line);
+    FAIL() << "no error";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.kind, EndKind::kRunTimeError);
+    EXPECT_EQ(end.error_number, dos::kReadError);
+  }
+}
+
+}  // namespace
+}  // namespace velk
