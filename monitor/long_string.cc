@@ -1,0 +1,29 @@
+// Long strings: append with a silent cut at 300, first and last position.
+#include "monitor/long_string.h"
+
+#include <cstring>
+
+namespace velk {
+
+void LongAppend(LongString& s, std::string_view text) {
+  size_t n = text.size();
+  if (s.length + n > kLongCapacity) n = kLongCapacity - s.length;
+  if (n == 0) return;
+  std::memcpy(s.characters + s.length, text.data(), n);
+  s.length = static_cast<uint16_t>(s.length + n);
+}
+
+uint16_t LongPos(char c, const LongString& s) {
+  const void* hit = std::memchr(s.characters, static_cast<unsigned char>(c), s.length);
+  if (hit == nullptr) return 0;
+  return static_cast<uint16_t>(static_cast<const char*>(hit) - s.characters + 1);
+}
+
+uint16_t LongPosLast(char c, const LongString& s) {
+  for (uint16_t i = s.length; i > 0; --i) {
+    if (s.characters[i - 1] == c) return i;
+  }
+  return 0;
+}
+
+}  // namespace velk
