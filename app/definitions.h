@@ -3,8 +3,12 @@
 // Filled in file order while the configuration is read, read-only after.
 //
 // Line offsets are 0-based from the first line of the header or code
-// block.  Offsets outside 0..9 cannot index the ten-line window; users of
-// the definitions treat such a line as empty (see LineAt in the readers).
+// block; the two-character number field of a definition line can give
+// -9..99.  The reader keeps every value as written.  Offsets outside 0..9
+// cannot index the ten-line window: users of the definitions must treat
+// such a line as empty, so it never matches a pattern that needs
+// characters (an empty pattern still matches it, as it matches an empty
+// line); LineInWindow tells them apart.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +28,19 @@ inline constexpr int kMaxHeaderMatchLines = 10;
 inline constexpr int kMaxHeaderPrompts = 10;
 inline constexpr int kMaxCodeMatchLines = 4;
 
+/// Whether a line offset indexes the ten-line window (0..9).
+inline constexpr bool LineInWindow(int line) { return line >= 0 && line < kWindowLines; }
+
+// Heap bytes each entry holds, counted against the heap account when the
+// reader makes it (the records' sizes with 80-character patterns).
+inline constexpr int64_t kPromptDefinitionBytes = 82;
+inline constexpr int64_t kLinePatternBytes = 83;
+inline constexpr int64_t kHeaderDefinitionBytes = 512;
+inline constexpr int64_t kCodeDefinitionBytes = 668;
+
 struct PromptDefinition {
-  uint8_t Mode = 0;   // 1: the matching line is replaced by the capture
+  uint8_t Mode = 0;   // 1: the matching line is replaced by the capture;
+                      // a negative number in the file gives 0
   PString Pattern;    // 80
 };
 

@@ -1,0 +1,149 @@
+// Reading VELK.CFG: where the file is found, and how its lines fill the
+// configuration records and definition tables.
+//
+// The file is a text file of lines.  A line ends at CR LF, at a lone CR or
+// at a lone LF (files written on DOS and on Linux both read right); a
+// Ctrl-Z ends the file, as DOS text files end there.  Each line is taken as
+// at most its first 255 characters; the rest of a longer line is skipped.
+//
+// Two texts are carried from line to line: the previous line and the block
+// header.  A line starting with "#" is a comment and is passed over
+// entirely.  A line that is exactly "{" makes the previous line the block
+// header, a line that is exactly "}" clears it.  While the block header is
+// empty a line is a key line ("KEY ... \"value\""); otherwise it goes to the
+// block named by the header's first word: COLORS, MONTHS, PROMPTS, HEADER
+// or CODE (any other word: the line is ignored).  Keys and values are
+// upper-cased, patterns keep their case.
+//
+// Errors: a file that cannot be opened or read ends the program with a
+// run-time error (its DOS error number, 2 for a missing file); a table that
+// grows over its limit, or memory too short for the next entry, ends it
+// through the fatal message callback.  Nothing else in a line is an error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/definitions.h"
+#include "app/settings.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/pstring.h"
+#include "text/scanner.h"
+
+namespace velk {
+
+/// The configuration file's name.
+inline constexpr std::string_view kConfigFileName = "VELK.CFG";
+
+/// Everything VELK.CFG fills.
+struct Configuration {
+  Settings settings;
+  ColorScheme colors;
+  MonthNames months;
+  Definitions definitions;
+};
+
+/// Shows a fatal message and ends the program (never returns normally;
+/// if it does, the reader ends the program itself with FatalEnd).
+using FatalMessageFn = std::function<void(const PString& text)>;
+
+/// What the reader needs besides the records it fills.
+struct ConfigReaderContext {
+  /// Receives the call macro of the MYCALL key (the whole value).
+  Scanner* scanner = nullptr;
+  /// The fatal message box (the ui kit's FatalMessage); empty: FatalEnd.
+  FatalMessageFn fatal;
+  /// The heap the memory tests ask and the entries are counted against
+  /// (they hold their bytes until the program ends); nullptr: no tests.
+  HeapAccount* heap = nullptr;
+  /// Bytes of one screen copy: each new entry must leave room for two.
+  int64_t screen_bytes = 4000;
+};
+
+// ---- finding the file ------------------------------------------------------
+
+/// The directories searched for VELK.CFG, in order: $VELK_HOME when set
+/// (not empty), otherwise the executable's directory; then
+/// $XDG_CONFIG_HOME/velk (when set to an absolute path), otherwise
+/// $HOME/.config/velk (when HOME is set); last the current directory ".".
+std::vector<std::string> ConfigSearchDirectories(const Environment& env,
+                                                 std::string_view exe_dir);
+
+/// The host path of a regular file named `name` in `dir`, matched without
+/// regard to (ASCII) case; an exact match wins, otherwise the first
+/// case-folded match in name order.  std::nullopt when there is none.
+std::optional<std::string> FindFileNoCase(const std::string& dir, std::string_view name);
+
+/// The first VELK.CFG (any case) found in the search directories.
+std::optional<std::string> FindConfigFile(const Environment& env, std::string_view exe_dir);
+
+/// The running executable's directory (from /proc/self/exe, else argv0's
+/// directory, else ".").
+std::string ExecutableDirectory(std::string_view argv0);
+
+// ---- single rules ------------------------------------------------------------
+
+/// True when the upper-cased value contains "ON" and not "OFF"; false when
+/// it contains "OFF"; a value with neither keeps `previous`.
+bool ParseOnOff(std::string_view value, bool previous);
+
+/// The colour number (0..15) of a colour name (any case); 15 for any
+/// other word.
+int ColorNumber(std::string_view name);
+
+/// The characters between the first and the last double quote of line;
+/// empty when the line holds fewer than two.
+std::string_view QuotedText(std::string_view line);
+
+// ---- reading -----------------------------------------------------------------
+
+/// The reading loop, one line at a time.  Tests and the fuzz target drive
+/// it directly.
+class ConfigReader {
+ public:
+  /// Clears the three definition tables (they fill in file order); the
+  /// other records keep what they hold (their defaults, usually).
+  ConfigReader(Configuration& config, ConfigReaderContext context);
+
+  /// One line of the file (its first 255 characters).
+  void ReadLine(const PString& line);
+  /// A whole file's bytes, split into lines as the file comment says.
+  void ReadText(std::string_view bytes);
+
+ private:
+  void KeyLine(const PString& line);
+  void ColorsLine(const PString& line);
+  void MonthsLine(const PString& line);
+  void PromptsLine(const PString& line);
+  void HeaderLine(const PString& line);
+  void CodeLine(const PString& line);
+
+  [[noreturn]] void Fatal(const PString& text);
+  // Ends the program with `text` unless memory - reserve >= 2 screens.
+  void CheckTotal(int64_t reserve, const PString& text);
+  void CheckLargest(int64_t reserve, const PString& text);
+  // Counts an entry's bytes against the heap.
+  void Charge(int64_t bytes);
+
+  Configuration& config_;
+  ConfigReaderContext context_;
+  PString previous_;
+  PString block_header_;
+};
+
+/// Reads the file at host_path into config.  A file that cannot be opened
+/// or read ends the program with RunTimeError (its DOS error number).
+void ReadConfiguration(const std::string& host_path, Configuration& config,
+                       ConfigReaderContext context);
+
+/// Reads VELK.CFG from where FindConfigFile finds it; none found ends the
+/// program with RunTimeError(2).
+void ReadConfiguration(const Environment& env, std::string_view exe_dir,
+                       Configuration& config, ConfigReaderContext context);
+
+}  // namespace velk
