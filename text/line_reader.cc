@@ -23,8 +23,11 @@ int64_t MemorySource::ReadAt(int64_t pos, char* buf, size_t n) {
 
 // ---- LineReader ------------------------------------------------------------------
 
-LineReader::LineReader(ByteSource& source, int64_t start)
-    : source_(&source), buf_(new char[kBufferSize]), pos_(start < 0 ? 0 : start) {
+LineReader::LineReader(ByteSource& source, int64_t start, size_t buffer_size)
+    : source_(&source),
+      buf_(new char[std::max(buffer_size, kWindow)]),
+      buf_size_(std::max(buffer_size, kWindow)),
+      pos_(start < 0 ? 0 : start) {
   size_ = source_->Size();
   if (size_ < 0) ReadFailure(dos::kReadError);
 }
@@ -42,9 +45,9 @@ void LineReader::Fill() {
   buf_start_ = pos_;
   buf_len_ = 0;
   buf_at_end_ = false;
-  while (buf_len_ < kBufferSize) {
+  while (buf_len_ < buf_size_) {
     int64_t got = source_->ReadAt(buf_start_ + static_cast<int64_t>(buf_len_), buf_.get() + buf_len_,
-                                  kBufferSize - buf_len_);
+                                  buf_size_ - buf_len_);
     if (got < 0) ReadFailure(static_cast<int>(-got));
     if (got == 0) {
       buf_at_end_ = true;

@@ -79,8 +79,9 @@ class LineReader {
   /// reader's, so the file stands just after the last line read.  The
   /// reader must not outlive the file.
   explicit LineReader(ByteFile& file);
-  /// Reads the source from byte position start.
-  explicit LineReader(ByteSource& source, int64_t start = 0);
+  /// Reads the source from byte position start.  buffer_size (at least
+  /// kWindow is used) is for tests that want many buffer boundaries.
+  explicit LineReader(ByteSource& source, int64_t start = 0, size_t buffer_size = kBufferSize);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -108,6 +109,7 @@ class LineReader {
   std::unique_ptr<ByteFileSource> file_source_;  // set for a ByteFile
   ByteSource* source_;
   std::unique_ptr<char[]> buf_;
+  size_t buf_size_ = kBufferSize;
   int64_t buf_start_ = 0;  // file position of buf_[0]
   size_t buf_len_ = 0;     // valid bytes in buf_
   bool buf_at_end_ = false;  // the buffer reaches the source's end

@@ -120,7 +120,8 @@ TEST(ReadTextLine, SeekBetweenLines) {
 }
 
 // Random bytes rich in CR, LF and long runs, several buffers long, read
-// with random seeks: every line and position as the rule gives them.
+// with random seeks and buffers of several sizes: every line and position
+// as the rule gives them.
 TEST(ReadTextLine, AgreesWithTheRuleAcrossBuffers) {
   std::mt19937 rng(4711);
   for (int round = 0; round < 6; ++round) {
@@ -136,8 +137,10 @@ TEST(ReadTextLine, AgreesWithTheRuleAcrossBuffers) {
         default: file.append(std::uniform_int_distribution<size_t>(0, 80)(rng), 'a' + round); break;
       }
     }
+    // Small buffers put a boundary inside many lines and line ends.
+    const size_t buffer_sizes[] = {1, 260, 261, 517, 4096, LineReader::kBufferSize};
     MemorySource src(file);
-    LineReader reader(src);
+    LineReader reader(src, 0, buffer_sizes[round]);
     PString line;
     int64_t p = 0;
     int lines = 0;

@@ -1,0 +1,85 @@
+// Fuzzes the buffered line reader: arbitrary bytes, a buffer size and a
+// few seeks chosen by the input.  Every line and position must be what the
+// line rule, applied to the bytes directly, gives.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "text/line_reader.h"
+
+namespace {
+
+// Stops with the failed condition's line, for the fuzzer to report.
+void CheckAt(bool ok, const char* what, int line) {
+  if (!ok) {
+    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
+    std::abort();
+  }
+}
+#define Check(cond) CheckAt((cond), #cond, __LINE__)
+
+// The rule, step by step: one look at up to 260 bytes from p.
+int64_t ReferenceLine(std::string_view file, int64_t p, std::string_view& line) {
+  std::string_view block =
+      p < static_cast<int64_t>(file.size()) ? file.substr(static_cast<size_t>(p), 260) : std::string_view();
+  size_t n = block.size();
+  size_t i = block.find('\r');
+  if (i == std::string_view::npos) i = n;
+  size_t w = (i < n) ? ((i + 1 < n && block[i + 1] == '\n') ? 2 : 1) : 0;
+  if (n == 0) {
+    line = {};
+    return p;
+  }
+  if (i <= 255) {
+    line = block.substr(0, i);
+    return p + static_cast<int64_t>(i + w);
+  }
+  line = block.substr(0, 255);
+  return p + 255;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Layout: [buffer size byte][seek byte] file bytes.
+  if (size < 2) return 0;
+  size_t buffer_size = 260 + static_cast<size_t>(data[0]) * 3;
+  uint8_t seek_every = data[1];
+  std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+  velk::MemorySource src(file);
+  velk::LineReader reader(src, 0, buffer_size);
+  velk::PString line;
+  int64_t p = 0;
+  size_t count = 0;
+  while (!reader.Eof()) {
+    ++count;
+    if (seek_every != 0 && count % seek_every == 0) {
+      // Jump back (or ahead) by an amount drawn from the data.
+      int64_t to = (p * 7 + static_cast<int64_t>(count) * 131) % (static_cast<int64_t>(file.size()) + 2);
+      reader.Seek(to);
+      p = to;
+      if (count > 4 * file.size() + 16) break;  // seeks back may repeat lines
+      continue;
+    }
+    std::string_view want;
+    int64_t next = ReferenceLine(file, p, want);
+    reader.ReadTextLine(line);
+    Check(line.view() == want);
+    Check(reader.Position() == next);
+    Check(next > p);  // not at the end: the position always moves
+    p = next;
+    if (count > 4 * file.size() + 16) break;
+  }
+  // At or past the end: an empty line, the position stays.
+  if (reader.Eof()) {
+    reader.ReadTextLine(line);
+    Check(line.empty());
+    Check(reader.Position() == p);
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+// Fuzzes the pattern scanner and the text helpers with arbitrary texts,
+// patterns and call macros.  Besides the sanitizers it checks what must
+// always hold: results fit a PString, a match starts with the pattern's
+// literal prefix, the Scanner object agrees with the free function.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "text/scanner.h"
+#include "text/strings.h"
+
+using velk::PString;
+
+namespace {
+// Stops with the failed condition's line, for the fuzzer to report.
+void CheckAt(bool ok, const char* what, int line) {
+  if (!ok) {
+    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
+    std::abort();
+  }
+}
+#define Check(cond) CheckAt((cond), #cond, __LINE__)
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Layout: [text length][macro length] text macro pattern (lengths mod the
+  // rest), so texts, macros and patterns of every length occur.
+  if (size < 2) return 0;
+  std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+  size_t tlen = std::min<size_t>(data[0], rest.size());
+  std::string_view text = rest.substr(0, tlen);
+  rest.remove_prefix(tlen);
+  size_t mlen = std::min<size_t>(data[1] % 16, rest.size());
+  std::string_view macro = rest.substr(0, mlen);
+  std::string_view pattern = rest.substr(mlen);
+
+  PString r = velk::ScanPattern(text, pattern, macro);
+  Check(r.size() <= PString::kCapacity);
+  PString prefix = velk::LiteralPrefix(pattern, macro);
+  if (!r.empty()) Check(text.substr(0, 255).starts_with(prefix.view()));
+
+  velk::Scanner scanner;
+  scanner.SetCallMacro(macro);
+  Check(scanner.Scan(text, pattern) == r);
+  PString expanded = velk::ExpandCallMacro(pattern, macro);
+  if (expanded.view().find("%m") == std::string_view::npos &&
+      expanded.view().find("%M") == std::string_view::npos) {
+    Check(velk::ScanPattern(text, expanded, {}) == r);  // expanding first is the same
+  }
+
+  int pos = velk::PosFrom(pattern.substr(0, 3), text, data[1]);
+  Check(pos >= 0 && pos <= static_cast<int>(text.size()));
+
+  // Helpers on the same bytes.
+  PString tmpl(pattern);
+  velk::FormatOne(tmpl, text);
+  int16_t n = velk::ParseNumber(text);
+  (void)n;
+  (void)velk::ZeroPadded(static_cast<int32_t>(data[0]) - 128, data[1]);
+  (void)velk::HexDigits(static_cast<int32_t>(data[0]) * 977, data[1] % 12);
+  Check(velk::PadRight(text, data[1]).size() <= data[1]);
+  Check(velk::TrimRight(text).size() <= text.size());
+  return 0;
+}
