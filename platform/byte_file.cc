@@ -1,0 +1,295 @@
+// Byte files and buffered text output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace velk {
+
+namespace {
+
+// Opens without hanging on a pipe and refuses what is not a file: a
+// directory, a pipe or a socket gives EISDIR / EACCES.  Gives the fd or -1
+// with errno set.
+int OpenRegular(const std::string& path, int flags, mode_t mode) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return -1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+// ---- ByteFile -------------------------------------------------------------
+
+ByteFile::~ByteFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+ByteFile::ByteFile(ByteFile&& o) noexcept
+    : fd_(o.fd_), pos_(o.pos_), error_(o.error_), read_only_(o.read_only_),
+      host_path_(std::move(o.host_path_)) {
+  o.fd_ = -1;
+  o.pos_ = 0;
+}
+
+ByteFile& ByteFile::operator=(ByteFile&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = o.fd_;
+    pos_ = o.pos_;
+    error_ = o.error_;
+    read_only_ = o.read_only_;
+    host_path_ = std::move(o.host_path_);
+    o.fd_ = -1;
+    o.pos_ = 0;
+  }
+  return *this;
+}
+
+int ByteFile::Open(const FileSystem& fs, std::string_view dos_path, Mode mode) {
+  int err = 0;
+  std::optional<std::string> host = fs.HostPath(dos_path, &err);
+  if (!host) {
+    if (fd_ >= 0) Close();
+    error_ = err;
+    return err;
+  }
+  return OpenFd(*host, mode);
+}
+
+int ByteFile::OpenHost(const std::string& host_path, Mode mode) { return OpenFd(host_path, mode); }
+
+int ByteFile::OpenFd(const std::string& host_path, Mode mode) {
+  if (fd_ >= 0) Close();
+  int flags = O_RDWR;
+  if (mode == Mode::kRead) flags = O_RDONLY;
+  if (mode == Mode::kCreate) flags = O_RDWR | O_CREAT | O_TRUNC;
+  int fd = OpenRegular(host_path, flags, 0666);
+  if (fd < 0) {
+    error_ = DosErrorFromErrno(errno, dos::kAccessDenied, host_path);
+    return error_;
+  }
+  fd_ = fd;
+  pos_ = 0;
+  error_ = 0;
+  read_only_ = mode == Mode::kRead;
+  host_path_ = host_path;
+  return dos::kOk;
+}
+
+int64_t ByteFile::Read(void* buf, size_t n) {
+  if (fd_ < 0) {
+    error_ = dos::kFileNotOpen;
+    return -1;
+  }
+  auto* p = static_cast<char*>(buf);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = read(fd_, p + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error_ = DosErrorFromErrno(errno, dos::kReadError);
+      // The offset is unknown after a failed read: put it back.
+      pos_ += static_cast<int64_t>(got);
+      lseek(fd_, pos_, SEEK_SET);
+      return -1;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  pos_ += static_cast<int64_t>(got);
+  return static_cast<int64_t>(got);
+}
+
+int ByteFile::Write(const void* buf, size_t n) {
+  if (fd_ < 0) return error_ = dos::kFileNotOpen;
+  if (read_only_) return error_ = dos::kAccessDenied;
+  const auto* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(fd_, p + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      pos_ += static_cast<int64_t>(done);
+      return error_ = DosErrorFromErrno(errno, dos::kWriteError);
+    }
+    if (w == 0) {
+      pos_ += static_cast<int64_t>(done);
+      return error_ = dos::kWriteError;
+    }
+    done += static_cast<size_t>(w);
+  }
+  pos_ += static_cast<int64_t>(done);
+  return dos::kOk;
+}
+
+int ByteFile::Seek(int64_t pos) {
+  if (fd_ < 0) return error_ = dos::kFileNotOpen;
+  if (pos < 0) return error_ = dos::kReadError;
+  if (lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) {
+    return error_ = DosErrorFromErrno(errno, dos::kReadError);
+  }
+  pos_ = pos;
+  return dos::kOk;
+}
+
+int64_t ByteFile::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+uint32_t ByteFile::DosTime() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  return PackDosTime(static_cast<int64_t>(st.st_mtime));
+}
+
+int ByteFile::Close() {
+  if (fd_ < 0) return error_ = dos::kFileNotOpen;
+  int r = close(fd_);
+  fd_ = -1;
+  pos_ = 0;
+  if (r != 0 && errno != EINTR) return error_ = DosErrorFromErrno(errno, dos::kWriteError);
+  return dos::kOk;
+}
+
+// ---- TextWriter -----------------------------------------------------------
+
+TextWriter::~TextWriter() {
+  if (fd_ >= 0) Close();
+}
+
+TextWriter::TextWriter(TextWriter&& o) noexcept
+    : fd_(o.fd_), error_(o.error_), buf_(std::move(o.buf_)) {
+  o.fd_ = -1;
+  o.buf_.clear();
+}
+
+TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) Close();
+    fd_ = o.fd_;
+    error_ = o.error_;
+    buf_ = std::move(o.buf_);
+    o.fd_ = -1;
+    o.buf_.clear();
+  }
+  return *this;
+}
+
+int TextWriter::Open(const FileSystem& fs, std::string_view dos_path, bool append) {
+  int err = 0;
+  std::optional<std::string> host = fs.HostPath(dos_path, &err);
+  if (!host) {
+    if (fd_ >= 0) Close();
+    Record(err);
+    return err;
+  }
+  return OpenHost(*host, append);
+}
+
+int TextWriter::OpenHost(const std::string& host_path, bool append, unsigned mode) {
+  if (fd_ >= 0) Close();
+  buf_.clear();
+  int flags = O_WRONLY | (append ? O_APPEND : (O_CREAT | O_TRUNC));
+  int fd = OpenRegular(host_path, flags, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    int err = DosErrorFromErrno(errno, dos::kAccessDenied, host_path);
+    Record(err);
+    return err;
+  }
+  fd_ = fd;
+  buf_.reserve(kBufferSize);
+  return dos::kOk;
+}
+
+size_t TextWriter::WriteOut(const char* p, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(fd_, p + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Record(DosErrorFromErrno(errno, dos::kWriteError));
+      break;
+    }
+    if (w == 0) {
+      Record(dos::kWriteError);
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return done;
+}
+
+void TextWriter::Flush() {
+  if (fd_ < 0 || buf_.empty()) return;
+  WriteOut(buf_.data(), buf_.size());
+  buf_.clear();
+}
+
+void TextWriter::Write(std::string_view bytes) {
+  if (fd_ < 0) {
+    Record(dos::kFileNotOpen);
+    return;
+  }
+  if (buf_.size() + bytes.size() > kBufferSize) {
+    Flush();
+    if (bytes.size() >= kBufferSize) {
+      WriteOut(bytes.data(), bytes.size());
+      return;
+    }
+  }
+  buf_.append(bytes);
+}
+
+void TextWriter::WriteLn(std::string_view bytes) {
+  Write(bytes);
+  Write("\r\n");
+}
+
+size_t TextWriter::BlockWrite(const void* bytes, size_t count) {
+  if (fd_ < 0) {
+    Record(dos::kFileNotOpen);
+    return 0;
+  }
+  const auto* p = static_cast<const char*>(bytes);
+  if (count < kBufferSize - buf_.size()) {
+    buf_.append(p, count);
+    return count;
+  }
+  Flush();
+  return WriteOut(p, count);
+}
+
+int TextWriter::Close() {
+  if (fd_ < 0) {
+    Record(dos::kFileNotOpen);
+    return error_;
+  }
+  Flush();
+  if (close(fd_) != 0 && errno != EINTR) Record(DosErrorFromErrno(errno, dos::kWriteError));
+  fd_ = -1;
+  buf_.clear();
+  return error_;
+}
+
+}  // namespace velk

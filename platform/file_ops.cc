@@ -1,0 +1,155 @@
+// Whole-file and directory operations, and atomic replacement.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace velk {
+
+namespace {
+
+// The host path of a DOS path, or the DOS error through *err.
+std::optional<std::string> Host(const FileSystem& fs, std::string_view dos_path, int* err) {
+  *err = dos::kOk;
+  if (dos_path.empty()) {
+    *err = dos::kPathNotFound;
+    return std::nullopt;
+  }
+  return fs.HostPath(dos_path, err);
+}
+
+}  // namespace
+
+int DeleteFile(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  if (!host) return err;
+  struct stat st {};
+  if (lstat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos::kAccessDenied;
+  if (unlink(host->c_str()) != 0) return DosErrorFromErrno(errno, dos::kAccessDenied, *host);
+  return dos::kOk;
+}
+
+int MakeDirectory(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  if (!host) return err;
+  if (mkdir(host->c_str(), 0777) != 0) {
+    // A missing parent is a missing path, never a missing file.
+    if (errno == ENOENT) return dos::kPathNotFound;
+    return DosErrorFromErrno(errno, dos::kAccessDenied, *host);
+  }
+  return dos::kOk;
+}
+
+int RemoveDirectory(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  if (!host) return err;
+  FileSystem::Parts target = fs.Split(dos_path);
+  // "X:" alone names the current directory of drive X.
+  FileSystem::Parts current = fs.Split(std::string(1, target.drive) + ":");
+  bool same = current.components.size() == target.components.size();
+  for (size_t i = 0; same && i < current.components.size(); ++i) {
+    same = NamesEqualNoCase(current.components[i], target.components[i]);
+  }
+  if (same) return dos::kCurrentDirectory;
+  if (rmdir(host->c_str()) != 0) {
+    if (errno == ENOENT) return dos::kPathNotFound;
+    if (errno == ENOTDIR) {
+      struct stat st {};
+      // The name is a file: DOS says access denied; a missing directory on
+      // the way is a missing path.
+      return stat(host->c_str(), &st) == 0 ? dos::kAccessDenied : dos::kPathNotFound;
+    }
+    return DosErrorFromErrno(errno, dos::kAccessDenied, *host);
+  }
+  return dos::kOk;
+}
+
+int ClearAttributes(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  if (!host) return err;
+  struct stat st {};
+  if (stat(host->c_str(), &st) != 0) return DosErrorFromErrno(errno, dos::kAccessDenied, *host);
+  if (chmod(host->c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+    return DosErrorFromErrno(errno, dos::kAccessDenied, *host);
+  }
+  return dos::kOk;
+}
+
+bool FileExists(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  struct stat st {};
+  return host && stat(host->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  struct stat st {};
+  return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int ReplaceFileAtomically(const FileSystem& fs, std::string_view dos_path, std::string_view bytes) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  if (!host) return err;
+  return ReplaceHostFileAtomically(*host, bytes);
+}
+
+int ReplaceHostFileAtomically(const std::string& host_path, std::string_view bytes) {
+  size_t slash = host_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  if (name.empty()) return dos::kPathNotFound;
+  const std::string temp = (dir == "/" ? "" : dir) + "/." + name + ".velk-tmp";
+
+  // A temp file left behind by an earlier run that was cut short.
+  if (unlink(temp.c_str()) != 0 && errno != ENOENT) {
+    return DosErrorFromErrno(errno, dos::kWriteError, temp);
+  }
+  mode_t mode = 0666;
+  struct stat old {};
+  const bool had_old = stat(host_path.c_str(), &old) == 0;
+  if (had_old && S_ISDIR(old.st_mode)) return dos::kAccessDenied;
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return DosErrorFromErrno(errno, dos::kWriteError, temp);
+
+  auto fail = [&](int e) {
+    int result = DosErrorFromErrno(e, dos::kWriteError);
+    if (fd >= 0) close(fd);
+    unlink(temp.c_str());
+    return result;
+  };
+  if (had_old && fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (w == 0) return fail(ENOSPC);
+    done += static_cast<size_t>(w);
+  }
+  if (fsync(fd) != 0) return fail(errno);
+  int c = close(fd);
+  fd = -1;
+  if (c != 0 && errno != EINTR) return fail(errno);
+  if (rename(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return dos::kOk;
+}
+
+}  // namespace velk
