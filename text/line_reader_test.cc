@@ -1,7 +1,8 @@
-// Tests of the buffered line reader over in-memory sources: the line ends,
-// over-long lines and the end of the source, seeking between lines, lines
-// across buffer boundaries (against a plain transcription of the line rule),
-// the number of reads, and read failures.
+// Tests of the line reader: the line ends, over-long lines and the end of
+// the source (in memory and from files, buffered and one read per line),
+// seeking between lines, lines across buffer boundaries (against a plain
+// transcription of the line rule), the number of reads, read failures, and
+// the order kept by the block write.
 #include "text/line_reader.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/program_end.h"
+#include "platform/test_sandbox.h"
 
 namespace velk {
 namespace {
@@ -45,17 +47,18 @@ std::pair<std::string, int64_t> ReferenceLine(const std::string& file, int64_t p
   return {block.substr(0, 255), p + 255};
 }
 
-TEST(ReadTextLine, LineEnds) {
+struct LineCase {
+  std::string bytes;
+  Lines expected;
+  const char* note;
+};
+
+std::vector<LineCase> LineEndCases() {
   const std::string l255(255, 'x');
   const std::string l256(256, 'y');
   std::string lf100;
   for (int k = 0; k < 3; ++k) lf100 += std::string(99, 'a' + k) + "\n";
-  struct Case {
-    std::string bytes;
-    Lines expected;
-    const char* note;
-  };
-  std::vector<Case> cases = {
+  return {
       {"AB\r\nCD", {{"AB", 4}, {"CD", 6}}, "CR LF, last line without end"},
       {lf100, {{lf100.substr(0, 255), 255}, {lf100.substr(255), 300}}, "lone LF is an ordinary character"},
       {l255 + "\r\nZ", {{l255, 257}, {"Z", 258}}, "255 characters are one line"},
@@ -79,9 +82,46 @@ TEST(ReadTextLine, LineEnds) {
       {"\x84\x94\x81\t\r\n", {{"\x84\x94\x81\t", 6}}, "bytes as they are"},
       {"", {}, "empty file: at the end at once"},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(ReadTextLine, LineEnds) {
+  for (const LineCase& c : LineEndCases()) {
     SCOPED_TRACE(c.note);
     EXPECT_EQ(ReadAll(c.bytes), c.expected);
+  }
+}
+
+// The same lines from a file on disk: buffered, and one read per line.
+TEST(ReadTextLine, LineEndsFromAFile) {
+  testing::TempTree tree;
+  for (const LineCase& c : LineEndCases()) {
+    SCOPED_TRACE(c.note);
+    tree.File("cap.txt", c.bytes);
+    ByteFile file;
+    ASSERT_EQ(file.OpenHost(tree.At("cap.txt"), ByteFile::Mode::kRead), 0);
+    Lines buffered;
+    {
+      LineReader reader(file);
+      PString line;
+      while (!reader.Eof() && buffered.size() <= c.bytes.size()) {
+        ReadTextLine(reader, line);
+        buffered.emplace_back(line.str(), reader.Position());
+      }
+    }
+    EXPECT_EQ(buffered, c.expected);
+    EXPECT_EQ(file.Position(), static_cast<int64_t>(c.bytes.size()));  // the reader left it there
+
+    ASSERT_EQ(file.Seek(0), 0);
+    Lines direct;
+    PString line;
+    while (file.Position() < file.Size() && direct.size() <= c.bytes.size()) {
+      ReadTextLine(file, line);
+      direct.emplace_back(line.str(), file.Position());
+    }
+    EXPECT_EQ(direct, c.expected);
+    ReadTextLine(file, line);  // at the end: empty, the position stays
+    EXPECT_EQ(line.str(), "");
+    EXPECT_EQ(file.Position(), static_cast<int64_t>(c.bytes.size()));
   }
 }
 
@@ -260,6 +300,60 @@ TEST(LineReader, ReadFailureIsARunTimeError) {
     EXPECT_EQ(end.kind, EndKind::kRunTimeError);
     EXPECT_EQ(end.error_number, dos::kReadError);
   }
+}
+
+// A reader started inside a file reads from the file's position, and the
+// file is left just after the last line read.
+TEST(LineReader, StartsAndEndsAtTheFilePosition) {
+  testing::TempTree tree;
+  tree.File("cap.txt", "one\r\ntwo\r\nthree\r\n");
+  ByteFile file;
+  ASSERT_EQ(file.OpenHost(tree.At("cap.txt"), ByteFile::Mode::kRead), 0);
+  ASSERT_EQ(file.Seek(5), 0);
+  PString line;
+  {
+    LineReader reader(file);
+    EXPECT_EQ(reader.Size(), 17);
+    reader.ReadTextLine(line);
+    EXPECT_EQ(line.str(), "two");
+  }
+  EXPECT_EQ(file.Position(), 10);
+  ReadTextLine(file, line);
+  EXPECT_EQ(line.str(), "three");
+}
+
+TEST(LineReader, ReadingAClosedFileIsARunTimeError) {
+  ByteFile file;
+  PString line;
+  try {
+    ReadTextLine(file, line);
+    FAIL() << "no error";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.kind, EndKind::kRunTimeError);
+    EXPECT_EQ(end.error_number, dos::kFileNotOpen);
+  }
+}
+
+TEST(TextBlockWrite, KeepsTheOrderOfWrites) {
+  testing::TempTree tree;
+  std::string block(300, 'b');
+  std::string big(3 * TextWriter::kBufferSize, 'B');
+  TextWriter out;
+  ASSERT_EQ(out.OpenHost(tree.At("qso.txt")), 0);
+  out.Write("first ");
+  EXPECT_EQ(TextBlockWrite(out, block.data(), static_cast<uint16_t>(block.size())), 300u);
+  out.WriteLn(" second");
+  EXPECT_EQ(TextBlockWrite(out, big.data(), static_cast<uint16_t>(big.size())), big.size());  // past the buffer
+  out.Write("third");
+  EXPECT_EQ(out.Close(), 0);
+  EXPECT_EQ(tree.Read("qso.txt"), "first " + block + " second\r\n" + big + "third");
+}
+
+TEST(TextBlockWrite, NotOpenWritesNothing) {
+  TextWriter out;
+  char bytes[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(TextBlockWrite(out, bytes, 3), 0u);
+  EXPECT_NE(out.error(), 0);
 }
 
 }  // namespace
