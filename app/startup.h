@@ -1,0 +1,146 @@
+// Start-up and the command line.
+//
+//   VELK                      the interactive board menu
+//   VELK ?                    the usage screen (exactly one parameter
+//                             holding a "?")
+//   VELK M|X|XC|A <input>     one batch command (letter in any case)
+//   options anywhere:         /DELETE /NODELETE /QUIT /EXCLUDE /NOEXCLUDE
+//                             /LOWRES /HIGHRES /MYCALL<call>
+//
+// The order of start-up: the program title goes to the error report; "?"
+// shows the usage screen; VELK.CFG is read; an installation whose MYCALL
+// is still the placeholder gets the not-configured notice; the start
+// screen is saved with a window; the options are applied (in parameter
+// order, later ones win); the text mode is set and the screen geometry
+// read again; the mouse is opened when MOUSE is on; then one command runs,
+// or the board menu, or nothing (an unknown first parameter, or a command
+// letter without input).
+//
+// The usage screen and the not-configured notice are written on the
+// user's normal screen (standard output), before any window, and stay
+// there after the end.
+//
+// The commands belong to other subsystems and reach start-up as hooks
+// (Commands).  A hook that is not connected does nothing
+// (CommandNotYetAvailable) and reports nothing filed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config_reader.h"
+#include "app/settings.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/pstring.h"
+#include "text/scanner.h"
+#include "ui/ui_kit.h"
+
+namespace velk {
+
+class ErrorReport;
+
+/// The program title, handed to the error report first of all.
+inline constexpr std::string_view kProgramTitle = "VELK V 1.50";
+
+/// What a command hook does until its subsystem is connected: nothing.
+void CommandNotYetAvailable();
+
+/// The operations of the other subsystems that start-up runs.
+struct Commands {
+  /// M: splits every monitor capture matching the input (file or pattern).
+  std::function<void(const PString& input)> SplitMonitorFiles =
+      [](const PString&) { CommandNotYetAvailable(); };
+  /// X: files every matching capture under MyCall; true when anything
+  /// was filed.  Loads, sorts and saves the board list itself.
+  std::function<bool(const PString& input)> FileCaptures =
+      [](const PString&) { CommandNotYetAvailable(); return false; };
+  /// XC: the same under the callsign taken from each file's name.
+  std::function<bool(const PString& input)> FileCapturesWithCall =
+      [](const PString&) { CommandNotYetAvailable(); return false; };
+  /// A: files one text file as a message (the board list is loaded).
+  std::function<void(const PString& input)> AddSingleMessage =
+      [](const PString&) { CommandNotYetAvailable(); };
+  /// The board list: load (directories and marks), sort, save.
+  std::function<void()> LoadBoardList = [] { CommandNotYetAvailable(); };
+  std::function<void()> SortBoardList = [] { CommandNotYetAvailable(); };
+  std::function<void()> SaveBoardList = [] { CommandNotYetAvailable(); };
+  /// The board selection menu, until Esc (the list is loaded and sorted).
+  std::function<void()> RunBoardMenu = [] { CommandNotYetAvailable(); };
+};
+
+/// The usage screen's lines (CP437).
+std::vector<std::string> UsageLines();
+/// The not-configured notice's lines (CP437); the last is a bell.
+std::vector<std::string> NotConfiguredLines();
+
+/// True when the parameters ask for the usage screen: exactly one, and it
+/// contains "?".
+bool WantsUsage(const std::vector<std::string>& params);
+
+/// The callsign of a "/MYCALL..." parameter (upper-cased): up to three
+/// characters before a blank or ".", then the run of letters that starts
+/// at the fourth, cut to 6.
+PString MyCallFromOption(std::string_view upper_param);
+
+/// Applies every option among the parameters to settings (and the call
+/// macro for /MYCALL), in order; other parameters are ignored.
+void ApplyOptions(const std::vector<std::string>& params, Settings& settings, Scanner& scanner);
+
+/// What the command line asks to run after start-up.
+enum class Route {
+  kNothing,       // unknown first parameter, or a command without input
+  kMonitor,       // M
+  kFile,          // X
+  kFileWithCall,  // XC
+  kAdd,           // A
+  kBoardMenu,     // no parameters, or the first begins with "/"
+};
+Route ChooseRoute(const std::vector<std::string>& params);
+/// True for the routes that need no terminal (A, X, XC, M).
+inline bool IsBatchRoute(Route r) {
+  return r == Route::kMonitor || r == Route::kFile || r == Route::kFileWithCall || r == Route::kAdd;
+}
+
+/// Everything start-up works with; tests build it headless.
+struct StartupContext {
+  std::vector<std::string> params;  // the parameters (CP437), no program name
+  Environment env;                  // for finding VELK.CFG
+  std::string exe_dir;              // the executable's directory
+  Configuration* config = nullptr;
+  Scanner* scanner = nullptr;
+  UiKit* ui = nullptr;
+  EndHandlers* ends = nullptr;
+  ErrorReport* report = nullptr;    // may be null (no report wired)
+  Commands commands;
+  /// Writes CP437 text on the user's normal screen (standard output).
+  std::function<void(std::string_view cp437)> normal_out;
+  /// Called before the board menu opens; ends the program when no full
+  /// screen can be shown (TERM unset or "dumb" on a terminal).  Empty: ok.
+  std::function<void()> require_full_screen;
+};
+
+class Startup {
+ public:
+  explicit Startup(StartupContext context);
+
+  /// Runs start-up and the command, and returns at a normal end.  Every
+  /// other end (usage screen, notice, fatal message, run-time error, no
+  /// mouse) throws ProgramEnd.
+  void Run();
+
+  /// Writes the usage screen and ends the program (exit code 0).
+  [[noreturn]] void ShowUsage();
+  /// Writes the not-configured notice and ends the program (exit code 0).
+  [[noreturn]] void ShowNotConfigured();
+
+ private:
+  void WriteLines(const std::vector<std::string>& lines);
+  void BoardMenuAfterFiling();
+
+  StartupContext c_;
+};
+
+}  // namespace velk

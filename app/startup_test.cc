@@ -1,0 +1,377 @@
+// Start-up and the command line, run headless against a scripted console.
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/heap.h"
+#include "platform/program_end.h"
+
+namespace velk {
+namespace {
+
+class NoMouseBackend : public ScriptedBackend {
+ public:
+  bool MouseAvailable() const override { return false; }
+};
+
+constexpr const char* kConfigured = "MYCALL \"qq1abc\"\r\n";
+
+// One start-up run: a sandbox holding VELK.CFG, a fresh kit, recording
+// command hooks.
+class StartupRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velk-start-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  void WriteConfig(const std::string& text) {
+    std::ofstream f(dir_ + "/VELK.CFG", std::ios::binary);
+    f << text;
+  }
+
+  // Runs start-up with the parameters; gives the end it came to (a normal
+  // return counts as a normal end with exit code 0).
+  ProgramEnd Run(std::vector<std::string> params, bool mouse = true) {
+    ui_.reset();
+    console_.reset();
+    config_ = std::make_unique<Configuration>();
+    scanner_ = Scanner{};
+    heap_ = std::make_unique<HeapAccount>(int64_t{1} << 24);
+    std::unique_ptr<ScriptedBackend> backend;
+    if (mouse) {
+      backend = std::make_unique<ScriptedBackend>();
+    } else {
+      backend = std::make_unique<NoMouseBackend>();
+    }
+    backend_ = backend.get();
+    console_ = std::make_unique<Console>(std::move(backend));
+    ui_ = std::make_unique<UiKit>(*console_, config_->settings, config_->colors, *heap_);
+    ends_ = EndHandlers{};
+    calls_.clear();
+    out_.clear();
+
+    StartupContext c;
+    c.params = std::move(params);
+    c.env = Environment{{"VELK_HOME", dir_}, {"HOME", dir_}};
+    c.exe_dir = dir_;
+    c.config = config_.get();
+    c.scanner = &scanner_;
+    c.ui = ui_.get();
+    c.ends = &ends_;
+    c.normal_out = [this](std::string_view s) {
+      out_ += s;
+      // Nothing of the screen kit may be in use yet.
+      EXPECT_EQ(ui_->windows.Depth(), 0u);
+    };
+    c.require_full_screen = [this] { calls_.push_back("full-screen"); };
+    Commands& k = c.commands;
+    k.SplitMonitorFiles = [this](const PString& in) { calls_.push_back("M " + in.str()); };
+    k.FileCaptures = [this](const PString& in) {
+      calls_.push_back("X " + in.str());
+      return filed_;
+    };
+    k.FileCapturesWithCall = [this](const PString& in) {
+      calls_.push_back("XC " + in.str());
+      return filed_;
+    };
+    k.AddSingleMessage = [this](const PString& in) { calls_.push_back("A " + in.str()); };
+    k.LoadBoardList = [this] { calls_.push_back("load"); };
+    k.SortBoardList = [this] { calls_.push_back("sort"); };
+    k.SaveBoardList = [this] { calls_.push_back("save"); };
+    k.RunBoardMenu = [this] {
+      calls_.push_back("menu");
+      menu_rows_ = ui_->screen.Rows();
+    };
+    try {
+      Startup(std::move(c)).Run();
+    } catch (const ProgramEnd& e) {
+      return e;
+    }
+    return ProgramEnd{};
+  }
+
+  const Settings& settings() const { return config_->settings; }
+
+  std::string dir_;
+  std::unique_ptr<Configuration> config_;
+  Scanner scanner_;
+  std::unique_ptr<HeapAccount> heap_;
+  ScriptedBackend* backend_ = nullptr;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<UiKit> ui_;
+  EndHandlers ends_;
+  std::vector<std::string> calls_;
+  std::string out_;
+  bool filed_ = false;
+  int menu_rows_ = 0;
+};
+
+using Calls = std::vector<std::string>;
+
+const char* const kUsageUtf8 =
+    "VELK V 1.50    Parameter\u00fcbersicht\n"
+    "\n"
+    "Aufrufm\u00f6glichkeiten:\n"
+    " VELK                   normale Mailauswahl\n"
+    " VELK ?                 diese \u00dcbersicht wird gezeigt\n"
+    " VELK A [Eingabedatei]  einzelne Maildatei einordnen\n"
+    " VELK X [Eingabedatei]  Mails extrahieren und einordnen\n"
+    " VELK XC [Eingabedatei] Mails extrahieren und einordnen Mycall sind die\n"
+    "                        ersten Zeichen im Dateinamen\n"
+    " VELK M [Eingabedatei]  Monitor - Datei sortieren\n"
+    "Optionen:\n"
+    " /DELETE ..... bei Befehl A, X, XC und M immer l\u00f6schen\n"
+    " /NODELETE ... bei Befehl A, X, XC und M nie l\u00f6schen\n"
+    " /EXCLUDE .... QSOs mit Mycall werden beim Monitor-Datei sortieren\n"
+    "                ausgeschlossen\n"
+    " /NOEXCLUDE .. QSOs mit Mycall werden beim Monitor-Datei sortieren\n"
+    "                nicht ausgeschlossen\n"
+    " /HIGHRES .... im 43 Zeilen-Modus starten\n"
+    " /LOWRES ..... im 25 Zeilen-Modus starten\n"
+    " /QUIT ....... VELK wird nach dem extrahieren wieder verlassen\n"
+    " /MYCALL[Call] startet VELK mit dem Mycall [Call]\n"
+    "\n";
+
+const char* const kNotConfiguredCp437 =
+    "VELK V 1.50\n"
+    "\n"
+    "Sie haben dieses Programm gestartet, ohne die Konfiguration\n"
+    "in der Datei VELK.CFG anzupassen! \n"
+    "\n"
+    "Bitte machen Sie dort erst ihre Einstallungen!\n"
+    "Hinweise hierzu befinden sich in der Anleitung. ( VELK.DOC )\n"
+    "\a\n";
+
+TEST_F(StartupRun, UsageScreen) {
+  // No VELK.CFG at all: the usage screen comes before it is read.
+  for (const char* p : {"?", "/?", "x?y"}) {
+    SCOPED_TRACE(p);
+    ProgramEnd end = Run({p});
+    EXPECT_EQ(end.kind, EndKind::kNormal);
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_EQ(ForTerminalOutput(out_, true), kUsageUtf8);
+    EXPECT_TRUE(calls_.empty());
+  }
+}
+
+TEST_F(StartupRun, QuestionMarkWithASecondParameterIsNoUsage) {
+  WriteConfig(kConfigured);
+  ProgramEnd end = Run({"?", "X"});
+  EXPECT_EQ(end.kind, EndKind::kNormal);
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(calls_, Calls{});
+  EXPECT_EQ(settings().MyCall, "QQ1ABC");  // the configuration was read
+}
+
+TEST_F(StartupRun, MissingConfigurationIsRunTimeError2) {
+  if (access("VELK.CFG", F_OK) == 0 || access("velk.cfg", F_OK) == 0) GTEST_SKIP();
+  ProgramEnd end = Run({});
+  EXPECT_EQ(end.kind, EndKind::kRunTimeError);
+  EXPECT_EQ(end.error_number, 2);
+  EXPECT_EQ(end.exit_code, 2);
+}
+
+TEST_F(StartupRun, NotConfiguredNotice) {
+  for (std::vector<std::string> params : {std::vector<std::string>{},
+                                          std::vector<std::string>{"/MYCALLQQ1ABC"},
+                                          std::vector<std::string>{"X", "FILE"}}) {
+    WriteConfig("# only a comment\r\n");
+    ProgramEnd end = Run(params);
+    EXPECT_EQ(end.kind, EndKind::kNormal);
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_EQ(out_, kNotConfiguredCp437);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(ui_->windows.Depth(), 0u);
+  }
+  WriteConfig("MYCALL \"qq0zz\"\r\n");
+  Run({});
+  EXPECT_EQ(out_, kNotConfiguredCp437);
+}
+
+TEST_F(StartupRun, CommandTable) {
+  struct Case {
+    std::vector<std::string> params;
+    bool filed;
+    Calls calls;
+    const char* note;
+  } cases[] = {
+      {{}, false, {"full-screen", "load", "sort", "menu", "save"}, "no parameters: board menu"},
+      {{"/LOWRES"}, false, {"full-screen", "load", "sort", "menu", "save"}, "option first: menu"},
+      {{"/QUIT", "X", "file"}, true, {"full-screen", "load", "sort", "menu", "save"},
+       "/QUIT X file is no command"},
+      {{"FOO"}, false, {}, "unknown word ends quietly"},
+      {{"X"}, false, {}, "X alone does nothing"},
+      {{"M"}, false, {}, "M alone does nothing"},
+      {{"x", "capture.txt"}, false, {"X CAPTURE.TXT"}, "input upper-cased"},
+      {{"X", "*.TXT"}, true, {"X *.TXT", "full-screen", "menu", "save"}, "X filed: menu follows"},
+      {{"X", "*.TXT", "/QUIT"}, true, {"X *.TXT"}, "X filed with /QUIT: ends"},
+      {{"xc", "qq1abc.txt"}, true, {"XC QQ1ABC.TXT", "full-screen", "menu", "save"}, "XC"},
+      {{"XC", "a.txt"}, false, {"XC A.TXT"}, "XC nothing filed"},
+      {{"m", "mon.txt"}, true, {"M MON.TXT"}, "M never opens the menu"},
+      {{"A", "mail.txt"}, true, {"load", "sort", "A MAIL.TXT", "save"}, "A"},
+      {{"A", "mail.txt", "extra"}, false, {"load", "sort", "A MAIL.TXT", "save"}, "third ignored"},
+  };
+  WriteConfig(kConfigured);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    filed_ = c.filed;
+    ProgramEnd end = Run(c.params);
+    EXPECT_EQ(end.kind, EndKind::kNormal);
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_EQ(calls_, c.calls);
+  }
+}
+
+TEST_F(StartupRun, OptionsTable) {
+  struct Case {
+    std::vector<std::string> params;
+    const char* my_call;
+    bool del;
+    bool quit;
+    bool exclude;
+    int mode;
+    const char* note;
+  } cases[] = {
+      {{"/MYCALLQQ9ZZ-1"}, "QQ9ZZ", false, false, false, 3, "letters stop at the hyphen"},
+      {{"/MYCALLQQ1ABC"}, "QQ1ABC", false, false, false, 3, "plain call"},
+      {{"/mycallqq1abc"}, "QQ1ABC", false, false, false, 3, "upper-cased first"},
+      {{"/MYCALLQ1AW"}, "Q1AW", false, false, false, 3, "short call"},
+      {{"/MYCALLAB"}, "AB", false, false, false, 3, "two characters"},
+      {{"/MYCALL"}, "", false, false, false, 3, "alone: empty call"},
+      {{"/MYCALLQQ1ABCDEF"}, "QQ1ABC", false, false, false, 3, "cut to 6"},
+      {{"/MYCALLAB.C"}, "ABC", false, false, false, 3, "dot ends part 1; letters from the 4th"},
+      {{"/MYCALLQQ 1ABC"}, "QQ", false, false, false, 3, "blank ends part 1, no letter 4th"},
+      {{"/MYCALLQQ1ABC", "/MYCALLQQ2XY"}, "QQ2XY", false, false, false, 3, "later wins"},
+      {{"/DELETE"}, "QQ1ABC", true, false, false, 3, "delete"},
+      {{"/DELETE", "/NODELETE"}, "QQ1ABC", false, false, false, 3, "later wins"},
+      {{"/NODELETE", "/delete"}, "QQ1ABC", true, false, false, 3, "any case"},
+      {{"/DELETEX"}, "QQ1ABC", false, false, false, 3, "words must be exact"},
+      {{"/QUIT"}, "QQ1ABC", false, true, false, 3, "quit"},
+      {{"/EXCLUDE"}, "QQ1ABC", false, false, true, 3, "exclude"},
+      {{"/EXCLUDE", "/NOEXCLUDE"}, "QQ1ABC", false, false, false, 3, "no exclude"},
+      {{"/HIGHRES"}, "QQ1ABC", false, false, false, 259, "high"},
+      {{"/HIGHRES", "/LOWRES"}, "QQ1ABC", false, false, false, 3, "low wins"},
+      {{"X", "/HIGHRES"}, "QQ1ABC", false, false, false, 259, "any position"},
+  };
+  WriteConfig(kConfigured);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    Run(c.params);
+    EXPECT_EQ(settings().MyCall, c.my_call);
+    EXPECT_EQ(scanner_.CallMacro, c.my_call);
+    EXPECT_EQ(settings().DeleteA, c.del);
+    EXPECT_EQ(settings().DeleteX, c.del);
+    EXPECT_EQ(settings().DeleteM, c.del);
+    EXPECT_EQ(settings().Quit, c.quit);
+    EXPECT_EQ(settings().ExcludeMyCall, c.exclude);
+    EXPECT_EQ(settings().VideoMode, c.mode);
+  }
+}
+
+TEST_F(StartupRun, OptionsOverrideTheFile) {
+  WriteConfig(
+      "MYCALL \"QQ1ABC-7\"\nDELETE-A \"ON\"\nMONITORMYCALLEXCLUDE \"ON\"\nRESOLOUTION \"HIGH\"\n");
+  Run({"/NODELETE", "/NOEXCLUDE", "/LOWRES"});
+  EXPECT_FALSE(settings().DeleteA);
+  EXPECT_FALSE(settings().ExcludeMyCall);
+  EXPECT_EQ(settings().VideoMode, 3);
+  EXPECT_EQ(menu_rows_, 25);
+  EXPECT_EQ(scanner_.CallMacro, "QQ1ABC-7");  // the key's whole value
+}
+
+TEST_F(StartupRun, TextModeWindowAndEndHandlers) {
+  WriteConfig(kConfigured);
+  Run({"/HIGHRES"});
+  EXPECT_EQ(menu_rows_, 50);
+  EXPECT_EQ(ui_->windows.ScreenMaxY(), 49);
+  EXPECT_EQ(ui_->windows.ScreenBytes(), 8000);
+  // The start screen is saved in one window, 80 x 25 and mode 3.
+  ASSERT_EQ(ui_->windows.Depth(), 1u);
+  EXPECT_EQ(ui_->windows.Records()[0].mode, 3);
+  EXPECT_EQ(ui_->windows.Records()[0].saved_size, 4000);
+  EXPECT_TRUE(ui_->keyboard.MouseOpen());
+  // CloseAllWindows and CloseMouse are installed; the chain closes both.
+  EXPECT_EQ(ends_.size(), 2u);
+  ends_.RunAll(ProgramEnd{});
+  EXPECT_EQ(ui_->windows.Depth(), 0u);
+  EXPECT_FALSE(ui_->keyboard.MouseOpen());
+  EXPECT_EQ(ui_->screen.Rows(), 25);
+}
+
+TEST_F(StartupRun, Mouse) {
+  WriteConfig(kConfigured);
+  ProgramEnd end = Run({"X", "FILE"}, /*mouse=*/false);
+  EXPECT_EQ(end.kind, EndKind::kNormal);
+  EXPECT_EQ(end.exit_code, kExitNoMouse);
+  EXPECT_EQ(calls_, Calls{});
+  ASSERT_EQ(backend_->error_lines_.size(), 1u);
+  EXPECT_EQ(backend_->error_lines_[0], "kein Maustreiber");
+
+  WriteConfig(std::string(kConfigured) + "MOUSE \"OFF\"\n");
+  end = Run({"X", "FILE"}, /*mouse=*/false);
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(calls_, Calls{"X FILE"});
+  EXPECT_FALSE(ui_->keyboard.MouseOpen());
+  EXPECT_EQ(ends_.size(), 1u);  // CloseAllWindows only
+}
+
+TEST_F(StartupRun, FatalConfigurationEnds) {
+  std::string text = std::string(kConfigured) + "CODE C\n{\n";
+  for (int i = 0; i < 5; ++i) text += "F00 \"x\"\n";
+  WriteConfig(text + "}\n");
+  ProgramEnd end = Run({});
+  EXPECT_EQ(end.kind, EndKind::kFatal);
+  EXPECT_EQ(end.exit_code, 1);
+  EXPECT_EQ(end.text, "zu viele Code-Header-Definitionen!  4 maximal!");
+  // The box was shown (headless: its text went to standard error).
+  ASSERT_FALSE(backend_->error_lines_.empty());
+  EXPECT_EQ(backend_->error_lines_.back(), end.text);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST(StartupPure, Routes) {
+  struct Case {
+    std::vector<std::string> params;
+    Route route;
+  } cases[] = {
+      {{}, Route::kBoardMenu},        {{"/X"}, Route::kBoardMenu},
+      {{"m", "a"}, Route::kMonitor},  {{"X", "a"}, Route::kFile},
+      {{"xC", "a"}, Route::kFileWithCall}, {{"a", "b"}, Route::kAdd},
+      {{"A"}, Route::kNothing},       {{"XX", "a"}, Route::kNothing},
+      {{""}, Route::kNothing},        {{"?", "X"}, Route::kNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params.empty() ? "(none)" : c.params[0]);
+    EXPECT_EQ(ChooseRoute(c.params), c.route);
+  }
+  EXPECT_TRUE(WantsUsage({"?"}));
+  EXPECT_FALSE(WantsUsage({"?", "?"}));
+  EXPECT_FALSE(WantsUsage({}));
+}
+
+TEST(StartupPure, DefaultHooksDoNothing) {
+  Commands k;
+  EXPECT_FALSE(k.FileCaptures("X"));
+  EXPECT_FALSE(k.FileCapturesWithCall("X"));
+  k.SplitMonitorFiles("X");
+  k.RunBoardMenu();
+}
+
+}  // namespace
+}  // namespace velk
