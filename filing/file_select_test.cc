@@ -1,0 +1,168 @@
+// The file selection dialog and the main menu, headless.
+#include "filing/file_select.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "filing/main_menu.h"
+#include "platform/keys.h"
+
+namespace velk {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class SelectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = stdfs::temp_directory_path() /
+            ("velk-select-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    stdfs::remove_all(root_);
+    stdfs::create_directories(root_ / "SUB" / "ZDIR");
+    Touch(root_ / "SUB" / "b.txt", 10);
+    Touch(root_ / "SUB" / "A.TXT", 5);
+    Touch(root_ / "SUB" / ".hidden", 1);
+    fs_ = std::make_unique<FileSystem>(Environment{{"VELK_DRIVE_C", root_.string()}});
+    ASSERT_EQ(fs_->ChangeDirectory("\\SUB"), 0);
+  }
+  void TearDown() override { stdfs::remove_all(root_); }
+  static void Touch(const stdfs::path& p, int bytes) {
+    std::ofstream(p) << std::string(static_cast<size_t>(bytes), 'x');
+  }
+  void Start(std::vector<int> keys) {
+    console_ = std::make_unique<Console>(std::make_unique<ScriptedBackend>(std::move(keys)));
+    ui_ = std::make_unique<UiKit>(*console_, settings_, colors_, heap_);
+  }
+
+  stdfs::path root_;
+  std::unique_ptr<FileSystem> fs_;
+  Settings settings_;
+  ColorScheme colors_;
+  HeapAccount heap_{1 << 26};
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<UiKit> ui_;
+};
+
+TEST_F(SelectTest, ListingKeepsDotEntriesFirstAndSortsTheRestByBytes) {
+  int64_t total = -1;
+  std::vector<SelectEntry> e = DirectoryEntries(*fs_, 1, &total);
+  std::vector<std::string> items;
+  for (const SelectEntry& x : e) items.push_back(x.item.str());
+  EXPECT_EQ(items, (std::vector<std::string>{".           <Dir>", "..          <Dir>", "A.TXT",
+                                             "ZDIR        <Dir>", "b.txt", "<Eingabe>"}));
+  EXPECT_EQ(total, 15 + e[0].size + e[1].size + e[3].size);
+}
+
+TEST_F(SelectTest, OnlyMappedDrivesAreListedFromCOn) {
+  FileSystem fs(Environment{{"VELK_DRIVE_C", root_.string()}, {"VELK_DRIVE_D", root_.string()},
+                            {"VELK_DRIVE_F", root_.string()}});
+  std::vector<SelectEntry> d = DriveEntries(fs);
+  ASSERT_EQ(d.size(), 2u);  // the gap at E ends the list
+  EXPECT_EQ(d[0].item, "<Laufwerk C: >");
+  EXPECT_EQ(d[1].item, "<Laufwerk D: >");
+  EXPECT_EQ(fs.CurrentDrive(), 'C');
+}
+
+TEST(SelectWindow, HeightFollowsTheEntryCount) {
+  EXPECT_EQ(SelectWindowBottom(30, 24), 14);  // grid of 8 rows
+  EXPECT_EQ(SelectWindowBottom(1, 24), 7);
+  EXPECT_EQ(SelectWindowBottom(100, 24), 22);  // capped by the screen
+  EXPECT_EQ(SelectWindowBottom(100, 49), 31);
+}
+
+TEST_F(SelectTest, DotDotMovesUpAndEscKeepsTheDirectory) {
+  // "." is the first directory entry, ".." the second; the drive entry C
+  // comes before them.  Typing '.' jumps to ".", Right moves to "..".
+  Start({'.', key::kRight, key::kEnter, key::kEsc});
+  EXPECT_TRUE(SelectFile(*ui_, *fs_).empty());
+  EXPECT_EQ(fs_->CurrentDirectory(), "C:\\");
+}
+
+TEST_F(SelectTest, DotListsTheSameDirectoryAgain) {
+  Start({'.', key::kEnter, 'A', key::kEnter});
+  PString chosen = SelectFile(*ui_, *fs_);
+  EXPECT_EQ(chosen, "C:\\SUB\\A.TXT");
+}
+
+TEST_F(SelectTest, InputReturnsTheTypedTextAsTyped) {
+  // <Eingabe> is the last entry; End goes there.
+  Start({key::kEnd, key::kEnter, 'T', 'E', 'S', 'T', '.', 'T', 'X', 'T', key::kEnter});
+  EXPECT_EQ(SelectFile(*ui_, *fs_), "TEST.TXT");
+  Start({key::kEnd, key::kEnter, 'a', '/', 'b', key::kEnter});
+  EXPECT_EQ(SelectFile(*ui_, *fs_), "a/b");
+}
+
+TEST_F(SelectTest, DialogShowsHeadingAndGrid) {
+  // A key script that stops inside the dialog: the list reads keys until
+  // Esc, so inspect the screen from the backend's Present hook.
+  struct Peek : ScriptedBackend {
+    using ScriptedBackend::ScriptedBackend;
+    void Present(const Screen& s) override {
+      if (shot.empty()) shot = DumpText(s, 2, 2, 77, 7);
+      if (attrs.empty()) attrs = DumpAttrs(s, 3, 5, 4, 5);
+    }
+    std::string shot, attrs;
+  };
+  auto backend = std::make_unique<Peek>(std::vector<int>{key::kEsc});
+  Peek* peek = backend.get();
+  console_ = std::make_unique<Console>(std::move(backend));
+  ui_ = std::make_unique<UiKit>(*console_, settings_, colors_, heap_);
+  SelectFile(*ui_, *fs_);
+  const std::string row0 = peek->shot.substr(0, peek->shot.find('\n'));
+  EXPECT_NE(row0.find(" Dateiauswahl "), std::string::npos);
+  EXPECT_NE(peek->shot.find("Verzeichnis:  C:\\SUB  6 Eintr\u00e4ge  "), std::string::npos) << peek->shot;
+  EXPECT_NE(peek->shot.find("<Laufwerk C: >"), std::string::npos);
+}
+
+TEST_F(SelectTest, MainMenuHotKeysRunTheirEntryInEitherCase) {
+  for (int k : {'m', 'M'}) {
+    SCOPED_TRACE(static_cast<char>(k));
+    Start({k, key::kEsc});
+    PString split_on = "unset";
+    MainMenuActions a;
+    a.SelectFile = [] { return PString("CAP.MON"); };
+    a.SplitMonitorFiles = [&](const PString& n) { split_on = n; };
+    MainMenu(*ui_, *fs_, a);
+    EXPECT_EQ(split_on, "CAP.MON");
+  }
+}
+
+TEST_F(SelectTest, MainMenuCancelledSelection) {
+  // Entry 3 runs even with the empty name; entries 1, 2 and 5 do not.
+  Start({'a', 'x', 'l', 'c', key::kEsc});
+  int runs = 0;
+  PString with_call = "unset";
+  MainMenuActions a;
+  a.SelectFile = [] { return PString(); };
+  a.AddSingleMessage = [&](const PString&) { ++runs; };
+  a.ExtractCapture = [&](const PString&) { ++runs; };
+  a.RunLister = [&](const PString&) { ++runs; };
+  a.FileCapturesWithCall = [&](const PString& n) { with_call = n; };
+  MainMenu(*ui_, *fs_, a);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(with_call, "");
+}
+
+TEST_F(SelectTest, AboutBoxShowsTheTitle) {
+  struct Peek : ScriptedBackend {
+    using ScriptedBackend::ScriptedBackend;
+    void Present(const Screen& s) override {
+      if (title.empty()) title = DumpText(s, 28, 9, 38, 9);
+    }
+    std::string title;
+  };
+  auto backend = std::make_unique<Peek>(std::vector<int>{'x'});
+  Peek* peek = backend.get();
+  console_ = std::make_unique<Console>(std::move(backend));
+  ui_ = std::make_unique<UiKit>(*console_, settings_, colors_, heap_);
+  const std::string before = DumpText(console_->screen(), 0, 0, 79, 24);
+  AboutBox(*ui_);
+  EXPECT_EQ(peek->title, "VELK V 1.50");
+  EXPECT_EQ(DumpText(console_->screen(), 0, 0, 79, 24), before);
+}
+
+}  // namespace
+}  // namespace velk
