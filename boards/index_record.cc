@@ -55,7 +55,7 @@ IndexRecord DecodeIndexRecord(const uint8_t* in) {
   return r;
 }
 
-std::string EncodeIndexFile(const std::vector<IndexRecord>& records) {
+std::string EncodeIndexFile(std::span<const IndexRecord> records) {
   std::string bytes(records.size() * kIndexRecordSize, '\0');
   for (size_t i = 0; i < records.size(); ++i) {
     EncodeIndexRecord(records[i], reinterpret_cast<uint8_t*>(bytes.data()) + i * kIndexRecordSize);

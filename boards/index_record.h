@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,7 +82,7 @@ void EncodeIndexRecord(const IndexRecord& record, uint8_t* out);
 IndexRecord DecodeIndexRecord(const uint8_t* in);
 
 /// The bytes of an index file holding the records in order.
-std::string EncodeIndexFile(const std::vector<IndexRecord>& records);
+std::string EncodeIndexFile(std::span<const IndexRecord> records);
 /// The whole records stored in bytes, at most max_records of them.
 std::vector<IndexRecord> DecodeIndexFile(std::string_view bytes, size_t max_records);
 

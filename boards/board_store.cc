@@ -1,0 +1,382 @@
+// The board store's file operations.
+#include "boards/board_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "platform/program_end.h"
+#include "text/line_reader.h"
+#include "text/strings.h"
+
+namespace velk {
+namespace {
+
+// Fatal texts (CP437).
+constexpr std::string_view kNoMemoryForList = "zu Wenig Speicher f\x81r die Rubriken\x81" "bersicht";
+constexpr std::string_view kNoMemoryForBoards = "Nicht gen\x81gend Speicherplatz f\x81r ";
+constexpr std::string_view kCannotMakeBoard = "Fehler beim Erstennen von Rubrik-Directory ";
+constexpr std::string_view kNoEntries = "Keine Eintr\x84ge im Verzeichnis / in der Rubrik ";
+constexpr std::string_view kNoMemoryForIndex =
+    "kann \x9A" "bersichtsDatei nicht lesen - zu wenig Speicherplatz";
+constexpr std::string_view kNoMemoryForRebuild = "nicht gen\x81gend Speicherplatz f\x81r Rubrikeintr\x84ge";
+constexpr std::string_view kTooManyBoards = "zu viele Rubriken!  200 maximal!";
+
+constexpr int64_t kListReserve = 800;
+constexpr int64_t kIndexReserve = 40000;
+constexpr int64_t kIndexRecordBytes = static_cast<int64_t>(kIndexRecordSize);
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+PString Concat(std::initializer_list<std::string_view> parts) {
+  PString s;
+  for (std::string_view p : parts) s += p;
+  return s;
+}
+
+// Reads the whole file in chunks and hands every whole record of
+// record_size bytes to on_record (which returns false to stop).  A trailing
+// part shorter than a record is not handed on.  A read error ends the
+// program with a run-time error.
+template <class OnRecord>
+void ReadRecords(ByteFile& f, size_t record_size, OnRecord&& on_record) {
+  const size_t chunk = record_size * 256;
+  std::unique_ptr<char[]> buf(new char[chunk + record_size]);
+  size_t held = 0;
+  for (;;) {
+    int64_t got = f.Read(buf.get() + held, chunk);
+    if (got < 0) RunTimeError(f.error() != 0 ? f.error() : dos::kReadError);
+    if (got == 0) return;
+    held += static_cast<size_t>(got);
+    size_t at = 0;
+    for (; held - at >= record_size; at += record_size) {
+      if (!on_record(std::string_view(buf.get() + at, record_size))) return;
+    }
+    std::memmove(buf.get(), buf.get() + at, held - at);
+    held -= at;
+  }
+}
+
+}  // namespace
+
+PString SafeBoardName(std::string_view name) {
+  PString up = UpperCase(name);
+  std::string s;
+  for (size_t i = 0; i < up.size(); ++i) {
+    const char c = up[i];
+    const auto b = static_cast<uint8_t>(c);
+    const bool bad = b <= 32 || b == 127 || std::string_view("\"*+,./:;<=>?[\\]|%").find(c) != std::string_view::npos;
+    s.push_back(bad ? '_' : c);
+  }
+  return PString(SafeFileName(s, kBoardNameCapacity));
+}
+
+PString MessageNumberText(int n) { return ZeroPadded(n, 3); }
+
+BoardStore::BoardStore(FileSystem& fs, const Settings& settings, const Definitions& definitions,
+                       const MonthNames& months, const Scanner& scanner, UiKit& ui)
+    : fs_(fs),
+      settings_(settings),
+      definitions_(definitions),
+      months_(months),
+      scanner_(scanner),
+      ui_(ui) {}
+
+BoardStore::~BoardStore() {
+  ui_.heap.Give(board_bytes_held_);
+  ui_.heap.Give(index_bytes_held_);
+}
+
+void BoardStore::CheckBoardMemory(int64_t reserve, std::string_view text) {
+  if (ui_.heap.FreeBytes() - reserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
+      !ui_.heap.Take(kBoardEntryBytes)) {
+    ui_.FatalMessage(text);
+  }
+  board_bytes_held_ += kBoardEntryBytes;
+}
+
+// ---- the board list ---------------------------------------------------------
+
+void BoardStore::LoadBoardList() {
+  ui_.heap.Give(board_bytes_held_);
+  board_bytes_held_ = 0;
+  list_ = BoardList{};
+  taken_.clear();
+  last_new_path_.clear();
+
+  int err = 0;
+  std::vector<DirEntry> found =
+      FindFiles(fs_, Concat({settings_.GenPath, "*.*"}).view(), attr::kDirectory, &err);
+  for (const DirEntry& e : found) {
+    if (list_.count() >= kMaxBoards) break;
+    if ((e.attr & attr::kDirectory) == 0 || e.name == "." || e.name == "..") continue;
+    // Only directories whose names are board names already are boards.
+    PString name = UpperCase(e.name);
+    if (e.name.size() > kBoardNameCapacity || SafeBoardName(e.name) != name ||
+        list_.FindBoard(name) != 0) {
+      continue;
+    }
+    CheckBoardMemory(kListReserve, kNoMemoryForList);
+    list_.entries.push_back(BoardEntry{name, 0});
+  }
+
+  ByteFile f;
+  if (f.Open(fs_, BoardFilePath().view(), ByteFile::Mode::kRead) != 0) return;
+  ReadRecords(f, kBoardRecordSize, [&](std::string_view rec) {
+    ApplyBoardFile(list_, rec);
+    return true;
+  });
+  f.Close();
+}
+
+void BoardStore::SaveBoardList() {
+  if (list_.count() == 0) {
+    DeleteFile(fs_, BoardFilePath().view());  // a missing file is no error
+    return;
+  }
+  int err = ReplaceFileAtomically(fs_, BoardFilePath().view(), EncodeBoardFile(list_));
+  if (err != 0) RunTimeError(err);
+}
+
+void BoardStore::RemoveBoard(int i) {
+  if (i < 1 || i > list_.count()) return;
+  list_.RemoveBoard(i);
+  ui_.heap.Give(kBoardEntryBytes);
+  board_bytes_held_ -= kBoardEntryBytes;
+}
+
+// ---- paths --------------------------------------------------------------------
+
+PString BoardStore::BoardDirectory() const {
+  PString name;
+  if (list_.current >= 1 && list_.current <= list_.count()) name = list_.Current().name;
+  return Concat({settings_.GenPath, name});
+}
+
+PString BoardStore::IndexFilePath() const {
+  PString name;
+  if (list_.current >= 1 && list_.current <= list_.count()) name = list_.Current().name;
+  return Concat({settings_.IndexPath, name, ".Dir"});
+}
+
+PString BoardStore::BoardFilePath() const { return Concat({settings_.IndexPath, "VELK.RUB"}); }
+
+// ---- message files ------------------------------------------------------------
+
+BoardStore::TakenNumbers& BoardStore::TakenFor(const PString& name) {
+  auto it = taken_.find(name.str());
+  if (it != taken_.end()) return it->second;
+  TakenNumbers t;
+  PString dir = Concat({settings_.GenPath, name});
+  int err = 0;
+  auto host = fs_.HostPath(dir.view(), &err);
+  if (!host) RunTimeError(err != 0 ? err : dos::kPathNotFound);
+  t.host_dir = *host;
+  // One listing of the directory tells every number taken in any case of
+  // the name; later files are found by trying to open them.
+  for (const DirEntry& e :
+       FindFiles(fs_, Concat({dir, "\\", name, ".*"}).view(), attr::kAnyFile, &err)) {
+    size_t dot = e.name.rfind('.');
+    if (dot == std::string::npos || e.name.size() - dot != 4) continue;
+    int n = 0;
+    bool digits = true;
+    for (size_t i = dot + 1; i < e.name.size(); ++i) {
+      if (e.name[i] < '0' || e.name[i] > '9') digits = false;
+      n = n * 10 + (e.name[i] - '0');
+    }
+    if (digits && n >= 1 && n <= kMaxMessageFiles) t.taken[static_cast<size_t>(n)] = true;
+  }
+  return taken_.emplace(name.str(), std::move(t)).first->second;
+}
+
+PString BoardStore::NewMessagePath(std::string_view board) {
+  PString name = SafeBoardName(board);
+  int cur = list_.FindBoard(name);
+  if (cur == 0) {
+    if (list_.count() >= kMaxBoards) ui_.FatalMessage(kTooManyBoards);
+    CheckBoardMemory(kListReserve,
+                     Concat({kNoMemoryForBoards, FormatNumber(list_.count() + 1), " Rubriken"}).view());
+    PString dir = Concat({settings_.GenPath, name});
+    if (name.empty() ||
+        (MakeDirectory(fs_, dir.view()) != 0 && !DirectoryExists(fs_, dir.view()))) {
+      ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
+    }
+    list_.entries.push_back(BoardEntry{name, 0});
+    list_.current = list_.count();
+    list_.SortBoardList();
+  } else {
+    list_.current = cur;
+  }
+  list_.Current().mark = 1;
+
+  TakenNumbers& t = TakenFor(name);
+  int n = t.lowest_unknown;
+  std::string host;
+  for (; n <= kMaxMessageFiles; ++n) {
+    if (t.taken[static_cast<size_t>(n)]) continue;
+    PString file = Concat({name, ".", MessageNumberText(n)});
+    host = t.host_dir + "/" + HostNameFromCp437(file.view());
+    ByteFile probe;
+    int err = probe.OpenHost(host, ByteFile::Mode::kRead);
+    if (err == dos::kFileNotFound) break;
+    // Opened, or there but not a file: taken either way.
+    probe.Close();
+    t.taken[static_cast<size_t>(n)] = true;
+  }
+  t.lowest_unknown = n;
+  if (n > kMaxMessageFiles) {
+    ui_.FatalMessage(Concat({"zu viele Nachrichten in Rubrik ", name, "!  ",
+                             FormatNumber(kMaxMessageFiles), " maximal!"})
+                         .view());
+  }
+  last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
+  last_new_host_path_ = host;
+  return last_new_path_;
+}
+
+int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
+  if (!last_new_path_.empty() && path == last_new_path_.view()) {
+    return out.OpenHost(last_new_host_path_);
+  }
+  return out.Open(fs_, path);
+}
+
+// ---- header recognition ---------------------------------------------------------
+
+int BoardStore::RecognizeHeader(IndexRecord& record) {
+  PString path = Concat({BoardDirectory(), "\\", record.file_name});
+  ByteFile f;
+  int err = f.Open(fs_, path.view(), ByteFile::Mode::kRead);
+  if (err != 0) RunTimeError(err);
+  MessageLines lines{};
+  {
+    LineReader reader(f);
+    for (PString& line : lines) {
+      if (reader.Eof()) break;
+      reader.ReadTextLine(line);
+    }
+  }
+  const int64_t size = f.Size();
+  const uint32_t time = f.DosTime();
+  f.Close();
+  return RecognizeHeaderLines(lines, definitions_, months_, scanner_, size, time, record);
+}
+
+// ---- the index ----------------------------------------------------------------
+
+void BoardStore::AppendIndexRecord(std::string_view path) {
+  size_t sep = path.size();
+  while (sep > 0 && !IsSeparator(path[sep - 1])) --sep;
+  std::string_view file = path.substr(sep);
+  std::string_view dir = path.substr(0, sep == 0 ? 0 : sep - 1);
+  size_t dsep = dir.size();
+  while (dsep > 0 && !IsSeparator(dir[dsep - 1])) --dsep;
+  PString board = SafeBoardName(dir.substr(dsep));
+
+  IndexRecord r;
+  r.file_name = PString(file, kIndexFileNameCapacity);
+  RecognizeHeader(r);
+  r.mark = 1;
+  uint8_t bytes[kIndexRecordSize];
+  EncodeIndexRecord(r, bytes);
+
+  PString index_path = Concat({settings_.IndexPath, board, ".Dir"});
+  ByteFile f;
+  int err = f.Open(fs_, index_path.view(), ByteFile::Mode::kReadWrite);
+  if (err == dos::kFileNotFound) err = f.Open(fs_, index_path.view(), ByteFile::Mode::kCreate);
+  if (err != 0) RunTimeError(err);
+  // After the last whole record: a torn record of an earlier crash is
+  // overwritten rather than shifting this one out of step.
+  const int64_t size = f.Size();
+  err = f.Seek(size - size % static_cast<int64_t>(kIndexRecordSize));
+  if (err == 0) err = f.Write(bytes, sizeof bytes);
+  if (err != 0) RunTimeError(err);
+  err = f.Close();
+  if (err != 0) RunTimeError(err);
+}
+
+void BoardStore::ReleaseIndexRecords() {
+  index_.records.clear();
+  index_.records.shrink_to_fit();
+  ui_.heap.Give(index_bytes_held_);
+  index_bytes_held_ = 0;
+}
+
+void BoardStore::AddIndexRecord(const IndexRecord& r) {
+  index_.records.push_back(r);
+  index_.count = static_cast<int>(index_.records.size());
+  index_.total_size += r.size;
+  if (r.mark == 1) ++index_.marked_count;
+}
+
+void BoardStore::LoadIndex(std::string_view index_path) {
+  index_.scroll_column = 1;
+  taken_.clear();
+  ReleaseIndexRecords();
+  ByteFile f;
+  if (f.Open(fs_, index_path, ByteFile::Mode::kRead) != 0) {
+    RebuildIndex();
+    return;
+  }
+  index_.count = 0;
+  index_.total_size = 0;
+  index_.marked_count = 0;
+  ReadRecords(f, kIndexRecordSize, [&](std::string_view rec) {
+    if (index_.count >= kMaxIndexRecords) return false;
+    if (ui_.heap.LargestBlock() - kIndexReserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
+        !ui_.heap.Take(kIndexRecordBytes)) {
+      ui_.FatalMessage(kNoMemoryForIndex);
+    }
+    index_bytes_held_ += kIndexRecordBytes;
+    AddIndexRecord(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(rec.data())));
+    return true;
+  });
+  f.Close();
+}
+
+void BoardStore::RebuildIndex() {
+  taken_.clear();
+  ReleaseIndexRecords();
+  index_.count = 0;
+  index_.total_size = 0;
+  index_.marked_count = 0;
+  PString dir = BoardDirectory();
+  int err = 0;
+  for (const DirEntry& e : FindFiles(fs_, Concat({dir, "\\*.*"}).view(), 0, &err)) {
+    if (index_.count >= kMaxRebuiltRecords) break;
+    if ((e.attr & (attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume)) != 0) continue;
+    // A host name longer than a record's file name could not be found
+    // again through the record: it is no message file.
+    if (e.name.size() > kIndexFileNameCapacity) continue;
+    if (ui_.heap.LargestBlock() - kIndexReserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
+        !ui_.heap.Take(kIndexRecordBytes)) {
+      ui_.FatalMessage(kNoMemoryForRebuild);
+    }
+    index_bytes_held_ += kIndexRecordBytes;
+    IndexRecord r;
+    r.file_name = e.name;
+    RecognizeHeader(r);
+    AddIndexRecord(r);
+  }
+  if (index_.count == 0) ui_.FatalMessage(Concat({kNoEntries, dir}).view());
+}
+
+void BoardStore::WriteIndex(std::string_view index_path) {
+  taken_.clear();
+  // Nothing held (count 0, or the records were released already): the file
+  // stays as it is rather than being emptied.
+  if (index_.count == 0 || index_.records.empty()) return;
+  size_t n = std::min(static_cast<size_t>(index_.count), index_.records.size());
+  int err = ReplaceFileAtomically(fs_, index_path,
+                                  EncodeIndexFile(std::span<const IndexRecord>(index_.records.data(), n)));
+  if (err != 0) RunTimeError(err);
+  ReleaseIndexRecords();
+}
+
+void BoardStore::FreeIndex() {
+  taken_.clear();
+  ReleaseIndexRecords();
+}
+
+}  // namespace velk

@@ -1,0 +1,130 @@
+// Test fixture shared by the board store and filing tests: a temporary
+// drive C with GenPath C:\MAIL\ and IndexPath C:\INDEX\, a headless console
+// with scripted keys, a heap account, the kit and a fresh BoardStore.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/definitions.h"
+#include "app/settings.h"
+#include "boards/board_store.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/program_end.h"
+#include "text/scanner.h"
+#include "ui/ui_kit.h"
+
+namespace velk::testing_world {
+
+/// A temporary directory, removed with everything in it.
+struct TempDir {
+  std::string root;
+  TempDir() {
+    std::string t = (std::filesystem::temp_directory_path() / "velk-boards-XXXXXX").string();
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back('\0');
+    char* made = mkdtemp(buf.data());
+    if (made == nullptr) std::abort();
+    root = made;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(root, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string Host(const std::string& rel) const { return root + "/" + rel; }
+  void MakeDir(const std::string& rel) const { std::filesystem::create_directories(Host(rel)); }
+  void Write(const std::string& rel, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
+    std::ofstream(Host(rel), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(Host(rel), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool Exists(const std::string& rel) const { return std::filesystem::exists(Host(rel)); }
+  /// Names in a directory, sorted (hidden ones too).
+  std::vector<std::string> List(const std::string& rel) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(Host(rel), ec)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+/// Everything a BoardStore needs, made fresh.
+struct StoreWorld {
+  explicit StoreWorld(int64_t heap_bytes = int64_t{1} << 30, std::vector<int> keys = {})
+      : fs(Environment{{"VELK_DRIVE_C", dir.root}}),
+        backend(new ScriptedBackend(std::move(keys))),
+        console(std::unique_ptr<ConsoleBackend>(backend)),
+        heap(heap_bytes),
+        ui(console, settings, colors, heap),
+        store(fs, settings, definitions, months, scanner, ui) {
+    settings.MyCall = "QQ1ABC";
+    settings.GenPath = "C:\\MAIL\\";
+    settings.IndexPath = "C:\\INDEX\\";
+    settings.Quit = true;
+    dir.MakeDir("MAIL");
+    dir.MakeDir("INDEX");
+  }
+
+  TempDir dir;
+  FileSystem fs;
+  Settings settings;
+  ColorScheme colors;
+  MonthNames months;
+  Definitions definitions;
+  Scanner scanner;
+  ScriptedBackend* backend;  // owned by the console
+  Console console;
+  HeapAccount heap;
+  UiKit ui;
+  BoardStore store;
+};
+
+/// The text of the fatal end that running f causes ("" when none).
+template <class F>
+std::string FatalText(F&& f) {
+  try {
+    f();
+  } catch (const ProgramEnd& end) {
+    if (end.kind == EndKind::kFatal) return end.text;
+    return "(run-time error " + std::to_string(end.error_number) + ")";
+  }
+  return "";
+}
+
+/// The run-time error number that running f causes (0 when none).
+template <class F>
+int RunTimeErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const ProgramEnd& end) {
+    if (end.kind == EndKind::kRunTimeError) return end.error_number;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace velk::testing_world
