@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/test_sandbox.h"
+
+namespace velk {
+namespace {
+
+using velk::testing::TempTree;
+
+class Files : public ::testing::Test {
+ protected:
+  TempTree tree_;
+  FileSystem fs_{tree_.Env(), "/"};
+};
+
+TEST_F(Files, ByteFileWriteReadSeek) {
+  ByteFile f;
+  ASSERT_EQ(f.Open(fs_, "C:\\DATA.BIN", ByteFile::Mode::kCreate), 0);
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.Write("AB\r\nCD", 6), 0);
+  EXPECT_EQ(f.Position(), 6);
+  EXPECT_EQ(f.Size(), 6);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(tree_.Read("DATA.BIN"), "AB\r\nCD") << "created with the name as formed";
+
+  ASSERT_EQ(f.Open(fs_, "c:\\data.bin", ByteFile::Mode::kRead), 0);
+  char buf[16] = {};
+  EXPECT_EQ(f.Read(buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "AB\r");
+  EXPECT_EQ(f.Position(), 3);
+  EXPECT_EQ(f.Seek(5), 0);
+  EXPECT_EQ(f.Read(buf, sizeof buf), 1) << "short only at the end";
+  EXPECT_EQ(buf[0], 'D');
+  EXPECT_EQ(f.Read(buf, sizeof buf), 0);
+  EXPECT_EQ(f.Position(), 6);
+  EXPECT_EQ(f.Write("x", 1), dos::kAccessDenied) << "opened for reading";
+  struct stat st {};
+  stat(tree_.At("DATA.BIN").c_str(), &st);
+  EXPECT_EQ(f.DosTime(), PackDosTime(st.st_mtime));
+  EXPECT_EQ(f.host_path(), tree_.At("DATA.BIN"));
+  EXPECT_EQ(f.Close(), 0);
+
+  ASSERT_EQ(f.Open(fs_, "\\DATA.BIN", ByteFile::Mode::kReadWrite), 0);
+  EXPECT_EQ(f.Seek(2), 0);
+  EXPECT_EQ(f.Write("xx", 2), 0);
+  EXPECT_EQ(f.Seek(8), 0) << "beyond the end";
+  EXPECT_EQ(f.Write("Z", 1), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(tree_.Read("DATA.BIN"), std::string("ABxxCD\0\0Z", 9));
+
+  ASSERT_EQ(f.Open(fs_, "\\DATA.BIN", ByteFile::Mode::kCreate), 0);
+  EXPECT_EQ(f.Size(), 0) << "create truncates";
+}
+
+TEST_F(Files, ByteFileErrors) {
+  tree_.Dir("dir");
+  mkfifo(tree_.At("pipe").c_str(), 0666);
+  struct Row {
+    const char* path;
+    ByteFile::Mode mode;
+    int error;
+    const char* note;
+  } rows[] = {
+      {"C:\\MISSING.TXT", ByteFile::Mode::kRead, dos::kFileNotFound, "missing file"},
+      {"C:\\MISSING.TXT", ByteFile::Mode::kReadWrite, dos::kFileNotFound, "missing, read-write"},
+      {"C:\\NODIR\\X.TXT", ByteFile::Mode::kRead, dos::kPathNotFound, "missing directory"},
+      {"C:\\NODIR\\X.TXT", ByteFile::Mode::kCreate, dos::kPathNotFound, "create in missing dir"},
+      {"C:\\DIR", ByteFile::Mode::kRead, dos::kAccessDenied, "a directory"},
+      {"C:\\DIR", ByteFile::Mode::kCreate, dos::kAccessDenied, "create over a directory"},
+      {"C:\\PIPE", ByteFile::Mode::kRead, dos::kAccessDenied, "a pipe never blocks the open"},
+      {"E:\\X.TXT", ByteFile::Mode::kRead, dos::kInvalidDrive, "missing drive"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    ByteFile f;
+    EXPECT_EQ(f.Open(fs_, r.path, r.mode), r.error);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(f.error(), r.error);
+  }
+  ByteFile closed;
+  char c;
+  EXPECT_EQ(closed.Read(&c, 1), -1);
+  EXPECT_EQ(closed.error(), dos::kFileNotOpen);
+  EXPECT_EQ(closed.Write("x", 1), dos::kFileNotOpen);
+  EXPECT_EQ(closed.Seek(0), dos::kFileNotOpen);
+  EXPECT_EQ(closed.Size(), -1);
+  EXPECT_EQ(closed.Close(), dos::kFileNotOpen);
+}
+
+TEST_F(Files, ByteFileDiskFull) {
+  ByteFile f;
+  ASSERT_EQ(f.OpenHost("/dev/full", ByteFile::Mode::kReadWrite), 0);
+  EXPECT_EQ(f.Write("x", 1), dos::kWriteError);
+  EXPECT_EQ(f.error(), dos::kWriteError);
+}
+
+TEST_F(Files, ByteFileReadOnlyFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  tree_.File("ro.txt", "r");
+  chmod(tree_.At("ro.txt").c_str(), 0444);
+  ByteFile f;
+  EXPECT_EQ(f.Open(fs_, "RO.TXT", ByteFile::Mode::kReadWrite), dos::kAccessDenied);
+  EXPECT_EQ(f.Open(fs_, "RO.TXT", ByteFile::Mode::kRead), 0);
+}
+
+TEST_F(Files, ByteFileMoves) {
+  tree_.File("a.txt", "abc");
+  ByteFile a;
+  ASSERT_EQ(a.Open(fs_, "A.TXT", ByteFile::Mode::kRead), 0);
+  char c = 0;
+  a.Read(&c, 1);
+  ByteFile b(std::move(a));
+  EXPECT_FALSE(a.IsOpen());  // NOLINT: moved-from state is part of the contract
+  ASSERT_TRUE(b.IsOpen());
+  EXPECT_EQ(b.Position(), 1);
+  ByteFile d;
+  d = std::move(b);
+  EXPECT_EQ(d.Read(&c, 1), 1);
+  EXPECT_EQ(c, 'b');
+}
+
+TEST_F(Files, TextWriterKeepsOrder) {
+  const std::string block300(300, 'x');
+  const std::string block5000(5000, 'y');
+  const std::string long_text(10000, 'z');
+  TextWriter w;
+  ASSERT_EQ(w.Open(fs_, "C:\\OUT.TXT"), 0);
+  w.Write("A");
+  w.WriteLn("B");
+  w.WriteLn();
+  EXPECT_EQ(w.BlockWrite(block300.data(), block300.size()), 300u);
+  w.Write("C");
+  EXPECT_EQ(w.BlockWrite(block5000.data(), block5000.size()), 5000u) << "bigger than the buffer";
+  w.WriteLn("D");
+  w.Write(long_text);
+  w.WriteLn("E");
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_EQ(tree_.Read("OUT.TXT"),
+            "AB\r\n\r\n" + block300 + "C" + block5000 + "D\r\n" + long_text + "E\r\n");
+}
+
+TEST_F(Files, TextWriterAppendAndCreate) {
+  tree_.File("log.txt", "X");
+  TextWriter w;
+  ASSERT_EQ(w.Open(fs_, "LOG.TXT", true), 0);
+  w.WriteLn("Y");
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_EQ(tree_.Read("log.txt"), "XY\r\n");
+  ASSERT_EQ(w.Open(fs_, "LOG.TXT"), 0);
+  w.Write("new");
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_EQ(tree_.Read("log.txt"), "new");
+  EXPECT_EQ(w.Open(fs_, "NONE.TXT", true), dos::kFileNotFound) << "append needs the file";
+  EXPECT_EQ(w.TakeError(), dos::kFileNotFound);
+  EXPECT_EQ(w.Open(fs_, "NODIR\\X.TXT"), dos::kPathNotFound);
+}
+
+TEST_F(Files, TextWriterNotOpen) {
+  TextWriter w;
+  w.Write("lost");
+  EXPECT_EQ(w.error(), dos::kFileNotOpen);
+  EXPECT_EQ(w.BlockWrite("abc", 3), 0u);
+  EXPECT_EQ(w.TakeError(), dos::kFileNotOpen);
+  EXPECT_EQ(w.error(), 0) << "taken";
+  EXPECT_EQ(w.BlockWrite("abc", 3), 0u);
+  EXPECT_EQ(w.error(), dos::kFileNotOpen);
+  w.TakeError();
+  EXPECT_EQ(w.Close(), dos::kFileNotOpen);
+}
+
+TEST_F(Files, TextWriterDiskFull) {
+  TextWriter w;
+  ASSERT_EQ(w.OpenHost("/dev/full", true), 0);
+  w.WriteLn("buffered");
+  EXPECT_EQ(w.error(), 0) << "still in the buffer";
+  EXPECT_EQ(w.Close(), dos::kWriteError);
+
+  ASSERT_EQ(w.OpenHost("/dev/full", true), 0);
+  w.TakeError();
+  const std::string big(TextWriter::kBufferSize, 'q');
+  EXPECT_EQ(w.BlockWrite(big.data(), big.size()), 0u);
+  EXPECT_EQ(w.error(), dos::kWriteError);
+}
+
+TEST_F(Files, TextWriterHostMode) {
+  TextWriter w;
+  ASSERT_EQ(w.OpenHost(tree_.At("secret.txt"), false, 0600), 0);
+  w.WriteLn("x");
+  EXPECT_EQ(w.Close(), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(tree_.At("secret.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace velk

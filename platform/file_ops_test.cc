@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "platform/files.h"
+#include "platform/test_sandbox.h"
+
+namespace velk {
+namespace {
+
+using velk::testing::TempTree;
+
+class FileOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.File("sub/b.txt", "b");
+    tree_.Dir("sub/empty");
+    tree_.File("sub/full/x", "x");
+  }
+  mode_t Mode(const std::string& rel) const {
+    struct stat st {};
+    stat(tree_.At(rel).c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  TempTree tree_;
+  FileSystem fs_{tree_.Env(), "/"};
+};
+
+TEST_F(FileOps, DeleteFile) {
+  EXPECT_EQ(DeleteFile(fs_, "C:\\SUB\\B.TXT"), 0);
+  EXPECT_FALSE(tree_.Exists("sub/b.txt"));
+  EXPECT_EQ(DeleteFile(fs_, "C:\\SUB\\B.TXT"), dos::kFileNotFound);
+  EXPECT_EQ(DeleteFile(fs_, "C:\\NODIR\\B.TXT"), dos::kPathNotFound);
+  EXPECT_EQ(DeleteFile(fs_, "C:\\SUB\\EMPTY"), dos::kAccessDenied) << "a directory";
+  EXPECT_TRUE(tree_.Exists("sub/empty"));
+  EXPECT_EQ(DeleteFile(fs_, "Q:\\X"), dos::kInvalidDrive);
+}
+
+TEST_F(FileOps, MakeAndRemoveDirectory) {
+  EXPECT_EQ(MakeDirectory(fs_, "C:\\SUB\\NEU"), 0);
+  EXPECT_TRUE(tree_.Exists("sub/NEU")) << "made with the name as formed";
+  EXPECT_EQ(MakeDirectory(fs_, "C:\\SUB\\neu"), dos::kAccessDenied) << "exists (any case)";
+  EXPECT_EQ(MakeDirectory(fs_, "C:\\SUB\\B.TXT"), dos::kAccessDenied) << "a file has the name";
+  EXPECT_EQ(MakeDirectory(fs_, "C:\\NODIR\\NEU"), dos::kPathNotFound);
+
+  EXPECT_EQ(RemoveDirectory(fs_, "C:\\SUB\\NEU"), 0);
+  EXPECT_FALSE(tree_.Exists("sub/NEU"));
+  EXPECT_EQ(RemoveDirectory(fs_, "C:\\SUB\\NEU"), dos::kPathNotFound);
+  EXPECT_EQ(RemoveDirectory(fs_, "C:\\SUB\\FULL"), dos::kAccessDenied) << "not empty";
+  EXPECT_EQ(RemoveDirectory(fs_, "C:\\SUB\\B.TXT"), dos::kAccessDenied) << "a file";
+  EXPECT_EQ(RemoveDirectory(fs_, "C:\\NODIR\\X"), dos::kPathNotFound);
+
+  ASSERT_EQ(fs_.ChangeDirectory("\\SUB\\EMPTY"), 0);
+  EXPECT_EQ(RemoveDirectory(fs_, "C:\\sub\\empty"), dos::kCurrentDirectory);
+  EXPECT_EQ(RemoveDirectory(fs_, "."), dos::kCurrentDirectory);
+  EXPECT_TRUE(tree_.Exists("sub/empty"));
+  ASSERT_EQ(fs_.ChangeDirectory(".."), 0);
+  EXPECT_EQ(RemoveDirectory(fs_, "EMPTY"), 0);
+}
+
+TEST_F(FileOps, ClearAttributes) {
+  chmod(tree_.At("sub/b.txt").c_str(), 0444);
+  std::vector<DirEntry> before = FindFiles(fs_, "C:\\SUB\\B.TXT", 0);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].attr & attr::kReadOnly, attr::kReadOnly);
+  EXPECT_EQ(ClearAttributes(fs_, "C:\\SUB\\B.TXT"), 0);
+  EXPECT_EQ(Mode("sub/b.txt"), 0644u);
+  std::vector<DirEntry> after = FindFiles(fs_, "C:\\SUB\\B.TXT", 0);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].attr & attr::kReadOnly, 0);
+  EXPECT_EQ(ClearAttributes(fs_, "C:\\SUB\\NONE"), dos::kFileNotFound);
+}
+
+TEST_F(FileOps, Exists) {
+  struct Row {
+    const char* path;
+    bool file;
+    bool dir;
+    const char* note;
+  } rows[] = {
+      {"C:\\SUB\\B.TXT", true, false, "file, any case"},
+      {"C:\\SUB\\EMPTY", false, true, "directory"},
+      {"C:\\SUB\\EMPTY\\", false, true, "directory with trailing separator"},
+      {"C:\\", false, true, "root"},
+      {"C:\\SUB\\NONE", false, false, "missing"},
+      {"Q:\\", false, false, "missing drive"},
+      {"", false, false, "empty name"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    EXPECT_EQ(FileExists(fs_, r.path), r.file);
+    EXPECT_EQ(DirectoryExists(fs_, r.path), r.dir);
+  }
+}
+
+TEST_F(FileOps, ReplaceCreatesAndReplaces) {
+  EXPECT_EQ(ReplaceFileAtomically(fs_, "C:\\SUB\\VELK.RUB", std::string("\x04" "ALLE\0\0\0\0\x01", 10)), 0);
+  EXPECT_EQ(tree_.Read("sub/VELK.RUB"), std::string("\x04" "ALLE\0\0\0\0\x01", 10));
+  chmod(tree_.At("sub/VELK.RUB").c_str(), 0600);
+  EXPECT_EQ(ReplaceFileAtomically(fs_, "c:\\sub\\velk.rub", "new"), 0);
+  EXPECT_EQ(tree_.Read("sub/VELK.RUB"), "new") << "found without regard to case";
+  EXPECT_EQ(Mode("sub/VELK.RUB"), 0600u) << "permissions kept";
+  EXPECT_FALSE(tree_.Exists("sub/.VELK.RUB.velk-tmp"));
+  EXPECT_EQ(ReplaceFileAtomically(fs_, "C:\\SUB\\EMPTY.DIR", ""), 0);
+  EXPECT_EQ(tree_.Read("sub/EMPTY.DIR"), "");
+}
+
+TEST_F(FileOps, ReplaceRemovesStaleTemp) {
+  tree_.File("sub/ALLE.DIR", "old");
+  tree_.File("sub/.ALLE.DIR.velk-tmp", "left over from a crash");
+  EXPECT_EQ(ReplaceFileAtomically(fs_, "C:\\SUB\\ALLE.DIR", "new"), 0);
+  EXPECT_EQ(tree_.Read("sub/ALLE.DIR"), "new");
+  EXPECT_FALSE(tree_.Exists("sub/.ALLE.DIR.velk-tmp"));
+}
+
+TEST_F(FileOps, ReplaceErrors) {
+  EXPECT_EQ(ReplaceFileAtomically(fs_, "C:\\NODIR\\X.DIR", "x"), dos::kPathNotFound);
+  EXPECT_EQ(ReplaceFileAtomically(fs_, "C:\\SUB\\EMPTY", "x"), dos::kAccessDenied);
+  EXPECT_TRUE(tree_.Exists("sub/empty"));
+  EXPECT_EQ(ReplaceFileAtomically(fs_, "Q:\\X", "x"), dos::kInvalidDrive);
+}
+
+// A write that fails half-way (file size limit) leaves the old file whole.
+TEST_F(FileOps, ReplaceFailedWriteKeepsOldFile) {
+  tree_.File("sub/ALLE.DIR", "the old index");
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int err = ReplaceFileAtomically(fs_, "C:\\SUB\\ALLE.DIR", std::string(1000, 'n'));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(err, dos::kWriteError);
+  EXPECT_EQ(tree_.Read("sub/ALLE.DIR"), "the old index");
+  EXPECT_FALSE(tree_.Exists("sub/.ALLE.DIR.velk-tmp")) << "temp removed";
+}
+
+// A temp name that cannot be cleared (a directory is in the way) fails the
+// replacement before the old file is touched.
+TEST_F(FileOps, ReplaceBlockedTempKeepsOldFile) {
+  tree_.File("sub/ALLE.DIR", "the old index");
+  tree_.File("sub/.ALLE.DIR.velk-tmp/keep", "k");
+  EXPECT_NE(ReplaceFileAtomically(fs_, "C:\\SUB\\ALLE.DIR", "new"), 0);
+  EXPECT_EQ(tree_.Read("sub/ALLE.DIR"), "the old index");
+}
+
+TEST_F(FileOps, ReplaceHostPath) {
+  EXPECT_EQ(ReplaceHostFileAtomically(tree_.At("host.txt"), "h"), 0);
+  EXPECT_EQ(tree_.Read("host.txt"), "h");
+  EXPECT_EQ(ReplaceHostFileAtomically(tree_.At("sub/"), "h"), dos::kPathNotFound) << "no name";
+}
+
+}  // namespace
+}  // namespace velk
