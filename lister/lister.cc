@@ -1,0 +1,329 @@
+// The text lister: loading, drawing, scrolling, searching, key help.
+#include "lister/lister.h"
+
+#include <algorithm>
+
+#include "lister/umlauts.h"
+#include "platform/keys.h"
+#include "platform/program_end.h"
+#include "text/line_reader.h"
+#include "text/strings.h"
+
+namespace velk {
+
+namespace {
+
+constexpr uint8_t kTriangle = 16;
+constexpr uint8_t kBarChar = 186;
+constexpr int kShownChars = 78;  // characters of a line shown after the blank
+
+// n right-aligned in w characters (longer numbers are not cut).
+std::string RightAligned(int64_t n, size_t w) {
+  std::string s = std::to_string(n);
+  if (s.size() < w) s.insert(0, w - s.size(), ' ');
+  return s;
+}
+
+// Writes text into row (0-based) from column col (0-based) in attr, cut at
+// the screen's right edge; gives the column after the text.
+int PutRow(Screen& s, int col, int row, std::string_view text, uint8_t attr) {
+  for (char c : text) {
+    if (col >= s.Columns()) break;
+    s.Put(col, row, static_cast<uint8_t>(c), attr);
+    ++col;
+  }
+  return col;
+}
+
+void ClearRow(Screen& s, int col, int row, uint8_t attr) {
+  for (; col < s.Columns(); ++col) s.Put(col, row, ' ', attr);
+}
+
+}  // namespace
+
+Lister::Lister(UiKit& ui, const FileSystem& fs) : ui_(ui), fs_(fs) {}
+
+Lister::~Lister() { ReleaseLines(); }
+
+void Lister::ReleaseLines() {
+  ui_.heap.Give(heap_taken_);
+  heap_taken_ = 0;
+  lines_.clear();
+  lines_.shrink_to_fit();
+}
+
+void Lister::RunLister(const PString& path) {
+  if (path.empty()) return;
+  Screen& s = ui_.screen;
+  const int L = Lines();
+  ui_.windows.OpenWindow(1, 1, 80, L);
+  s.SetTextAttr(ui_.colors.TextColor);
+  for (int row = 1; row <= L - 2; ++row) ClearRow(s, 0, row, ui_.colors.TextColor);
+
+  path_ = path;
+  term_.clear();
+  top_ = 0;
+  column_ = 1;
+  drawn_ = false;
+  previous_top_ = 0;
+  LoadListerText();
+
+  for (;;) {
+    DrawLister();
+    const int k = ui_.ReadKeyCode();
+    const int scan = k >= key::kExtended ? k - key::kExtended : 0;
+    const char ch = k >= key::kExtended ? '\0' : UpCase(static_cast<char>(k));
+    const int page = L - 3;
+    const int max_top = MaxTop();
+    if (scan != 0) {
+      switch (k) {
+        case key::kDown:
+        case key::kPgDn:
+          top_ += (k == key::kDown) ? 1 : page;
+          if (top_ + page > count_ - 1) {
+            top_ = max_top < 0 ? 0 : max_top;
+            ui_.Beep();
+          }
+          break;
+        case key::kUp:
+        case key::kPgUp:
+          top_ -= (k == key::kUp) ? 1 : page;
+          if (top_ < 0) {
+            ui_.Beep();
+            top_ = 0;
+          }
+          break;
+        case key::kHome:
+          top_ = 0;
+          break;
+        case key::kEnd:
+          top_ = max_top;
+          if (top_ < 0) {
+            ui_.Beep();
+            top_ = 0;
+          }
+          break;
+        case key::kRight:
+          column_ += 10;
+          if (column_ + 76 > 255) {
+            column_ = kListerMaxColumn;
+            ui_.Beep();
+          }
+          break;
+        case key::kLeft:
+          column_ -= 10;
+          if (column_ < 1) {
+            column_ = 1;
+            ui_.Beep();
+          }
+          break;
+        case key::kF1:
+          ShowListerKeys();
+          break;
+        default:
+          break;
+      }
+      continue;
+    }
+    switch (ch) {
+      case 'F':
+        FindInLister();
+        break;
+      case 'S':
+        SearchAgain();
+        break;
+      case 'K':
+        ConvertUmlauts(ui_, fs_, path_);
+        break;
+      case key::kEsc:
+        ReleaseLines();
+        ui_.windows.CloseWindow();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void Lister::LoadListerText() {
+  ReleaseLines();
+  count_ = 0;
+  bytes_used_ = 0;
+  const int64_t reserve = 3 * static_cast<int64_t>(ui_.windows.ScreenBytes());
+  ByteFile file;
+  if (int err = file.Open(fs_, path_, ByteFile::Mode::kRead); err != 0) RunTimeError(err);
+  {
+    LineReader reader(file);
+    PString line;
+    do {
+      reader.ReadTextLine(line);
+      const int64_t block = static_cast<int64_t>(line.size()) + 1;
+      if (!ui_.heap.Take(block)) RunTimeError(dos::kHeapOverflow);
+      heap_taken_ += block;
+      lines_.emplace_back(line.view());
+      bytes_used_ += static_cast<int32_t>(block);
+      ++count_;
+    } while (!reader.Eof() && count_ < kListerMaxLines && ui_.heap.LargestBlock() >= reserve);
+  }
+  file.Close();
+  if (count_ == kListerMaxLines || ui_.heap.LargestBlock() < reserve) {
+    ui_.ShowMessage("nur die ersten " + std::to_string(count_) + " Zeilen der Datei gelesen");
+  }
+}
+
+bool Lister::LineHasTerm(int i) const {
+  if (term_.empty()) return false;
+  return UpperCase(lines_[static_cast<size_t>(i)]).view().find(term_.view()) != std::string_view::npos;
+}
+
+void Lister::DrawListerLine(int row, const std::string& line) {
+  Screen& s = ui_.screen;
+  const uint8_t text_attr = ui_.colors.TextColor;
+  std::string text = " ";
+  if (static_cast<size_t>(column_ - 1) < line.size()) text += line.substr(static_cast<size_t>(column_ - 1), kShownChars);
+  int col = 0;
+  if (term_.empty()) {
+    col = PutRow(s, col, row, text, text_attr);
+  } else {
+    const std::string upper = UpperCase(text).str();
+    const std::string_view term = term_.view();
+    size_t from = 0;
+    for (;;) {
+      const size_t p = upper.find(term, from);
+      if (p == std::string::npos) {
+        col = PutRow(s, col, row, std::string_view(text).substr(from), text_attr);
+        break;
+      }
+      col = PutRow(s, col, row, std::string_view(text).substr(from, p - from), text_attr);
+      col = PutRow(s, col, row, std::string_view(text).substr(p, term.size()), ui_.colors.MarkedTextColor);
+      from = p + term.size();
+    }
+  }
+  ClearRow(s, col, row, text_attr);
+  s.SetTextAttr(text_attr);
+}
+
+void Lister::DrawTitle() {
+  Screen& s = ui_.screen;
+  const uint8_t a = ui_.colors.StatusColor;
+  std::string t = " VELK V 1.50 " + RightAligned(top_ + 1, 4);
+  if (column_ == 1) {
+    t += "       liste: ";
+  } else {
+    t += "+" + RightAligned(column_ - 1, 3) + "   liste: ";
+  }
+  t += path_.str();
+  int col = PutRow(s, 0, 0, t, a);
+  ClearRow(s, col, 0, a);
+  if (top_ == 0) col = PutRow(s, col, 0, " tof", a);
+  if (top_ == MaxTop()) PutRow(s, col, 0, " eof", a);
+}
+
+void Lister::DrawLister() {
+  Screen& s = ui_.screen;
+  const int L = Lines();
+  const int last = std::min(top_ + (L - 3), count_ - 1);
+  if (drawn_ && top_ == previous_top_ + 1) {
+    // Rows 3..L move up to 2..L-1; the line that came into view goes last.
+    s.SetWindow(1, 2, 80, L);
+    s.GotoXY(1, 1);
+    s.DelLine();
+    s.SetWindow(1, 1, 80, L);
+    DrawListerLine(L - 2, lines_[static_cast<size_t>(last)]);
+  } else if (drawn_ && top_ == previous_top_ - 1) {
+    // Rows 2..L-2 move down to 3..L-1; the new top line goes first.
+    s.SetWindow(1, 2, 80, L - 1);
+    s.GotoXY(1, 1);
+    s.InsLine();
+    s.SetWindow(1, 1, 80, L);
+    DrawListerLine(1, lines_[static_cast<size_t>(top_)]);
+  } else {
+    for (int i = top_; i <= last; ++i) DrawListerLine(i - top_ + 1, lines_[static_cast<size_t>(i)]);
+  }
+  drawn_ = true;
+  previous_top_ = top_;
+
+  if (count_ >= L) {
+    for (int row = 1; row <= L - 2; ++row) s.Put(79, row, kBarChar, ui_.colors.StatusColor);
+    const int64_t thumb = static_cast<int64_t>(top_) * (L - 3) / (count_ - (L - 2));
+    s.Put(79, static_cast<int>(thumb) + 1, '#', ui_.colors.MarkedTextColor);
+  }
+  DrawTitle();
+
+  const uint8_t a = ui_.colors.StatusColor;
+  int col = PutRow(s, 0, L - 1, "Command", a);
+  col = PutRow(s, col, L - 1, std::string_view("\x10 ", 2), a);
+  ClearRow(s, col, L - 1, a);
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.GotoXY(10, L);
+}
+
+void Lister::FindInLister() {
+  Screen& s = ui_.screen;
+  const int L = Lines();
+  const uint8_t a = ui_.colors.StatusColor;
+  const int col = PutRow(s, 0, L - 1, "Find < ", a);
+  ClearRow(s, col, L - 1, a);
+  // The input is read on the command line alone, so that its echo and the
+  // line end never move the rest of the screen.
+  s.SetTextAttr(a);
+  s.SetWindow(1, L, 80, L);
+  s.GotoXY(col + 1, 1);
+  term_ = PString(ui_.console.ReadLine(PString::kCapacity));
+  s.SetWindow(1, 1, 80, L);
+  s.SetTextAttr(ui_.colors.TextColor);
+  DrawLister();
+  term_ = UpperCase(term_);
+  SearchAgain();
+}
+
+void Lister::SearchAgain() {
+  Screen& s = ui_.screen;
+  const int L = Lines();
+  const int top_max = std::max(MaxTop(), 0);
+  if (top_ == top_max) return;
+  const uint8_t a = ui_.colors.StatusColor;
+  int col = PutRow(s, 0, L - 1, "suche < ", a);
+  col = PutRow(s, col, L - 1, term_.view(), a);
+  ClearRow(s, col, L - 1, a);
+  do {
+    ++top_;
+  } while (!LineHasTerm(top_) && top_ != top_max);
+}
+
+void Lister::ShowListerKeys() {
+  Screen& s = ui_.screen;
+  const int L = Lines();
+  ui_.windows.OpenWindow(2, 2, 78, L - 3);
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.ClrScr();
+  s.SetTextAttr(ui_.colors.WindowBorderColor);
+  ui_.windows.DrawFrame();
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.GotoXY(5, 1);
+  s.Write(" Tastenbelegung: ");
+  s.SetWindow(3, 3, 77, L - 4);
+  s.GotoXY(1, 3);
+  s.WriteLn("  ESC => Lister verlassen");
+  s.WriteLn("    \x18 => Zeile hoch                       \x19 => Zeile runter");
+  s.WriteLn("    \x1B => Bildschirm links                 \x1A => Bildschirm rechts");
+  s.WriteLn("Bild\x18 => Bild auf                     Bild\x19 => Bild ab");
+  s.WriteLn(" Pos1 => Dateianfang  ( tof )          Ende => Dateiende  ( eof )");
+  s.WriteLn("    K => Umlautkonvertierung");
+  s.WriteLn("    F => Textstelle suchen");
+  s.WriteLn("    S => erneut suchen");
+  s.WriteLn("");
+  s.WriteLn(" " + std::to_string(bytes_used_) + " Bytes durch den Text besetzt!");
+  s.WriteLn(" " + std::to_string(ui_.heap.LargestBlock()) + " Bytes frei");
+  s.WriteLn(" " + std::to_string(count_) + " von maximal " + std::to_string(kListerMaxLines) +
+            " Zeilen gelesen!");
+  ui_.ReadKeyCode();
+  ui_.windows.CloseWindow();
+}
+
+void RunLister(UiKit& ui, const FileSystem& fs, const PString& path) {
+  Lister lister(ui, fs);
+  lister.RunLister(path);
+}
+
+}  // namespace velk

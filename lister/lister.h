@@ -1,0 +1,85 @@
+// The text lister: one text file full-screen, read once (at most 2000
+// lines) and never written.
+//
+// Screen of L lines: line 1 the title (top line number, the sideways
+// shift, the path, " tof" / " eof"), lines 2..L-1 the text from line `top`
+// on, each shown as a blank and the 78 characters from position `column`,
+// a scroll bar in column 80 when the text has at least L lines, and line L
+// the command line "Command" + triangle.  Occurrences of the search term
+// are highlighted in any case of their letters.
+//
+// Scrolling by one line moves the screen lines (rows 2..L up, or rows
+// 2..L-1 down) and draws only the line that came into view, so a terminal
+// can use its scroll region instead of repainting.
+//
+// Every line is held in a block of its length + 1 bytes, counted against
+// the heap account; loading stops once the largest free block falls below
+// three screen copies, or at 2000 lines, with a notice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/pstring.h"
+#include "ui/ui_kit.h"
+
+namespace velk {
+
+inline constexpr int kListerMaxLines = 2000;
+/// Last sideways position of the lister (1-based character position).
+inline constexpr int kListerMaxColumn = 179;
+
+class Lister {
+ public:
+  Lister(UiKit& ui, const FileSystem& fs);
+  ~Lister();
+  Lister(const Lister&) = delete;
+  Lister& operator=(const Lister&) = delete;
+
+  /// Shows the file until Esc; the screen is as it was before.  An empty
+  /// path returns at once.  A file that cannot be opened or read ends the
+  /// program with a run-time error.
+  void RunLister(const PString& path);
+
+  // The state of the last run, for the tests (lines are released at Esc).
+  int top() const { return top_; }
+  int column() const { return column_; }
+  int count() const { return count_; }
+  int32_t bytes_used() const { return bytes_used_; }
+  const PString& term() const { return term_; }
+  /// maxTop: the top at which the last line stands on the last text line.
+  int MaxTop() const { return count_ - (Lines() - 2); }
+
+ private:
+  int Lines() const { return ui_.windows.ScreenMaxY() + 1; }
+  void LoadListerText();
+  void ReleaseLines();
+  void DrawLister();
+  void DrawListerLine(int row, const std::string& line);
+  void DrawTitle();
+  void FindInLister();
+  void SearchAgain();
+  void ShowListerKeys();
+  bool LineHasTerm(int i) const;
+
+  UiKit& ui_;
+  const FileSystem& fs_;
+  PString path_;
+  std::vector<std::string> lines_;
+  int64_t heap_taken_ = 0;
+  int count_ = 0;
+  int32_t bytes_used_ = 0;
+  int top_ = 0;
+  int column_ = 1;
+  PString term_;
+  int previous_top_ = 0;
+  bool drawn_ = false;
+};
+
+/// Runs the lister on the file path (the main menu's "Datei Listen", the
+/// message list's Enter and L).
+void RunLister(UiKit& ui, const FileSystem& fs, const PString& path);
+
+}  // namespace velk

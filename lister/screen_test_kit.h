@@ -1,0 +1,122 @@
+// Test fixture for the full-screen pages of the lister and the message
+// browser (used by their tests only): a scripted console that keeps a copy
+// of the screen each time a key is waited for, the settings, colours and
+// heap, a UiKit over them, and a sandboxed drive C in a temporary
+// directory.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/screen.h"
+#include "ui/ui_kit.h"
+
+namespace velk::testkit {
+
+/// Replays keys; before each key it keeps a copy of the screen and the
+/// number of beeps so far, so a test can look at the screen as the user
+/// saw it when pressing key i (snapshot i).
+class RecordingBackend : public ConsoleBackend {
+ public:
+  struct Snapshot {
+    Screen screen;
+    int bells = 0;
+  };
+
+  explicit RecordingBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
+  void Present(const Screen& screen) override { last_ = std::make_unique<Screen>(screen); }
+  int WaitKey() override {
+    snapshots.push_back(Snapshot{last_ ? *last_ : Screen(), bells});
+    if (next_ >= keys_.size()) return -1;
+    return keys_[next_++];
+  }
+  int PollKey() override { return -1; }
+  void Bell() override { ++bells; }
+  /// Behaves as a terminal (message boxes wait for a key).
+  bool Headless() const override { return false; }
+  void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
+  void AddKeys(const std::vector<int>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+
+  std::vector<Snapshot> snapshots;
+  std::vector<std::string> error_lines;
+  int bells = 0;
+
+ private:
+  std::vector<int> keys_;
+  size_t next_ = 0;
+  std::unique_ptr<Screen> last_;
+};
+
+/// A temporary directory removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velk-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    path_ = made ? made : tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// Everything a screen needs, fresh per test: a 80 x `rows` scripted
+/// console, default settings and colours, a heap of `heap_bytes`, drive C
+/// in a temporary directory.
+struct ScreenKit {
+  explicit ScreenKit(std::vector<int> keys = {}, int rows = 25, int64_t heap_bytes = 64 << 20)
+      : backend(new RecordingBackend(std::move(keys))),
+        console(std::unique_ptr<ConsoleBackend>(backend), 80, rows),
+        heap(heap_bytes),
+        fs(Environment{{"VELK_DRIVE_C", dir.path()}}),
+        ui(console, settings, colors, heap) {}
+
+  /// Writes a file below drive C (host path relative to the drive root).
+  void WriteHostFile(const std::string& rel, const std::string& bytes) {
+    std::filesystem::path p = std::filesystem::path(dir.path()) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string ReadHostFile(const std::string& rel) const {
+    std::ifstream in(std::filesystem::path(dir.path()) / rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool HostExists(const std::string& rel) const {
+    return std::filesystem::exists(std::filesystem::path(dir.path()) / rel);
+  }
+  void AddKeys(const std::vector<int>& keys) { backend->AddKeys(keys); }
+  const Screen& Shot(size_t i) const { return backend->snapshots.at(i).screen; }
+  int BellsAt(size_t i) const { return backend->snapshots.at(i).bells; }
+  size_t Shots() const { return backend->snapshots.size(); }
+
+  TempDir dir;
+  RecordingBackend* backend;  // owned by the console
+  Console console;
+  Settings settings;
+  ColorScheme colors;
+  HeapAccount heap;
+  FileSystem fs;
+  UiKit ui;
+};
+
+/// Text of one screen row (0-based), trailing blanks removed.
+inline std::string Row(const Screen& s, int row) {
+  std::string t = RowText(s, row);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+}  // namespace velk::testkit
