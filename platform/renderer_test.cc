@@ -1,0 +1,459 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/cp437.h"
+#include "tests/pty_harness.h"
+
+namespace velk {
+namespace {
+
+using velk::testing::VirtualTerminal;
+
+// A renderer whose frames go into a string and into an emulated terminal.
+struct Rig {
+  explicit Rig(TerminalCaps caps = TerminalCaps::Xterm(), int cols = 80, int rows = 25, bool utf8 = true)
+      : vt(rows, cols),
+        renderer(
+            std::move(caps),
+            [this](std::string_view bytes) {
+              ++writes;
+              last.assign(bytes);
+              vt.Feed(bytes);
+            },
+            utf8) {
+    renderer.SetTerminalSize(cols, rows);
+  }
+  size_t Frame(Screen& s) {
+    last.clear();
+    return renderer.Render(s, s.TakeRowMoves());
+  }
+  VirtualTerminal vt;
+  Renderer renderer;
+  std::string last;
+  int writes = 0;
+};
+
+// A screen that looks like one of VELK's pages: a status line, a framed
+// list, text with umlauts and box drawing, a command line.
+Screen SamplePage() {
+  Screen s(80, 25);
+  s.SetTextAttr(0x17);
+  s.ClrScr();
+  s.SetTextAttr(0x70);
+  s.GotoXY(1, 1);
+  s.Write(" VELK V 1.50 ");
+  s.ClrEol();
+  s.SetTextAttr(0x1E);
+  for (int r = 3; r <= 20; ++r) {
+    s.GotoXY(10, r);
+    s.Write(r == 3 ? "\xC9" : r == 20 ? "\xC8" : "\xBA");
+    for (int c = 0; c < 40; ++c) s.Write(r == 3 || r == 20 ? "\xCD" : " ");
+    s.Write(r == 3 ? "\xBB" : r == 20 ? "\xBC" : "\xBA");
+  }
+  s.SetTextAttr(0x1F);
+  for (int i = 0; i < 16; ++i) {
+    char item[64];
+    std::snprintf(item, sizeof item, "Rubrik %02d Gr\x81\xE1" "e \x84\x94\x9A", i);
+    s.GotoXY(12, 4 + i);
+    s.Write(item);
+  }
+  s.SetTextAttr(0x4E);
+  s.GotoXY(1, 25);
+  s.Write(" F1 Hilfe  Esc Ende ");
+  s.GotoXY(1, 25);
+  return s;
+}
+
+// The parameters of every SGR sequence (ESC [ ... m) in bytes.
+std::vector<int> SgrParams(const std::string& bytes) {
+  std::vector<int> out;
+  for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+    if (j >= bytes.size() || bytes[j] != 'm') continue;
+    std::string p = bytes.substr(i + 2, j - i - 2);
+    size_t pos = 0;
+    while (pos <= p.size()) {
+      size_t semi = p.find(';', pos);
+      if (semi == std::string::npos) semi = p.size();
+      out.push_back(semi > pos ? std::stoi(p.substr(pos, semi - pos)) : 0);
+      pos = semi + 1;
+    }
+  }
+  return out;
+}
+
+bool HasSgr(const std::string& bytes, int n) {
+  for (int p : SgrParams(bytes)) {
+    if (p == n) return true;
+  }
+  return false;
+}
+
+void ExpectShows(const VirtualTerminal& vt, const Screen& s) {
+  EXPECT_EQ(vt.Text(0, 0, s.Columns() - 1, s.Rows() - 1), DumpText(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
+  EXPECT_EQ(vt.Attrs(0, 0, s.Columns() - 1, s.Rows() - 1), DumpAttrs(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
+}
+
+TEST(Renderer, FirstFrameShowsTheScreen) {
+  Rig rig;
+  Screen s = SamplePage();
+  size_t bytes = rig.Frame(s);
+  ExpectShows(rig.vt, s);
+  EXPECT_EQ(rig.writes, 1) << "one write per frame";
+  EXPECT_EQ(rig.vt.CursorRow(), 24);
+  EXPECT_EQ(rig.vt.CursorColumn(), 0);
+  EXPECT_TRUE(rig.vt.CursorVisible());
+  ::testing::Test::RecordProperty("first_frame_bytes", static_cast<int>(bytes));
+  std::printf("[ bytes    ] full first frame of a sample page: %zu\n", bytes);
+}
+
+TEST(Renderer, NoChangeWritesNothing) {
+  Rig rig;
+  Screen s = SamplePage();
+  rig.Frame(s);
+  EXPECT_EQ(rig.Frame(s), 0u);
+  EXPECT_EQ(rig.writes, 1) << "an empty frame is not written at all";
+  // The same with a hidden cursor and with the cursor in the last column.
+  s.SetCursorVisible(false);
+  rig.Frame(s);
+  EXPECT_EQ(rig.Frame(s), 0u);
+  s.SetCursorVisible(true);
+  s.GotoXY(80, 25);
+  s.Put(79, 24, 'x', 0x4E);
+  rig.Frame(s);
+  EXPECT_EQ(rig.Frame(s), 0u);
+}
+
+TEST(Renderer, ChoiceListCursorMoveIsCheap) {
+  Rig rig;
+  Screen s = SamplePage();
+  auto paint = [&s](int item, uint8_t attr) {
+    for (int c = 11; c < 31; ++c) s.At(c, 3 + item).attr = attr;
+  };
+  paint(5, 0x70);
+  s.SetCursorVisible(false);
+  rig.Frame(s);
+  paint(5, 0x1F);
+  paint(6, 0x70);
+  size_t bytes = rig.Frame(s);
+  ExpectShows(rig.vt, s);
+  std::printf("[ bytes    ] choice list cursor moved by one item: %zu\n", bytes);
+  ::testing::Test::RecordProperty("choice_move_bytes", static_cast<int>(bytes));
+  EXPECT_LE(bytes, 200u);
+}
+
+TEST(Renderer, SpinnerStepIsCheap) {
+  Rig rig;
+  Screen s = SamplePage();
+  s.Put(70, 1, '|', 0x1F);
+  s.GotoXY(1, 25);  // the cursor sits far away and stays visible
+  rig.Frame(s);
+  const char steps[] = {'/', '-', '\\', '|'};
+  size_t worst = 0;
+  for (char c : steps) {
+    s.Put(70, 1, static_cast<uint8_t>(c), 0x1F);
+    worst = std::max(worst, rig.Frame(s));
+    ExpectShows(rig.vt, s);
+  }
+  std::printf("[ bytes    ] spinner step: %zu\n", worst);
+  ::testing::Test::RecordProperty("spinner_step_bytes", static_cast<int>(worst));
+  EXPECT_LE(worst, 30u);
+}
+
+TEST(Renderer, ColoursMapByColour) {
+  struct {
+    uint8_t attr;
+    int sgr;  // the colour parameter the frame must hold
+    const char* note;
+  } rows[] = {
+      {0x01, 34, "DOS blue is ANSI blue"},
+      {0x04, 31, "DOS red is ANSI red"},
+      {0x06, 33, "DOS brown is ANSI yellow"},
+      {0x03, 36, "DOS cyan is ANSI cyan"},
+      {0x09, 94, "light blue is bright blue"},
+      {0x0E, 93, "yellow is bright yellow"},
+      {0x10, 44, "blue background"},
+      {0x60, 43, "brown background"},
+      {0xC0, 101, "background 12 is a bright red background, no blink"},
+      {0xF0, 107, "background 15 is bright white"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.note);
+    Rig rig;
+    Screen s(80, 25);
+    s.Put(0, 0, 'A', r.attr);
+    rig.Frame(s);
+    EXPECT_TRUE(HasSgr(rig.last, r.sgr)) << rig.last;
+    EXPECT_FALSE(HasSgr(rig.last, 5)) << "never blink";
+  }
+}
+
+TEST(Renderer, EveryAttributeComesBackThroughATerminal) {
+  for (bool linux_console : {false, true}) {
+    SCOPED_TRACE(linux_console ? "Linux console (bold for bright)" : "xterm");
+    TerminalCaps caps = TerminalCaps::Xterm();
+    caps.bright_via_bold = linux_console;
+    Rig rig(caps, 80, 25);
+    Screen s(80, 25);
+    for (int a = 0; a < 256; ++a) s.Put(a % 80, a / 80, 'x', static_cast<uint8_t>(a));
+    // The same attributes in another order, so every change of brightness
+    // is seen in both directions.
+    for (int a = 0; a < 256; ++a) s.Put(a % 80, 4 + a / 80, 'y', static_cast<uint8_t>((a * 7) % 256));
+    rig.Frame(s);
+    ExpectShows(rig.vt, s);
+  }
+}
+
+TEST(Renderer, Cp437BytesWithoutUtf8) {
+  Rig rig(TerminalCaps::Xterm(), 80, 25, /*utf8=*/false);
+  Screen s(80, 25);
+  s.Put(0, 0, 0x84, 7);  // ä
+  s.Put(1, 0, 0x10, 7);  // ► would be a control code
+  s.Put(2, 0, 0x1B, 7);  // ← would start an escape sequence
+  s.Put(3, 0, 0x7F, 7);
+  rig.Frame(s);
+  EXPECT_NE(rig.last.find("\x84><^"), std::string::npos);
+  for (char c : rig.last.substr(rig.last.find("\x84"))) {
+    EXPECT_FALSE(c == '\x10' || c == '\x7f') << "a control code reached the terminal";
+  }
+}
+
+TEST(Renderer, RowMoveUsesTheScrollRegion) {
+  Rig rig;
+  Screen s(80, 25);
+  for (int r = 0; r < 25; ++r) {
+    s.GotoXY(1, r + 1);
+    s.SetTextAttr(static_cast<uint8_t>(0x10 + r % 7));
+    char line[81];
+    std::snprintf(line, sizeof line, "Zeile %02d: der Text der Zeile, lang genug um zu z\x84hlen .........", r);
+    s.Write(line);
+  }
+  s.SetCursorVisible(false);
+  rig.Frame(s);
+  s.TakeRowMoves();
+
+  struct {
+    const char* note;
+    std::function<void(Screen&)> change;
+    size_t budget;
+  } rows[] = {
+      {"lister scrolls up one line",
+       [](Screen& sc) {
+         sc.SetWindow(1, 2, 80, 24);
+         sc.GotoXY(1, 1);
+         sc.DelLine();
+         sc.GotoXY(1, 23);
+         sc.Write("neue letzte Zeile");
+       },
+       200},
+      {"lister scrolls down one line",
+       [](Screen& sc) {
+         sc.SetWindow(1, 2, 80, 24);
+         sc.GotoXY(1, 1);
+         sc.InsLine();
+         sc.Write("neue erste Zeile");
+       },
+       200},
+      {"three lines up in one frame",
+       [](Screen& sc) {
+         sc.SetWindow(1, 2, 80, 24);
+         for (int i = 0; i < 3; ++i) {
+           sc.GotoXY(1, 1);
+           sc.DelLine();
+         }
+       },
+       400},
+      {"a region narrower than the screen is repainted, still right",
+       [](Screen& sc) {
+         sc.SetWindow(5, 5, 60, 20);
+         sc.GotoXY(1, 1);
+         sc.DelLine();
+       },
+       100000},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.note);
+    row.change(s);
+    size_t bytes = rig.Frame(s);
+    ExpectShows(rig.vt, s);
+    EXPECT_LE(bytes, row.budget);
+    s.SetWindow(1, 1, 80, 25);
+  }
+  // The same one-line scroll without the row moves, for comparison.
+  Rig plain;
+  plain.Frame(s);
+  s.SetWindow(1, 2, 80, 24);
+  s.GotoXY(1, 1);
+  s.DelLine();
+  s.TakeRowMoves();
+  size_t repaint = plain.renderer.Render(s, {});
+  ExpectShows(plain.vt, s);
+  std::printf("[ bytes    ] one-line scroll repainted instead: %zu\n", repaint);
+  EXPECT_GT(repaint, 1000u);
+}
+
+TEST(Renderer, RowMovesWithoutScrollRegion) {
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant == 0 ? "insert and delete line" : "neither: repaint");
+    TerminalCaps caps = TerminalCaps::Xterm();
+    caps.csr.clear();
+    if (variant == 1) caps.il1.clear();
+    Rig rig(caps);
+    Screen s(80, 25);
+    for (int r = 0; r < 25; ++r) {
+      s.GotoXY(1, r + 1);
+      s.Write("Zeile " + std::to_string(r));
+    }
+    rig.Frame(s);
+    s.TakeRowMoves();
+    s.SetWindow(1, 3, 80, 20);
+    s.GotoXY(1, 1);
+    s.DelLine();
+    s.DelLine();
+    s.GotoXY(1, 5);
+    s.InsLine();
+    rig.Frame(s);
+    ExpectShows(rig.vt, s);
+  }
+}
+
+TEST(Renderer, SmallTerminalShowsWhatFitsAndANotice) {
+  struct {
+    int cols, rows;
+  } sizes[] = {{60, 20}, {80, 24}, {40, 25}, {20, 2}, {10, 1}, {1, 1}, {0, 0}, {100, 30}};
+  for (const auto& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.cols) + "x" + std::to_string(z.rows));
+    Rig rig(TerminalCaps::Xterm(), std::max(z.cols, 1), std::max(z.rows, 1));
+    rig.renderer.SetTerminalSize(z.cols, z.rows);
+    Screen s = SamplePage();
+    s.GotoXY(70, 24);
+    rig.Frame(s);
+    if (z.cols == 0) continue;
+    const bool small = z.cols < 80 || z.rows < 25;
+    const int vis_rows = std::min(25, z.rows - (small ? 1 : 0));
+    const int vis_cols = std::min(80, z.cols);
+    if (vis_rows > 0) {
+      EXPECT_EQ(rig.vt.Text(0, 0, vis_cols - 1, vis_rows - 1), DumpText(s, 0, 0, vis_cols - 1, vis_rows - 1));
+      EXPECT_EQ(rig.vt.Attrs(0, 0, vis_cols - 1, vis_rows - 1), DumpAttrs(s, 0, 0, vis_cols - 1, vis_rows - 1));
+    }
+    if (small) {
+      std::string last = rig.vt.RowText(z.rows - 1);
+      EXPECT_EQ(last.substr(0, std::min<size_t>(last.size(), 9)), std::string(" Terminal").substr(0, std::min(z.cols, 9)));
+      EXPECT_FALSE(rig.vt.CursorVisible()) << "the cursor is outside what is shown";
+    } else {
+      EXPECT_EQ(rig.vt.CursorRow(), 23);
+      EXPECT_EQ(rig.vt.CursorColumn(), 69);
+    }
+    EXPECT_EQ(rig.Frame(s), 0u);
+  }
+}
+
+TEST(Renderer, InvalidateRepaintsEverything) {
+  Rig rig;
+  Screen s = SamplePage();
+  rig.Frame(s);
+  rig.vt.Feed("\x1b[H\x1b[2Jgarbage from another program");
+  rig.renderer.Invalidate();
+  EXPECT_GT(rig.Frame(s), 1000u);
+  ExpectShows(rig.vt, s);
+}
+
+TEST(Renderer, TextModeChangeRepaints) {
+  Rig rig(TerminalCaps::Xterm(), 80, 50);
+  Screen s(80, 50);
+  s.SetTextAttr(0x1F);
+  s.SetTextMode(kModeHighRes, 50);
+  s.GotoXY(1, 50);
+  s.Write("unten");
+  rig.Frame(s);
+  ExpectShows(rig.vt, s);
+  s.SetTextAttr(0x07);
+  s.SetTextMode(kModeColor80, 25);
+  s.Write("oben");
+  rig.Frame(s);
+  ExpectShows(rig.vt, s);
+  EXPECT_EQ(rig.vt.RowText(49).substr(0, 5), "     ") << "rows below the new mode are cleared";
+}
+
+TEST(Renderer, LastCellOnATerminalWithoutNewlineGlitch) {
+  TerminalCaps caps = TerminalCaps::Xterm();
+  caps.xenl = false;
+  Rig rig(caps);
+  Screen s(80, 25);
+  for (int c = 0; c < 80; ++c) s.Put(c, 24, 'z', 0x07);
+  s.Put(0, 0, 'a', 0x07);
+  rig.Frame(s);
+  EXPECT_EQ(rig.vt.Text(0, 0, 0, 0), "a") << "the screen did not scroll";
+  EXPECT_EQ(rig.vt.Text(0, 24, 78, 24), std::string(79, 'z'));
+  EXPECT_EQ(rig.Frame(s), 0u);
+}
+
+TEST(Renderer, ManyRandomFramesStayRight) {
+  // Whatever the changes, the terminal ends up showing the screen.
+  Rig rig;
+  Screen s = SamplePage();
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int frame = 0; frame < 150; ++frame) {
+    int edits = static_cast<int>(next(12));
+    for (int e = 0; e < edits; ++e) {
+      s.Put(static_cast<int>(next(80)), static_cast<int>(next(25)), static_cast<uint8_t>(next(256)),
+            static_cast<uint8_t>(next(256)));
+    }
+    if (next(5) == 0) {
+      s.SetWindow(1, 1 + static_cast<int>(next(5)), 80, 20 + static_cast<int>(next(6)));
+      s.GotoXY(1, 1 + static_cast<int>(next(3)));
+      if (next(2)) s.DelLine();
+      else s.InsLine();
+      s.SetWindow(1, 1, 80, 25);
+    }
+    s.SetCursorVisible(next(3) != 0);
+    s.GotoXY(1 + static_cast<int>(next(80)), 1 + static_cast<int>(next(25)));
+    rig.Frame(s);
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    ExpectShows(rig.vt, s);
+    if (s.CursorVisible()) {
+      EXPECT_EQ(rig.vt.CursorRow(), s.CursorRow());
+      EXPECT_EQ(rig.vt.CursorColumn(), s.CursorColumn());
+    }
+    EXPECT_EQ(rig.vt.CursorVisible(), s.CursorVisible());
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+TEST(Renderer, EnterAndLeave) {
+  Rig rig;
+  std::string enter = rig.renderer.EnterSequence();
+  rig.vt.Feed(enter);
+  EXPECT_TRUE(rig.vt.AltScreen());
+  Screen s = SamplePage();
+  s.SetCursorVisible(false);
+  rig.Frame(s);
+  EXPECT_FALSE(rig.vt.CursorVisible());
+  rig.vt.Feed(rig.renderer.LeaveSequence());
+  EXPECT_FALSE(rig.vt.AltScreen());
+  EXPECT_TRUE(rig.vt.CursorVisible());
+  EXPECT_TRUE(rig.vt.PenIsDefault());
+  // After leaving, the next frame starts afresh.
+  EXPECT_GT(rig.Frame(s), 1000u);
+}
+
+TEST(AnsiColor, ByColourNotByNumber) {
+  const int expected[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(AnsiColor(c), expected[c]);
+    EXPECT_EQ(AnsiColor(c + 8), expected[c]);
+  }
+}
+
+}  // namespace
+}  // namespace velk
