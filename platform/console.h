@@ -24,6 +24,10 @@ class ConsoleBackend {
   virtual ~ConsoleBackend() = default;
   /// Brings the device up to date with the screen (nothing when headless).
   virtual void Present(const Screen& screen) = 0;
+  /// The row moves the screen made since the last Present
+  /// (Screen::TakeRowMoves), handed over just before it: a terminal scrolls
+  /// them instead of repainting the rows.
+  virtual void NoteRowMoves(std::vector<RowMove> /*moves*/) {}
   /// Waits for one key; returns its key code, or -1 when input has ended.
   virtual int WaitKey() = 0;
   /// A key if one is ready now (no wait), or -1.
