@@ -150,6 +150,12 @@ std::string Cp437NameFromHost(std::string_view host);
 /// host paths such as the program's own).
 std::string Cp437PathFromHost(std::string_view host_path);
 
+/// A host path with every existing component matched without regard to
+/// case as HostPath does (the exact name first), the rest kept as given;
+/// a relative path stays relative (to the working directory).  For host
+/// paths that went through upper-casing ("/USR/BIN/NANO").
+std::string MatchHostPathNoCase(std::string_view host_path);
+
 /// A CP437 character folded for comparing names without regard to case:
 /// a-z to A-Z, and the lower-case letters with a CP437 capital to it
 /// (\x84 to \x8E, \x94 to \x99, \x81 to \x9A, \x82 to \x90, \x86 to \x8F,

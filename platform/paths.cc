@@ -381,6 +381,38 @@ std::string ResolveBelow(const std::string& root, const std::vector<std::string>
 
 }  // namespace
 
+std::string MatchHostPathNoCase(std::string_view host_path) {
+  if (host_path.empty()) return {};
+  const bool absolute = host_path[0] == '/';
+  std::string dir = absolute ? "/" : ".";
+  std::string out = absolute ? "/" : "";
+  bool exists = true;
+  size_t at = 0;
+  while (at <= host_path.size()) {
+    size_t slash = host_path.find('/', at);
+    if (slash == std::string_view::npos) slash = host_path.size();
+    std::string_view name = host_path.substr(at, slash - at);
+    const bool last = slash == host_path.size();
+    at = slash + 1;
+    if (name.empty()) continue;
+    std::string host(name);
+    if (exists && name != "." && name != "..") {
+      // The name rule is lossless, so the exact host name is tried first.
+      if (auto m = MatchInDirectory(dir, Cp437NameFromHost(name))) {
+        host = *m;
+      } else {
+        exists = false;
+      }
+    }
+    dir = JoinHost(dir, host);
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out += host;
+    if (last) break;
+  }
+  if (host_path.size() > 1 && host_path.back() == '/' && out.back() != '/') out.push_back('/');
+  return out;
+}
+
 FileSystem::FileSystem(Environment env) : FileSystem(std::move(env), CurrentHostDirectory()) {}
 
 FileSystem::FileSystem(Environment env, const std::string& host_cwd) {

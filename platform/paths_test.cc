@@ -174,6 +174,25 @@ TEST_F(Paths, DosPathFromHost) {
   EXPECT_EQ(FileSystem({}, "/").DosPathFromHost("/usr/lib"), "C:\\usr\\lib");
 }
 
+TEST_F(Paths, MatchHostPathNoCase) {
+  struct Row {
+    std::string in;
+    std::string out;
+    const char* note;
+  } rows[] = {
+      {tree_.path() + "/AFU/MAIL/ALLE/ALLE.001", tree_.At("AFU/Mail/ALLE/alle.001"), "folded"},
+      {tree_.path() + "/CASE", tree_.At("CASE"), "exact"},
+      {tree_.path() + "/cAsE/NEW/X", tree_.At("CASE/NEW/X"), "missing rest kept"},
+      {tree_.path() + "/afu/mail/", tree_.At("AFU/Mail/"), "trailing slash kept"},
+      {tree_.path() + "/M\xC3\x9CLL", tree_.At("M\xC3\xBCll"), "UTF-8 umlaut folded"},
+      {"", "", "empty"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    EXPECT_EQ(MatchHostPathNoCase(r.in), r.out);
+  }
+}
+
 TEST(DosErrorFromErrno, Table) {
   TempTree tree;
   tree.Dir("here");
