@@ -1,0 +1,104 @@
+// The monitor command M: splits monitor captures into QSO files.
+//
+// A terminal in monitor mode records every frame heard on a channel: a
+// header line such as "fm QQ1ABC to QQ2XYZ ctl I23 pid F0" and the frame's
+// text on the following lines, many connections interleaved.  The splitter
+// reads a capture line by line and gives each QSO (the I frames of one
+// ordered pair of from call and to call) a QSO file of its own in the
+// output directory, into which frame sequence tracking writes the frames'
+// text in sequence order (frame_tracking.h, qso_file.h).
+//
+// Per line:
+//   - a header line (it matches "fm %s to %s ctl %3s") ends the current
+//     frame, whatever frame and QSO it belongs to;
+//   - any other line is a text line of the current frame, if there is one
+//     (a header with a digipeater part, "... via QQ3DIG ctl I00", is such a
+//     text line: it does not match the header form);
+//   - only an I frame header starts a frame with text: its third control
+//     character is its sequence number (not a digit: 0).  RR, RNR, SABM,
+//     UA, UI and other headers start nothing, so their text is dropped.
+//   - with ExcludeMyCall, I frames from or to a call that MyCall, used as a
+//     pattern, matches are left out (MyCall QQ0ZZ leaves out QQ0ZZ-3 too).
+//
+// A capture holds at most 200 QSOs; the 201st ends the program with the
+// fatal message "Maximal 200 QSOs", as does a heap too small for another
+// QSO ("kein freier Speicherplatz für <k> QSOs").  The QSO files written so
+// far then stay as they are (without trailer) and the capture is kept.
+// Any file error ends the program with the run-time error report; a
+// missing output directory gives error 3 and leaves the capture untouched.
+// With DeleteM the capture is deleted only after every QSO file of it is
+// complete on the disk.
+//
+// While it works the splitter shows a window with the capture's name, a
+// spinner in the title, a progress bar in the bottom frame line and a note
+// for every new QSO; the window goes away at the end without a key.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "monitor/frame_tracking.h"
+#include "monitor/qso_file.h"
+#include "platform/files.h"
+#include "platform/pstring.h"
+#include "ui/ui_kit.h"
+
+namespace velk {
+
+inline constexpr int kMaxQsos = 200;
+/// Heap bytes one QSO is counted with: its record (calls, count, file
+/// name, last, eight slots of 302 bytes, flags, column) and its output
+/// buffer.
+inline constexpr int64_t kQsoRecordBytes =
+    10 + 10 + 4 + 80 + 2 + 8 * 302 + 8 + 8 + 4 + static_cast<int64_t>(kQsoBufferBytes);
+
+/// What the splitter works with.
+struct MonitorContext {
+  UiKit& kit;          // screen, windows, boxes, progress, settings, colours, heap
+  const FileSystem& fs;
+  /// Local date and time for the QSO file headers; empty: the system clock.
+  std::function<std::tm()> clock;
+  /// Least time between two presentations of the screen while a capture
+  /// is split; 0 presents whenever the spinner or the bar changes (tests).
+  int present_interval_ms = 40;
+};
+
+/// The QSOs of one capture, numbered 1.. in the order they first appear.
+class QsoTable {
+ public:
+  int count() const { return static_cast<int>(records_.size()); }
+  /// QSO k, 1-based.
+  QsoRecord& at(int k) { return *records_[static_cast<size_t>(k - 1)]; }
+  /// Number of the QSO with these calls (searched from the last one back),
+  /// 0 when there is none.
+  int Find(std::string_view from_call, std::string_view to_call) const;
+  /// Appends a QSO; returns its number.
+  int Add(QsoRecord record);
+  void Clear() { records_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<QsoRecord>> records_;
+};
+
+/// The files a name or wildcard pattern stands for, as full paths: the
+/// pattern's directory part (up to its last separator or drive colon)
+/// followed by each matching name, plain files only (no directories, no
+/// hidden or system files; read-only ones count), in directory order.  The
+/// list is taken before the first file is split, so QSO files created on
+/// the way are never split themselves.
+std::vector<PString> MonitorMatches(const FileSystem& fs, std::string_view pattern);
+
+/// Splits every file that matches name (a file name or wildcard pattern)
+/// into QSO files in Settings::QsoPath.  Nothing is reported when no file
+/// matches.
+void SplitMonitorFiles(MonitorContext& ctx, const PString& name);
+
+/// Splits one capture file into QSO files in output_path (cut to 79
+/// characters; it ends with a path separator).
+void SplitMonitorCapture(MonitorContext& ctx, const PString& file_name, const PString& output_path);
+
+}  // namespace velk

@@ -1,0 +1,79 @@
+// QSO files: one per direction of each connection found in a monitor
+// capture, in the output directory (QsoPath).  A text file with CR LF line
+// ends, CP437:
+//
+//   1  "Datei mit VELK V 1.50 erstellt"
+//   2  " QSO von " from call " mit " to call
+//   3  " extrahiert am  " DD.MM.YY " um " HH:MM:SS
+//   4  "            aus " path of the capture file
+//   5  80 '='
+//   6  empty
+//   body: the frames' text in sequence order (frame_tracking.h)
+//   trailer: empty line, 80 '=', "<n> fehlende Frames"
+//
+// The name is the to call's first three characters (up to a blank or '.')
+// and the letters A-Z right after them, so a suffix such as -2 drops out,
+// then "." and the smallest number from 1 on that no file has yet: QQ2XYZ-2
+// gives QQ2XYZ.1, or QQ2XYZ.2 when QQ2XYZ.1 exists.  Callsigns come from the
+// air: the base is reduced to one safe file name (no separator, no drive,
+// no "..", no control character) and becomes "QSO" when nothing is left,
+// so no QSO file lies outside the output directory or is hidden.
+//
+// Writing: a QSO's body is gathered in its record's pending buffer and
+// appended to the file in blocks of kQsoBufferBytes; the file is opened
+// for each block and closed again, so at most one QSO file is open at any
+// time whatever the number of QSOs.  Any failure to open, write or close a
+// QSO file ends the program with the run-time error carrying the DOS error
+// number.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "monitor/frame_tracking.h"
+#include "platform/files.h"
+#include "platform/pstring.h"
+
+namespace velk {
+
+inline constexpr std::string_view kQsoFileTitle = "Datei mit VELK V 1.50 erstellt";
+/// Base name used when nothing of the to call is left for a file name.
+inline constexpr std::string_view kQsoFallbackBase = "QSO";
+/// A QSO's pending output is appended to its file when it reaches this.
+inline constexpr size_t kQsoBufferBytes = 16 * 1024;
+
+/// The file name base of a QSO with this to call (safe, never empty).
+PString QsoBaseName(std::string_view to_call);
+
+/// output_path + base + "." + n, n the smallest number from 1 on for which
+/// no file of that name exists.
+PString QsoFileName(const FileSystem& fs, std::string_view output_path, std::string_view to_call);
+
+/// Lines 1 to 6 of a QSO file, each ending with CR LF.
+std::string QsoFileHeader(std::string_view from_call, std::string_view to_call,
+                          std::string_view capture_path, const std::tm& now);
+
+/// The splitter's QsoOutput: gathers each QSO's bytes in its record and
+/// appends them to the QSO file in large blocks.
+class QsoFileWriter : public QsoOutput {
+ public:
+  explicit QsoFileWriter(const FileSystem& fs) : fs_(fs) {}
+
+  /// Creates the record's file anew with the given header.
+  void Create(const QsoRecord& record, std::string_view header);
+  /// Adds bytes to the record's pending output; a full buffer goes to disk.
+  void Write(QsoRecord& record, std::string_view bytes) override;
+  /// Appends the record's pending output to its file.
+  void Drain(QsoRecord& record);
+  /// Drain that ignores failures (the program is ending already).
+  void DrainQuietly(QsoRecord& record) noexcept;
+
+ private:
+  // Appends bytes to the file; returns the DOS error (0 = ok).
+  int Append(const PString& file_name, std::string_view bytes);
+
+  const FileSystem& fs_;
+};
+
+}  // namespace velk
