@@ -72,33 +72,49 @@ int ReadSet(std::string_view p, int pi, CharSet& set, bool& negated) {
   }
 }
 
-// The pattern after call-macro expansion; storage holds it when it changed.
-std::string_view Expanded(std::string_view pattern, std::string_view call_macro,
-                          PString& storage) {
-  pattern = pattern.substr(0, std::min(pattern.size(), PString::kCapacity));
-  if (pattern.find('%') == std::string_view::npos) return pattern;
-  if (pattern.find("%m") == std::string_view::npos && pattern.find("%M") == std::string_view::npos) {
-    return pattern;
+// Where ExpandCallMacro replaces: the position of the first "%m", or if
+// there is none of the first "%M" (lower tells which); npos for neither.
+size_t MacroAt(std::string_view pattern, bool& lower) {
+  size_t upper_at = std::string_view::npos;
+  for (size_t i = pattern.find('%'); i != std::string_view::npos && i + 1 < pattern.size();
+       i = pattern.find('%', i + 1)) {
+    char c = pattern[i + 1];
+    if (c == 'm') {
+      lower = true;
+      return i;
+    }
+    if (c == 'M' && upper_at == std::string_view::npos) upper_at = i;
   }
-  storage = ExpandCallMacro(pattern, call_macro);
-  return storage.view();
+  lower = false;
+  return upper_at;
+}
+
+// The pattern (cut to 255) after call-macro expansion, built in buf when
+// it changes.  buf needs room for 255 characters.
+std::string_view Expanded(std::string_view pattern, std::string_view call_macro, char* buf) {
+  pattern = pattern.substr(0, std::min(pattern.size(), PString::kCapacity));
+  bool lower = false;
+  size_t at = MacroAt(pattern, lower);
+  if (at == std::string_view::npos) return pattern;
+  size_t n = 0;
+  auto put = [&](char c) {
+    if (n < PString::kCapacity) buf[n++] = c;
+  };
+  for (size_t i = 0; i < at; ++i) put(pattern[i]);
+  for (char c : call_macro.substr(0, std::min(call_macro.size(), PString::kCapacity))) {
+    if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (!lower) c = UpCase(c);
+    put(c);
+  }
+  for (size_t i = at + 2; i < pattern.size() && n < PString::kCapacity; ++i) put(pattern[i]);
+  return std::string_view(buf, n);
 }
 
 }  // namespace
 
 PString ExpandCallMacro(std::string_view pattern, std::string_view call_macro) {
-  pattern = pattern.substr(0, std::min(pattern.size(), PString::kCapacity));
-  bool lower = true;
-  size_t at = pattern.find("%m");
-  if (at == std::string_view::npos) {
-    lower = false;
-    at = pattern.find("%M");
-  }
-  if (at == std::string_view::npos) return PString(pattern);
-  PString out(pattern.substr(0, at));
-  out.Append((lower ? LowerCase(call_macro) : UpperCase(call_macro)).view());
-  out.Append(pattern.substr(at + 2));
-  return out;
+  char buf[PString::kCapacity];
+  return PString(Expanded(pattern, call_macro, buf));
 }
 
 int PosFrom(std::string_view needle, std::string_view text, int start) {
@@ -110,39 +126,43 @@ int PosFrom(std::string_view needle, std::string_view text, int start) {
 }
 
 PString LiteralPrefix(std::string_view pattern, std::string_view call_macro) {
-  PString storage;
-  std::string_view p = Expanded(pattern, call_macro, storage);
+  char buf[PString::kCapacity];
+  std::string_view p = Expanded(pattern, call_macro, buf);
   size_t n = p.find_first_of("~%");
   return PString(p.substr(0, n == std::string_view::npos ? p.size() : n));
 }
 
-PString ScanPattern(std::string_view text, std::string_view pattern,
-                    std::string_view call_macro) {
-  PString storage;
-  const std::string_view p = Expanded(pattern, call_macro, storage);
+std::string_view ScanPatternView(std::string_view text, std::string_view pattern,
+                                 std::string_view call_macro) {
+  char buf[PString::kCapacity];
+  const std::string_view p = Expanded(pattern, call_macro, buf);
   const std::string_view t = text.substr(0, std::min(text.size(), PString::kCapacity));
   const int plen = static_cast<int>(p.size());
   const int tlen = static_cast<int>(t.size());
   auto T = [&](int i) { return t[static_cast<size_t>(i - 1)]; };  // 1 <= i <= tlen
   auto P = [&](int i) { return p[static_cast<size_t>(i - 1)]; };  // 1 <= i <= plen
+  auto from_to = [&](int first, int end) {  // the text from first to end - 1
+    return t.substr(static_cast<size_t>(first - 1), static_cast<size_t>(end - first));
+  };
   auto skip_blanks = [&](int& ti) {
     while (ti < tlen && T(ti) == ' ') ++ti;  // a blank in the last place stays
   };
 
-  PString r(kScanOk);
+  // Every capture is a piece of the text, so the result is kept as a view.
+  std::string_view r = kScanOk;
   int pi = 1;
   int ti = 1;
   while (!r.empty() && pi <= plen) {
     const char c = P(pi);
     if (c == '~') {
-      if (plen == 1 && tlen > 0) r.clear();
+      if (plen == 1 && tlen > 0) r = {};
       ++pi;
       ++ti;
       continue;
     }
     if (c != '%') {  // literal
       if (ti > tlen || T(ti) != c) {
-        r.clear();
+        r = {};
       } else {
         ++pi;
         ++ti;
@@ -167,38 +187,41 @@ PString ScanPattern(std::string_view text, std::string_view pattern,
       int after = ReadSet(p, pi + 1, set, negated);
       if (after == 0) break;  // set not closed: dropped
       pi = after;
-      r.clear();
+      const int first = ti;
       while (w > 0 && ti <= tlen && set.Has(static_cast<uint8_t>(T(ti))) != negated) {
-        r.Append(T(ti));
         ++ti;
         --w;
       }
+      r = ti > first ? from_to(first, ti) : std::string_view();  // nothing taken: no match
     } else if (k == 'S' || k == 'X') {
       skip_blanks(ti);
       int e = PosFrom(" ", t, ti);
       if (e == 0) e = tlen + 1;
       if (tlen - ti + 1 > w) e = ti + w;
       if (e > ti) {
-        r.Assign(t.substr(static_cast<size_t>(ti - 1), static_cast<size_t>(e - ti)));
+        r = from_to(ti, e);
+      } else if (e == ti) {
+        r = kScanOk;
       } else {
-        r.clear();
+        r = {};  // the position lies beyond the text
       }
-      if (e == ti) r = kScanOk;
       ti = e;
       ++pi;
     } else if (k == 'D') {
       skip_blanks(ti);
-      r.clear();
-      while (ti <= tlen && T(ti) >= '0' && T(ti) <= '9') {
-        r.Append(T(ti));
-        ++ti;
-      }
+      const int first = ti;
+      while (ti <= tlen && T(ti) >= '0' && T(ti) <= '9') ++ti;
+      r = ti > first ? from_to(first, ti) : std::string_view();  // no digit: no match
       ++ti;  // the character after the digits goes too
       ++pi;
     }
     // Any other character: nothing; it is matched as a literal next.
   }
   return r;
+}
+
+PString ScanPattern(std::string_view text, std::string_view pattern, std::string_view call_macro) {
+  return PString(ScanPatternView(text, pattern, call_macro));
 }
 
 }  // namespace velk

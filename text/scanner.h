@@ -34,7 +34,7 @@
 // characters, such a width has the effect of any width larger than the
 // text: none.
 //
-// Nothing here allocates: results are PStrings (fixed blocks).
+// Nothing here allocates: results are PStrings (fixed blocks) or views.
 #pragma once
 
 #include <string_view>
@@ -55,6 +55,12 @@ PString ExpandCallMacro(std::string_view pattern, std::string_view call_macro);
 /// Empty = no match, "ok" = match without capture, else the last capture.
 PString ScanPattern(std::string_view text, std::string_view pattern,
                     std::string_view call_macro = {});
+
+/// The same match without building a PString: the result as a view into
+/// text (a capture is always a piece of the text) or of kScanOk; empty for
+/// no match.  Valid as long as text is.  For callers on the hot path.
+std::string_view ScanPatternView(std::string_view text, std::string_view pattern,
+                                 std::string_view call_macro = {});
 
 /// 1-based position of the first occurrence of needle in text that begins
 /// at or after position start; 0 when there is none, when start lies beyond
@@ -78,6 +84,9 @@ struct Scanner {
   void SetCallMacro(std::string_view value) { CallMacro = value; }
   PString Scan(std::string_view text, std::string_view pattern) const {
     return ScanPattern(text, pattern, CallMacro);
+  }
+  std::string_view ScanView(std::string_view text, std::string_view pattern) const {
+    return ScanPatternView(text, pattern, CallMacro);
   }
   PString Expand(std::string_view pattern) const {
     return ExpandCallMacro(pattern, CallMacro);

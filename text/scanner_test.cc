@@ -23,6 +23,13 @@ void RunScanTable(const std::vector<ScanCase>& cases, std::string_view call_macr
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\" pattern \"" + c.pattern + "\": " + c.note);
     EXPECT_EQ(ScanPattern(c.text, c.pattern, call_macro).str(), c.expected);
+    // The view form: the same result, pointing into the text (or "ok").
+    std::string_view v = ScanPatternView(c.text, c.pattern, call_macro);
+    EXPECT_EQ(std::string(v), c.expected);
+    if (!v.empty() && v.data() != kScanOk.data()) {
+      EXPECT_GE(v.data(), c.text.data());
+      EXPECT_LE(v.data() + v.size(), c.text.data() + c.text.size());
+    }
   }
 }
 
@@ -196,6 +203,7 @@ TEST(Scanner, HoldsTheCallMacro) {
   EXPECT_EQ(s.CallMacro.str(), "qq1abc");
   EXPECT_EQ(s.Scan("To: QQ1ABC", "To: %M").str(), "ok");
   EXPECT_EQ(s.Scan("To: QQ1ABX", "To: %M").str(), "");
+  EXPECT_EQ(s.ScanView("To: QQ1ABC x", "To: %M %s"), "x");
   EXPECT_EQ(s.Expand("%M").str(), "QQ1ABC");
   EXPECT_EQ(s.Prefix("To: %M %s").str(), "To: QQ1ABC ");
 }
