@@ -32,7 +32,10 @@ class RecordingBackend : public ConsoleBackend {
   };
 
   explicit RecordingBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
-  void Present(const Screen& screen) override { last_ = std::make_unique<Screen>(screen); }
+  void Present(const Screen& screen) override {
+    last_ = std::make_unique<Screen>(screen);
+    if (keep_presents) presents.push_back(screen);
+  }
   int WaitKey() override {
     snapshots.push_back(Snapshot{last_ ? *last_ : Screen(), bells});
     if (next_ >= keys_.size()) return -1;
@@ -46,6 +49,9 @@ class RecordingBackend : public ConsoleBackend {
   void AddKeys(const std::vector<int>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
 
   std::vector<Snapshot> snapshots;
+  /// Every screen presented, when keep_presents is set.
+  bool keep_presents = false;
+  std::vector<Screen> presents;
   std::vector<std::string> error_lines;
   int bells = 0;
 

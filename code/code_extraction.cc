@@ -1,0 +1,197 @@
+// Code extraction: the scan over a ten-line window, block detection, the
+// output files and their names.
+#include "code/code_extraction.h"
+
+#include <string>
+
+#include "platform/program_end.h"
+#include "text/line_reader.h"
+#include "text/strings.h"
+
+namespace velk {
+
+namespace {
+
+const PString kEmptyLine;
+
+const PString& WindowLine(const PString* window, int offset) {
+  return (offset >= 0 && offset < kWindowLines) ? window[offset] : kEmptyLine;
+}
+
+// Writes text on row y of the current text window from column x, cut
+// before the window's last column (the frame's corner stays).
+void PutOnFrame(Screen& s, int x, int y, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int col = x + static_cast<int>(i);
+    if (col >= s.WindowWidth()) break;
+    s.Put(s.WindowLeft() + col - 1, s.WindowTop() + y - 1, static_cast<uint8_t>(text[i]), s.TextAttr());
+  }
+}
+
+}  // namespace
+
+PString CodeFileName(const CodeDefinition& code, const PString& code_name, int32_t part,
+                     int32_t total) {
+  PString name = (total == 0 || total == 1) ? code.SingleTemplate : code.MultiTemplate;
+  FormatOne(name, code_name);
+  FormatOne(name, FormatNumber(part));
+  return name;
+}
+
+CodeExtractor::CodeExtractor(UiKit& ui, const FileSystem& fs, const std::vector<CodeDefinition>& codes,
+                             const Scanner& scanner)
+    : ui_(ui), fs_(fs), codes_(codes), scanner_(scanner) {}
+
+void CodeExtractor::StartBlock(const CodeDefinition& c, const PString* window) {
+  Screen& s = ui_.screen;
+  const PString& code_path = ui_.settings.CodePath;
+  s.SetTextAttr(ui_.colors.FragmentMessageColor);
+  s.WriteLn("Header Kodierer:" + c.Name.str());
+  const PString code_name = scanner_.Scan(WindowLine(window, c.NameLine), c.NamePattern);
+  const int32_t part = ParseNumber(scanner_.Scan(WindowLine(window, c.PartLine), c.PartPattern));
+  const int32_t total = ParseNumber(scanner_.Scan(WindowLine(window, c.TotalLine), c.TotalPattern));
+  s.WriteLn("Name:" + code_name.str());
+  s.WriteLn("Teil Nr.:" + FormatNumber(part).str());
+  s.WriteLn("Teile Insgesammt:" + FormatNumber(total).str());
+
+  // The name from the mail becomes one plain file name inside CodePath.
+  const PString safe_name(SafeFileName(code_name));
+  auto form = [&](const PString& tmpl_name) { return PString(SafeFileName(tmpl_name)); };
+  const PString formed = CodeFileName(c, safe_name, part, total);
+  if (safe_name.empty()) ui_.FatalMessage("kann Datei " + code_path.str() + formed.str() + " nicht anlegen!");
+  PString file_name = form(formed);
+  s.WriteLn("Dateiname:" + code_path.str() + file_name.str());
+  if (c.Increment == 1) {
+    int32_t counter = 0;
+    while (!file_name.empty() && FileExists(fs_, code_path.str() + file_name.str())) {
+      ++counter;
+      PString next = c.MultiTemplate;
+      FormatOne(next, safe_name);
+      FormatOne(next, FormatNumber(counter));
+      file_name = form(next);
+      s.WriteLn("Datei schon vorhanden... incrmentiere");
+      s.WriteLn("Dateiname:" + code_path.str() + file_name.str());
+    }
+  }
+  const std::string path = code_path.str() + file_name.str();
+  if (file_name.empty() || out_.Open(fs_, path) != 0) {
+    ui_.FatalMessage("kann Datei " + path + " nicht anlegen!");
+  }
+  written_.push_back(PString(path));
+}
+
+void CodeExtractor::ExtractCodes(const PString& message_file) {
+  if (message_file.empty()) return;
+  Screen& s = ui_.screen;
+  const int max_y = ui_.windows.ScreenMaxY();
+  ui_.windows.OpenWindow(10, 8, 70, max_y - 8);
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.ClrScr();
+  s.SetTextAttr(ui_.colors.WindowBorderColor);
+  ui_.windows.DrawFrame();
+  s.SetTextAttr(ui_.colors.TextColor);
+
+  ByteFile file;
+  if (file.Open(fs_, message_file, ByteFile::Mode::kRead) != 0) {
+    ui_.FatalMessage("Quelldatei " + message_file.str() + " nicht gefunden ");
+  }
+  PutOnFrame(s, 5, 1, "   code: " + message_file.str() + " ");
+  s.SetWindow(11, 9, 69, max_y - 9);
+  s.GotoXY(1, s.WindowHeight());
+
+  {
+    LineReader reader(file);
+    PString window[kWindowLines];
+    bool in_code = false;
+    const CodeDefinition* current = nullptr;
+    int line_number = 0;
+    int lines_left = 1;
+    while (!reader.Eof() && lines_left < kWindowLines) {
+      reader.ReadTextLine(window[lines_left]);
+      ++lines_left;
+    }
+    auto close_output = [this] {
+      if (int err = out_.Close(); err != 0) RunTimeError(err);
+    };
+    while (!(reader.Eof() && lines_left <= 0)) {
+      ui_.progress.Spinner(10, 14, 7, ui_.colors.TextColor);
+      for (int i = 0; i + 1 < kWindowLines; ++i) window[i] = window[i + 1];
+      if (reader.Eof()) {
+        window[kWindowLines - 1].clear();
+        --lines_left;
+      } else {
+        reader.ReadTextLine(window[kWindowLines - 1]);
+      }
+
+      for (const CodeDefinition& c : codes_) {
+        if (!Matched(scanner_.Scan(WindowLine(window, c.IdLine), c.IdPattern))) continue;
+        bool all = true;
+        for (int m = c.MatchCount() - 1; m >= 0 && all; --m) {
+          const LinePattern& lp = c.MatchLines[static_cast<size_t>(m)];
+          all = Matched(scanner_.Scan(WindowLine(window, lp.Line), lp.Pattern));
+        }
+        if (!all) continue;
+        if (in_code) close_output();
+        in_code = false;
+        StartBlock(c, window);
+        ui_.console.Present();
+        current = &c;
+        in_code = true;
+        line_number = 1;
+        break;
+      }
+
+      if (in_code) {
+        const CodeDefinition& d = *current;
+        if (d.EndMode == 1 && Matched(scanner_.Scan(window[0], d.EndPattern))) {
+          close_output();
+          in_code = false;
+          s.SetTextAttr(ui_.colors.FragmentMessageColor);
+          s.WriteLn("Code-Ende");
+          ui_.console.Present();
+        }
+        if (line_number <= d.ShowLines) {
+          s.SetTextAttr(ui_.colors.TextColor);
+          s.WriteLn(window[0]);
+        }
+        ++line_number;
+        if (out_.IsOpen()) {
+          out_.WriteLn(window[0]);
+          if (out_.error() != 0) RunTimeError(out_.error());
+        }
+        if (d.EndMode != 1 && Matched(scanner_.Scan(window[0], d.EndPattern))) {
+          close_output();
+          in_code = false;
+          s.SetTextAttr(ui_.colors.FragmentMessageColor);
+          s.WriteLn("Code-Ende");
+          ui_.console.Present();
+        }
+      }
+    }
+    if (in_code) close_output();
+  }
+  file.Close();
+  ui_.console.Present();
+  ui_.windows.CloseWindow();
+}
+
+void CodeExtractor::ExtractCodesFromList(const CodeListAccess& list) {
+  IndexTable& t = *list.table;
+  if (t.count <= 0) return;
+  auto path_of = [&list, &t](int i) {
+    return PString(list.board_directory.str() + "\\" + t.records[static_cast<size_t>(i)].file_name.str());
+  };
+  if (t.marked_count == 0) {
+    ExtractCodes(path_of(*list.cursor));
+    return;
+  }
+  *list.cursor = 0;
+  *list.top = 0;
+  if (list.redraw_list) list.redraw_list();
+  for (int i = 0; i < t.count; ++i) {
+    if (t.records[static_cast<size_t>(i)].mark == 1) ExtractCodes(path_of(i));
+  }
+  *list.cursor = t.count - 1;
+}
+
+}  // namespace velk

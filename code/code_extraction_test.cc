@@ -1,0 +1,356 @@
+#include "code/code_extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lister/screen_test_kit.h"
+#include "platform/program_end.h"
+
+namespace velk {
+namespace {
+
+using testkit::ScreenKit;
+
+// A 7PLUS-like coder: header " go_7+. 001 of 003 TEST.ZIP ...", end line
+// " stop_7+. ...".
+CodeDefinition SevenPlus(int end_mode = 0, int increment = 0, int show_lines = 0) {
+  CodeDefinition c;
+  c.Name = "7PLUS";
+  c.IdLine = 0;
+  c.IdPattern = " go_7+. ";
+  c.NameLine = 0;
+  c.NamePattern = " go_7+. %s of %s %[^.]";
+  c.PartLine = 0;
+  c.PartPattern = " go_7+. %d";
+  c.TotalLine = 0;
+  c.TotalPattern = " go_7+. %s of %d";
+  c.SingleTemplate = "%s.7PL";
+  c.MultiTemplate = "%s.%3d";
+  c.EndPattern = " stop_7+.";
+  c.EndMode = static_cast<int16_t>(end_mode);
+  c.Increment = static_cast<int16_t>(increment);
+  c.ShowLines = static_cast<int16_t>(show_lines);
+  return c;
+}
+
+// A uuencode block: "begin 644 name.ext", then a full line that starts
+// with "M", ... "end".  No part or total line: always one part.
+CodeDefinition Uuencode() {
+  CodeDefinition c;
+  c.Name = "UUENCODE";
+  c.IdPattern = "begin %d";
+  c.MatchLines.push_back(LinePattern{1, "M"});
+  c.NamePattern = "begin %s %[^.]";
+  c.SingleTemplate = "%s.UUE";
+  c.MultiTemplate = "%s.U%2d";
+  c.EndPattern = "end";
+  return c;
+}
+
+std::string Part(int n, int total, const std::string& name = "TEST.ZIP") {
+  char head[80];
+  std::snprintf(head, sizeof head, " go_7+. %03d of %03d %s 0001234 ", n, total, name.c_str());
+  return std::string(head) + "\r\n" + "daten" + std::to_string(n) + "a\r\n" + "daten" + std::to_string(n) +
+         "b\r\n" + " stop_7+. (TEST.P0" + std::to_string(n) + ")\r\n";
+}
+
+std::string Mail(const std::string& body) {
+  return "From: QQ1ABC\r\nSubject: Datei\r\n\r\n" + body + "73 de QQ1ABC\r\n";
+}
+
+struct CodeRun {
+  explicit CodeRun(std::vector<CodeDefinition> defs) : codes(std::move(defs)) {
+    kit.settings.CodePath = "C:\\CODE\\";
+    std::filesystem::create_directories(kit.dir.path() + "/CODE");
+    kit.backend->keep_presents = true;
+  }
+  void Extract(const std::string& message) {
+    CodeExtractor x(kit.ui, kit.fs, codes, scanner);
+    x.ExtractCodes(PString("C:\\MAIL\\ALLE\\" + message));
+    written = x.written();
+  }
+  std::string Out(const std::string& name) const { return kit.ReadHostFile("CODE/" + name); }
+  std::vector<std::string> CodeFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(kit.dir.path() + "/CODE"))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScreenKit kit;
+  Scanner scanner;
+  std::vector<CodeDefinition> codes;
+  std::vector<PString> written;
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+TEST(CodeFileName, TemplatesByTotal) {
+  const CodeDefinition c = SevenPlus();
+  struct Case {
+    int part, total;
+    const char* name;
+  } cases[] = {{2, 3, "TEST.002"}, {1, 1, "TEST.7PL"}, {0, 0, "TEST.7PL"}, {12, 20, "TEST.012"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(CodeFileName(c, "TEST", k.part, k.total), k.name);
+  }
+}
+
+TEST(ExtractCodes, EndModeZeroKeepsTheEndLineEndModeOneLeavesItOut) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    CodeRun run({SevenPlus(mode)});
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3)));
+    run.Extract("ALLE.001");
+    ASSERT_EQ(run.written.size(), 1u);
+    EXPECT_EQ(run.written[0], "C:\\CODE\\TEST.002");
+    std::string want = Lines({" go_7+. 002 of 003 TEST.ZIP 0001234 ", "daten2a", "daten2b"});
+    if (mode == 0) want += " stop_7+. (TEST.P02)\r\n";
+    EXPECT_EQ(run.Out("TEST.002"), want);
+  }
+}
+
+TEST(ExtractCodes, OnePartCodesUseTheSingleTemplate) {
+  CodeRun run({SevenPlus(), Uuencode()});
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001",
+                        Mail(Part(1, 1, "EINS.ZIP") + Lines({"begin 644 prog.zip", "M12345", "`", "end"})));
+  run.Extract("ALLE.001");
+  EXPECT_EQ(run.CodeFiles(), (std::vector<std::string>{"EINS.7PL", "prog.UUE"}));
+  EXPECT_EQ(run.Out("prog.UUE"), Lines({"begin 644 prog.zip", "M12345", "`", "end"}));
+}
+
+TEST(ExtractCodes, BlockWithoutEndLineEndsAtTheNextHeaderOrTheFileEnd) {
+  CodeRun run({SevenPlus(), Uuencode()});
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001",
+                        Lines({" go_7+. 001 of 002 TEST.ZIP x", "a", "begin 644 prog.zip", "M1", "M2"}));
+  run.Extract("ALLE.001");
+  EXPECT_EQ(run.Out("TEST.001"), Lines({" go_7+. 001 of 002 TEST.ZIP x", "a"}));
+  // The window is drained with one empty line after the file's last line,
+  // which an open block receives.
+  EXPECT_EQ(run.Out("prog.UUE"), Lines({"begin 644 prog.zip", "M1", "M2", ""}));
+}
+
+TEST(ExtractCodes, IncrementFindsTheFirstFreeCountedName) {
+  struct Case {
+    int increment;
+    std::vector<std::string> existing;
+    std::string target;
+  } cases[] = {
+      {1, {"TEST.002"}, "TEST.001"},
+      {1, {"TEST.001", "TEST.002"}, "TEST.003"},
+      {0, {"TEST.002"}, "TEST.002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    CodeRun run({SevenPlus(0, c.increment)});
+    for (const std::string& e : c.existing) run.kit.WriteHostFile("CODE/" + e, "alt\r\n");
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3)));
+    run.Extract("ALLE.001");
+    ASSERT_EQ(run.written.size(), 1u);
+    EXPECT_EQ(run.written[0].str(), "C:\\CODE\\" + c.target);
+    EXPECT_EQ(run.Out(c.target).substr(0, 8), " go_7+. ");
+    for (const std::string& e : c.existing) {
+      if (e != c.target) {
+        EXPECT_EQ(run.Out(e), "alt\r\n");
+      }
+    }
+  }
+}
+
+TEST(ExtractCodes, IncrementOnAOnePartCodeCountsWithTheMultiTemplate) {
+  CodeRun run({SevenPlus(0, 1)});
+  run.kit.WriteHostFile("CODE/EINS.7PL", "alt\r\n");
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(1, 1, "EINS.ZIP")));
+  run.Extract("ALLE.001");
+  EXPECT_EQ(run.CodeFiles(), (std::vector<std::string>{"EINS.001", "EINS.7PL"}));
+}
+
+// Row r (0-based) of the window's text area (screen columns 11..69).
+std::string AreaRow(const Screen& s, int r) {
+  std::string t = DumpText(s, 10, r, 68, r);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+TEST(ExtractCodes, WindowShowsTheBlock) {
+  CodeRun run({SevenPlus()});
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3)));
+  run.Extract("ALLE.001");
+  const std::vector<Screen>& shown = run.kit.backend->presents;
+  ASSERT_EQ(shown.size(), 3u);  // block start, its end, the end of the scan
+  const Screen& s = shown[0];
+  EXPECT_EQ(DumpText(s, 9, 7, 44, 7), "\u2554\u2550\u2550\u2550   code: C:\\MAIL\\ALLE\\ALLE.001 \u2550");
+  // Lines are written at the bottom of the area (rows 9..15, 1-based),
+  // which scrolls up.
+  const std::vector<std::string> want = {"", "Header Kodierer:7PLUS", "Name:TEST", "Teil Nr.:2",
+                                         "Teile Insgesammt:3", "Dateiname:C:\\CODE\\TEST.002", ""};
+  for (int r = 8; r <= 14; ++r) EXPECT_EQ(AreaRow(s, r), want[static_cast<size_t>(r - 8)]) << r;
+  EXPECT_EQ(s.At(10, 9).attr, ColorScheme().FragmentMessageColor);
+  EXPECT_EQ(run.kit.ui.windows.Depth(), 0u);
+}
+
+TEST(ExtractCodes, WindowShowsTheFirstShowLinesLines) {
+  CodeRun run({SevenPlus(0, 1, 3)});
+  run.kit.WriteHostFile("CODE/TEST.002", "alt\r\n");
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3)));
+  run.Extract("ALLE.001");
+  const std::vector<Screen>& shown = run.kit.backend->presents;
+  ASSERT_EQ(shown.size(), 3u);
+  const Screen& s = shown[1];  // at the block's end
+  const std::vector<std::string> want = {
+      "Datei schon vorhanden... incrmentiere",
+      "Dateiname:C:\\CODE\\TEST.001",
+      " go_7+. 002 of 003 TEST.ZIP 0001234",
+      "daten2a",
+      "daten2b",
+      "Code-Ende",
+      "",
+  };
+  for (int r = 8; r <= 14; ++r) EXPECT_EQ(AreaRow(s, r), want[static_cast<size_t>(r - 8)]) << r;
+  const ColorScheme c;
+  EXPECT_EQ(s.At(10, 13).attr, c.FragmentMessageColor);  // "Code-Ende"
+  EXPECT_EQ(s.At(10, 12).attr, c.TextColor);             // a shown line
+}
+
+TEST(ExtractCodes, MessageWithoutCodeWritesNothing) {
+  CodeRun run({SevenPlus(), Uuencode()});
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail("nur Text\r\nbegin ohne Zahl\r\n"));
+  run.Extract("ALLE.001");
+  EXPECT_TRUE(run.written.empty());
+  EXPECT_TRUE(run.CodeFiles().empty());
+  EXPECT_EQ(run.kit.ui.windows.Depth(), 0u);
+}
+
+TEST(ExtractCodes, CodedNamesStayInsideTheCodePath) {
+  struct Case {
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {"../../EVIL.ZIP", "EVIL.ZIP.001"},
+      {"C:\\AUTOEXEC.ZIP", "CAUTOEXEC.ZIP.001"},
+      {"..\\..\\X.ZIP", "X.ZIP.001"},
+      {"A\x07\x08" "B.ZIP", "AB.ZIP.001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CodeDefinition whole = SevenPlus();
+    whole.NamePattern = " go_7+. %s of %s %s";  // the name with its extension
+    CodeRun run({whole});
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(1, 2, c.name)));
+    run.Extract("ALLE.001");
+    EXPECT_EQ(run.CodeFiles(), std::vector<std::string>{c.file});
+    EXPECT_FALSE(run.kit.HostExists("EVIL.ZIP.001"));
+    EXPECT_FALSE(run.kit.HostExists("X.ZIP.001"));
+  }
+}
+
+ProgramEnd ExtractExpectingEnd(CodeRun& run, const std::string& message) {
+  try {
+    run.Extract(message);
+  } catch (const ProgramEnd& end) {
+    return end;
+  }
+  ADD_FAILURE() << "no end";
+  return {};
+}
+
+TEST(ExtractCodes, FatalEnds) {
+  {
+    SCOPED_TRACE("a name that reduces to nothing");
+    CodeDefinition whole = SevenPlus();
+    whole.NamePattern = " go_7+. %s of %s %s";
+    CodeRun run({whole});
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(1, 2, "..")));
+    const ProgramEnd end = ExtractExpectingEnd(run, "ALLE.001");
+    EXPECT_EQ(end.kind, EndKind::kFatal);
+    EXPECT_EQ(end.text, "kann Datei C:\\CODE\\.001 nicht anlegen!");
+    EXPECT_TRUE(run.CodeFiles().empty());
+  }
+  {
+    SCOPED_TRACE("no code directory");
+    CodeRun run({SevenPlus()});
+    std::filesystem::remove_all(run.kit.dir.path() + "/CODE");
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(1, 2)));
+    const ProgramEnd end = ExtractExpectingEnd(run, "ALLE.001");
+    EXPECT_EQ(end.kind, EndKind::kFatal);
+    EXPECT_EQ(end.text, "kann Datei C:\\CODE\\TEST.001 nicht anlegen!");
+  }
+  {
+    SCOPED_TRACE("no message file");
+    CodeRun run({SevenPlus()});
+    const ProgramEnd end = ExtractExpectingEnd(run, "ALLE.009");
+    EXPECT_EQ(end.kind, EndKind::kFatal);
+    EXPECT_EQ(end.text, "Quelldatei C:\\MAIL\\ALLE\\ALLE.009 nicht gefunden ");
+  }
+}
+
+TEST(ExtractCodes, EmptyPathDoesNothing) {
+  CodeRun run({SevenPlus()});
+  CodeExtractor x(run.kit.ui, run.kit.fs, run.codes, run.scanner);
+  x.ExtractCodes(PString());
+  EXPECT_TRUE(run.kit.backend->presents.empty());
+}
+
+IndexRecord Record(const std::string& file, uint8_t mark) {
+  IndexRecord r;
+  r.file_name = file;
+  r.mark = mark;
+  return r;
+}
+
+TEST(ExtractCodesFromList, ThreePartsInThreeMarkedMessages) {
+  CodeRun run({SevenPlus()});
+  IndexTable t;
+  // The parts lie in the marked messages 2, 3 and 5 of five.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"ALLE.001", Mail("nichts")}, {"ALLE.002", Mail(Part(1, 3))}, {"ALLE.003", Mail(Part(2, 3))},
+      {"ALLE.004", Mail(Part(9, 9))}, {"ALLE.005", Mail(Part(3, 3))}};
+  const uint8_t marks[] = {0, 1, 1, 0, 1};
+  for (size_t i = 0; i < files.size(); ++i) {
+    run.kit.WriteHostFile("MAIL/ALLE/" + files[i].first, files[i].second);
+    t.records.push_back(Record(files[i].first, marks[i]));
+  }
+  t.count = 5;
+  t.marked_count = 3;
+  int cursor = 3, top = 1, redraws = 0;
+  CodeListAccess list{&t, "C:\\MAIL\\ALLE", &cursor, &top, [&] {
+                        ++redraws;
+                        EXPECT_EQ(cursor, 0);
+                        EXPECT_EQ(top, 0);
+                      }};
+  CodeExtractor x(run.kit.ui, run.kit.fs, run.codes, run.scanner);
+  x.ExtractCodesFromList(list);
+  EXPECT_EQ(run.CodeFiles(), (std::vector<std::string>{"TEST.001", "TEST.002", "TEST.003"}));
+  EXPECT_EQ(run.Out("TEST.003"),
+            Lines({" go_7+. 003 of 003 TEST.ZIP 0001234 ", "daten3a", "daten3b", " stop_7+. (TEST.P03)"}));
+  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(cursor, 4);
+}
+
+TEST(ExtractCodesFromList, NoMarkTakesTheCursorMessage) {
+  CodeRun run({SevenPlus()});
+  IndexTable t;
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(1, 3)));
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.002", Mail(Part(2, 3)));
+  t.records = {Record("ALLE.001", 0), Record("ALLE.002", 0)};
+  t.count = 2;
+  int cursor = 1, top = 0, redraws = 0;
+  CodeListAccess list{&t, "C:\\MAIL\\ALLE", &cursor, &top, [&] { ++redraws; }};
+  CodeExtractor x(run.kit.ui, run.kit.fs, run.codes, run.scanner);
+  x.ExtractCodesFromList(list);
+  EXPECT_EQ(run.CodeFiles(), std::vector<std::string>{"TEST.002"});
+  EXPECT_EQ(cursor, 1);
+  EXPECT_EQ(redraws, 0);
+}
+
+}  // namespace
+}  // namespace velk
