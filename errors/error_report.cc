@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/host_info.h"
 
 namespace velk {
 
@@ -164,6 +165,28 @@ std::vector<std::string> ErrorReportLines(std::string_view title, const ReportFi
   lines.push_back("   Meldung: " + std::string(ErrorMessage(error_number)));
   lines.emplace_back("   Adresse: 0:0");
   return lines;
+}
+
+ReportFigures HostReportFigures(const HeapAccount& heap, const FileSystem& fs,
+                                const std::vector<std::string>& parameters) {
+  ReportFigures f;
+  f.processor_class = ProcessorClass();
+  const OsVersion os = HostOsVersion();
+  f.os_major = os.major;
+  f.os_minor = os.minor;
+  // Host strings as CP437 the way the file layer shows names: a character
+  // CP437 lacks, or a control code, as its %XX escape, so that no value
+  // can break a line of the report or reach the terminal as a control.
+  for (const std::string& e : EnvironmentStrings()) f.environment.push_back(Cp437NameFromHost(e));
+  f.program_path = Cp437PathFromHost(OwnProgramPath());
+  f.parameters = parameters;
+  f.heap_free = heap.FreeBytes();
+  f.heap_largest = heap.LargestBlock();
+  if (std::optional<DriveSpace> d = DriveSpaceOf(fs, fs.CurrentDrive())) {
+    f.drive_size = d->size;
+    f.drive_free = d->free;
+  }
+  return f;
 }
 
 ErrorReport::ErrorReport(const FileSystem& fs, Io io) : fs_(fs), io_(std::move(io)) {

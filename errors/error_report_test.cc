@@ -1,6 +1,7 @@
 #include "errors/error_report.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -293,6 +294,29 @@ TEST_F(ErrorReportTest, HandlerGoesOnWhenTheFileFails) {
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_EQ(waits, 1);
+}
+
+TEST_F(ErrorReportTest, HostFiguresComeFromTheHost) {
+  setenv("VELK_REPORT_TEST", "a\nb", 1);
+  HeapAccount heap(123456);
+  heap.Take(1000);
+  const ReportFigures f = HostReportFigures(heap, fs, {"X", "IN.TXT"});
+  unsetenv("VELK_REPORT_TEST");
+  EXPECT_EQ(f.processor_class, 2);
+  EXPECT_GT(f.os_major, 0);
+  EXPECT_EQ(f.heap_free, 122456);
+  EXPECT_EQ(f.heap_largest, 122456);
+  EXPECT_GT(f.drive_size, 0);
+  EXPECT_GE(f.drive_size, f.drive_free);
+  EXPECT_EQ(f.parameters, (std::vector<std::string>{"X", "IN.TXT"}));
+  EXPECT_FALSE(f.program_path.empty());
+  // A control code in a value cannot break the report's lines.
+  int found = 0;
+  for (const std::string& e : f.environment) {
+    EXPECT_EQ(e.find('\n'), std::string::npos) << e;
+    if (e.rfind("VELK_REPORT_TEST=a", 0) == 0) ++found;
+  }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace

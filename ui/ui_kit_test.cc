@@ -1,0 +1,69 @@
+#include "ui/ui_kit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keys.h"
+#include "ui/ui_test_support.h"
+
+namespace velk {
+namespace {
+
+using testing_ui::FillPattern;
+using testing_ui::TestConsole;
+
+struct UiKitTest : ::testing::Test {
+  explicit UiKitTest(std::vector<int> keys = {}) : tc(std::move(keys)), kit(*tc.console, settings, colors, heap) {}
+  TestConsole tc;
+  Settings settings;
+  ColorScheme colors;
+  HeapAccount heap{1 << 20};
+  UiKit kit;
+};
+
+TEST_F(UiKitTest, StandardDialog) {
+  FillPattern(kit.screen);
+  const Screen before = kit.screen;
+  kit.OpenDialog(20, 5, 30, 8, 0x70);
+  EXPECT_EQ(DumpText(kit.screen, 19, 4, 29, 7),
+            "╔═════════╗\n"
+            "║         ║\n"
+            "║         ║\n"
+            "╚═════════╝");
+  EXPECT_EQ(kit.screen.At(19, 4).attr, colors.WindowBorderColor);
+  EXPECT_EQ(kit.screen.At(20, 5).attr, 0x70);
+  EXPECT_EQ(kit.screen.At(30, 5).attr, 8);  // shadow
+  EXPECT_EQ(kit.screen.TextAttr(), colors.TextColor);
+  EXPECT_EQ(kit.screen.WindowLeft(), 20);
+  EXPECT_EQ(kit.screen.WindowTop(), 5);
+  EXPECT_EQ(kit.screen.WindowRight(), 28);
+  EXPECT_EQ(kit.screen.WindowBottom(), 6);
+  EXPECT_EQ(kit.windows.Depth(), 1u);
+  kit.CloseDialog();
+  EXPECT_EQ(kit.screen.Cells(), before.Cells());
+  EXPECT_EQ(kit.windows.Depth(), 0u);
+}
+
+struct UiKitYesNoTest : UiKitTest {
+  UiKitYesNoTest() : UiKitTest({key::kRight, 'j'}) {}
+};
+
+TEST_F(UiKitYesNoTest, YesNoInsideADialog) {
+  kit.OpenDialog(20, 5, 40, 9);
+  EXPECT_EQ(kit.YesNoChoice(3, 2), 1);  // Right, then the hot key J
+  // Window cell (3, 2) of the inner window (21, 6) is 0-based (22, 6).
+  EXPECT_EQ(DumpText(kit.screen, 22, 6, 30, 6), "Ja   Nein");
+  EXPECT_EQ(kit.screen.At(22, 6).attr, colors.CursorMarkedTextColor);
+  EXPECT_EQ(kit.screen.At(27, 6).attr, colors.MarkedTextColor);
+  EXPECT_EQ(kit.screen.At(28, 6).attr, colors.TextColor);
+  kit.CloseDialog();
+}
+
+TEST_F(UiKitTest, BoxesThroughTheKit) {
+  kit.ShowMessage("Hallo");
+  EXPECT_EQ(tc.backend->bells_, 1);
+  EXPECT_THROW(kit.FatalMessage("Ende"), ProgramEnd);
+  EXPECT_EQ(kit.windows.Depth(), 0u);
+}
+
+}  // namespace
+}  // namespace velk
