@@ -1,0 +1,232 @@
+// Capture extraction: the mails of one capture file into their boards.
+#include <array>
+#include <vector>
+
+#include "filing/filing.h"
+#include "platform/program_end.h"
+#include "text/line_reader.h"
+#include "text/strings.h"
+
+namespace velk {
+namespace {
+
+// A pattern with the literal characters every line it matches begins with.
+struct QuickPattern {
+  const PString* pattern = nullptr;
+  PString prefix;
+  int line = 0;  // window line it is tried on (headers only)
+};
+
+struct QuickPrompt {
+  QuickPattern p;
+  uint8_t mode = 0;
+};
+
+struct QuickHeader {
+  const HeaderDefinition* h = nullptr;
+  QuickPattern id;
+  std::vector<QuickPattern> match;  // in definition order, tried last first
+};
+
+QuickPattern Quick(const Scanner& scanner, const PString& pattern, int line = 0) {
+  return QuickPattern{&pattern, scanner.Prefix(pattern.view()), line};
+}
+
+std::vector<QuickPrompt> QuickPrompts(const Scanner& scanner,
+                                      const std::vector<PromptDefinition>& prompts) {
+  std::vector<QuickPrompt> out;
+  out.reserve(prompts.size());
+  for (const PromptDefinition& p : prompts) out.push_back({Quick(scanner, p.Pattern), p.Mode});
+  return out;
+}
+
+// The look-ahead window as a ring of ten lines: no line is copied when the
+// window moves on.
+class LineWindow {
+ public:
+  PString& operator[](int i) { return ring_[static_cast<size_t>((base_ + i) % kWindowLines)]; }
+  /// Line i of the window, the empty text for an offset outside 0..9.
+  const PString& At(int i) {
+    if (i < 0 || i >= kWindowLines) return empty_;
+    return (*this)[i];
+  }
+  /// Line 0 goes; the slot it held becomes line 9 (to be filled).
+  PString& Shift() {
+    base_ = (base_ + 1) % kWindowLines;
+    return (*this)[kWindowLines - 1];
+  }
+
+ private:
+  std::array<PString, kWindowLines> ring_{};
+  int base_ = 0;
+  const PString empty_;
+};
+
+bool Fits(const Scanner& scanner, const QuickPattern& q, const PString& text, PString* result) {
+  if (!text.view().starts_with(q.prefix.view())) return false;
+  PString r = scanner.Scan(text.view(), q.pattern->view());
+  if (!Matched(r)) return false;
+  if (result != nullptr) *result = r;
+  return true;
+}
+
+// Writes text on the current row from the cursor on, without letting it
+// wrap onto the next row (a frame's title line).
+void WriteClipped(Screen& screen, std::string_view text) {
+  int room = screen.WindowWidth() - screen.WhereX();  // keep the last cell
+  if (room < 0) room = 0;
+  screen.Write(text.substr(0, static_cast<size_t>(room)));
+}
+
+}  // namespace
+
+int32_t Filing::ExtractCapture(const PString& capture_file) {
+  if (capture_file.empty()) return 0;
+  Screen& screen = ui_.screen;
+  const ColorScheme& colors = ui_.colors;
+  const int bottom = ui_.windows.ScreenMaxY() - 8;  // B, 1-based
+
+  ui_.windows.OpenWindow(10, 8, 70, bottom);
+  screen.SetTextAttr(colors.TextColor);
+  screen.ClrScr();
+  screen.SetTextAttr(colors.WindowBorderColor);
+  ui_.windows.DrawFrame();
+  screen.SetTextAttr(colors.TextColor);
+
+  ByteFile capture;
+  if (capture.Open(fs_, capture_file.view(), ByteFile::Mode::kRead) != 0) {
+    ui_.FatalMessage((PString("Quelldatei ") + capture_file.view() + " nicht gefunden ").view());
+  }
+
+  screen.GotoXY(5, 1);
+  WriteClipped(screen, (PString("   extrakiere: ") + capture_file.view() + " ").view());
+  screen.GotoXY(5, bottom - 8 + 1);
+  WriteClipped(screen, (PString(" CALL: ") + extraction_call_.view() + " ").view());
+
+  // The text area inside the frame; output scrolls it upwards.
+  screen.SetWindow(11, 9, 69, bottom - 1);
+  const int last_row = bottom - 1 - 9 + 1;
+  screen.GotoXY(1, last_row);
+
+  // What each definition must begin with, worked out once for this run.
+  const std::vector<QuickPrompt> global_prompts = QuickPrompts(scanner_, definitions_.PromptTable);
+  std::vector<QuickHeader> headers;
+  std::vector<std::vector<QuickPrompt>> header_prompts;
+  headers.reserve(definitions_.HeaderTable.size());
+  for (const HeaderDefinition& h : definitions_.HeaderTable) {
+    QuickHeader q;
+    q.h = &h;
+    q.id = Quick(scanner_, h.IdPattern, h.IdLine);
+    for (const LinePattern& m : h.MatchLines) q.match.push_back(Quick(scanner_, m.Pattern, m.Line));
+    headers.push_back(std::move(q));
+    header_prompts.push_back(QuickPrompts(scanner_, h.Prompts));
+  }
+
+  int32_t total_characters = 0;
+  bool in_message = false;
+  int current_header = -1;  // index into the header table; none yet
+  PString message_path;
+  TextWriter message;
+  int line_number = 0;
+  int32_t message_characters = 0;
+
+  auto finish_message = [&] {
+    int err = message.Close();
+    if (err != 0) RunTimeError(err);
+    in_message = false;
+    total_characters += message_characters;
+    store_.AppendIndexRecord(message_path.view());
+    screen.SetTextAttr(colors.TextColor);
+    screen.GotoXY(1, last_row);
+    screen.ClrEol();
+  };
+
+  // A prompt that fits line 0 ends the mail; mode 1 replaces the line.
+  auto apply_prompts = [&](const std::vector<QuickPrompt>& prompts, PString& line0) {
+    PString result;
+    for (const QuickPrompt& p : prompts) {
+      if (!Fits(scanner_, p.p, line0, &result)) continue;
+      if (in_message) finish_message();
+      if (p.mode == 1) line0 = result;
+    }
+  };
+
+  {
+    LineReader reader(capture);
+    LineWindow window;
+    int lines_left = 1;
+    while (!reader.Eof() && lines_left < kWindowLines) {
+      reader.ReadTextLine(window[lines_left]);
+      ++lines_left;
+    }
+
+    while (!(reader.Eof() && lines_left <= 0)) {
+      ui_.progress.Spinner(10, 14, 7, colors.TextColor);
+      PString& incoming = window.Shift();
+      if (reader.Eof()) {
+        incoming.clear();
+        --lines_left;
+      } else {
+        reader.ReadTextLine(incoming);
+      }
+      PString& line0 = window[0];
+
+      apply_prompts(global_prompts, line0);
+      if (current_header >= 0) {
+        apply_prompts(header_prompts[static_cast<size_t>(current_header)], line0);
+      }
+
+      for (size_t k = 0; k < headers.size(); ++k) {
+        const QuickHeader& q = headers[k];
+        if (!Fits(scanner_, q.id, window.At(q.id.line), nullptr)) continue;
+        bool all = true;
+        for (auto m = q.match.rbegin(); m != q.match.rend() && all; ++m) {
+          all = Fits(scanner_, *m, window.At(m->line), nullptr);
+        }
+        if (!all) continue;
+
+        const HeaderDefinition& h = *q.h;
+        if (in_message) finish_message();
+        screen.SetTextAttr(colors.FragmentMessageColor);
+        screen.WriteLn();
+        screen.WriteLn((PString("Header BBS-System:") + h.Name.view()).view());
+        PString title = scanner_.Scan(window.At(h.TitleLine).view(), h.TitlePattern.view());
+        screen.WriteLn((PString("Nachrichtenname: ") + title.view()).view());
+        screen.SetTextAttr(colors.TextColor);
+
+        PString board = scanner_.Scan(window.At(h.BoardLine).view(), h.BoardPattern.view());
+        message_path = store_.NewMessagePath(board.view());
+        int err = store_.CreateMessageFile(message_path.view(), message);
+        if (err != 0) RunTimeError(err);
+        current_header = static_cast<int>(k);
+        in_message = true;
+        message_characters = 0;
+        line_number = 0;
+        break;
+      }
+
+      if (in_message) {
+        const HeaderDefinition& h = definitions_.HeaderTable[static_cast<size_t>(current_header)];
+        if (line_number <= h.ShowLines) {
+          screen.SetTextAttr(colors.TextColor);
+          screen.WriteLn(line0.view());
+        }
+        ++line_number;
+        message.WriteLn(line0.view());
+        message_characters += static_cast<int32_t>(line0.size());
+      }
+    }
+    if (in_message) finish_message();
+  }
+
+  int err = capture.Close();
+  if (err != 0) RunTimeError(err);
+  if (settings_.DeleteX) {
+    err = DeleteFile(fs_, capture_file.view());
+    if (err != 0) RunTimeError(err);
+  }
+  ui_.windows.CloseWindow();
+  return total_characters;
+}
+
+}  // namespace velk

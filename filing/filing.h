@@ -1,0 +1,87 @@
+// Mail filing: cutting the mails out of capture files into boards (the
+// commands X and XC), and filing one text file as a message (command A).
+//
+// Capture extraction reads a capture line by line through a ten-line
+// look-ahead window (line 0 the current line, lines 1..9 the next ones,
+// empty beyond the end of the file).  A mail begins at the line where a
+// header definition is recognised and takes every line up to, not
+// including, the next line that begins another mail or matches a prompt
+// (of the PROMPTS block, or of the BBS whose header began the last mail);
+// lines outside mails are dropped.  A prompt of mode 1 replaces the line by
+// its capture before the line is looked at further.  Every mail goes into a
+// new message file of the board its header names, and its record is
+// appended to the board's index.
+//
+// Each definition is first tried on its leading literal characters: a line
+// that does not begin with them cannot match, so the scan is skipped.
+//
+// The input file of X, XC and A is deleted (DELETE-X, DELETE-A) only after
+// every message file and index record made from it has been written and
+// closed without error; any failure before ends the program first.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/definitions.h"
+#include "app/settings.h"
+#include "boards/board_store.h"
+#include "filing/wildcard_iterator.h"
+#include "platform/files.h"
+#include "platform/pstring.h"
+#include "text/scanner.h"
+#include "ui/ui_kit.h"
+
+namespace velk {
+
+inline constexpr size_t kExtractionCallCapacity = 6;
+
+class Filing {
+ public:
+  Filing(BoardStore& store, FileSystem& fs, const Settings& settings,
+         const Definitions& definitions, Scanner& scanner, UiKit& ui);
+
+  /// The module's start: clears the wildcard search.
+  void Start() { wildcards_.Reset(); }
+
+  /// Command X: every capture file matching pattern, filed under MyCall.
+  /// Loads the board list first, sorts and saves it at the end.  True when
+  /// at least one capture gave characters to file.
+  bool FileCaptures(const PString& pattern);
+  /// Command XC: the same, each capture filed under the callsign made of
+  /// its name's first characters (see CallFromFileName).
+  bool FileCapturesWithCall(const PString& pattern);
+  /// Cuts the mails out of one capture file into boards and returns the
+  /// number of characters filed (line ends not counted); 0 at once for an
+  /// empty name.  The board list must be loaded; the caller saves it.
+  int32_t ExtractCapture(const PString& capture_file);
+  /// Command A: shows the file's beginning, asks for board, call and a
+  /// description, and files the file as one message with a header line.
+  /// The board list must be loaded; the caller saves it.
+  void AddSingleMessage(const PString& source_file);
+
+  /// ExtractionCall and the scanner's call macro := call (ExtractionCall
+  /// cut to 6).
+  void SetExtractionCall(std::string_view call);
+  const PString& ExtractionCall() const { return extraction_call_; }
+
+  WildcardIterator& wildcards() { return wildcards_; }
+
+ private:
+  BoardStore& store_;
+  FileSystem& fs_;
+  const Settings& settings_;
+  const Definitions& definitions_;
+  Scanner& scanner_;
+  UiKit& ui_;
+  WildcardIterator wildcards_;
+  PString extraction_call_;
+};
+
+/// The callsign XC files a capture under: up to three characters of the
+/// name before its first blank or ".", then the run of capital letters
+/// that begins at its fourth character, cut to 6 (QQ9ZDF5.CAP gives
+/// QQ9ZDF, AB.TXT gives ABTXT).
+PString CallFromFileName(std::string_view name);
+
+}  // namespace velk
