@@ -13,8 +13,10 @@
 // address would differ from build to build.
 //
 // All texts are CP437.  Standard output gets UTF-8 when the locale is
-// UTF-8; the file keeps CP437 with CR LF line ends.  The exit code after a
-// report stays 2 (the run-time error's own code).
+// UTF-8; the file keeps CP437 with CR LF line ends.  The report is printed
+// on the user's normal screen once the terminal has been given back, so
+// that it stays there; that screen is not cleared first.  The exit code
+// after a report stays 2 (the run-time error's own code).
 #pragma once
 
 #include <cstdint>
