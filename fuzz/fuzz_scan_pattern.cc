@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <string_view>
 
 #include "text/scanner.h"
@@ -22,6 +23,32 @@ void CheckAt(bool ok, const char* what, int line) {
   }
 }
 #define Check(cond) CheckAt((cond), #cond, __LINE__)
+// True for blanks, an optional sign and decimal digits only.
+bool PlainDecimal(std::string_view s) {
+  size_t i = s.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (s[i] == '+' || s[i] == '-') ++i;
+  if (i == s.size()) return false;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+// The value of a plain decimal text, 0 outside 16 bits.
+int ReferenceDecimal(std::string_view s) {
+  if (!PlainDecimal(s)) return 0;
+  s.remove_prefix(s.find_first_not_of(' '));
+  bool neg = s[0] == '-';
+  if (s[0] == '+' || s[0] == '-') s.remove_prefix(1);
+  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size()));
+  if (s.size() > 6) return 0;
+  long v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  if (neg) v = -v;
+  return (v < -32768 || v > 32767) ? 0 : static_cast<int>(v);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   PString r = velk::ScanPattern(text, pattern, macro);
   Check(r.size() <= PString::kCapacity);
+  std::string_view v = velk::ScanPatternView(text, pattern, macro);
+  Check(v == r.view());
+  if (!v.empty() && v != velk::kScanOk) {  // "ok" may be the word itself
+    Check(v.data() >= text.data() && v.data() + v.size() <= text.data() + std::min<size_t>(text.size(), 255));
+  }
   PString prefix = velk::LiteralPrefix(pattern, macro);
   if (!r.empty()) Check(text.substr(0, 255).starts_with(prefix.view()));
 
@@ -56,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Helpers on the same bytes.
   PString tmpl(pattern);
   velk::FormatOne(tmpl, text);
-  int16_t n = velk::ParseNumber(text);
-  (void)n;
+  Check(velk::ParseNumber(text) == ReferenceDecimal(text) || !PlainDecimal(text));
   (void)velk::ZeroPadded(static_cast<int32_t>(data[0]) - 128, data[1]);
   (void)velk::HexDigits(static_cast<int32_t>(data[0]) * 977, data[1] % 12);
   Check(velk::PadRight(text, data[1]).size() <= data[1]);
