@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
+#include "platform/screen.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 
@@ -72,11 +74,24 @@ struct TempDir {
   }
 };
 
+/// Scripted keys; every screen presented (before each key read) is kept as
+/// text and attribute dumps.
+struct RecordingBackend : ScriptedBackend {
+  explicit RecordingBackend(std::vector<int> keys) : ScriptedBackend(std::move(keys)) {}
+  void Present(const Screen& s) override {
+    ScriptedBackend::Present(s);
+    screens.push_back(DumpText(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
+    attrs.push_back(DumpAttrs(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
+  }
+  std::vector<std::string> screens;
+  std::vector<std::string> attrs;
+};
+
 /// Everything a BoardStore needs, made fresh.
 struct StoreWorld {
   explicit StoreWorld(int64_t heap_bytes = int64_t{1} << 30, std::vector<int> keys = {})
       : fs(Environment{{"VELK_DRIVE_C", dir.root}}),
-        backend(new ScriptedBackend(std::move(keys))),
+        backend(new RecordingBackend(std::move(keys))),
         console(std::unique_ptr<ConsoleBackend>(backend)),
         heap(heap_bytes),
         ui(console, settings, colors, heap),
@@ -96,7 +111,7 @@ struct StoreWorld {
   MonthNames months;
   Definitions definitions;
   Scanner scanner;
-  ScriptedBackend* backend;  // owned by the console
+  RecordingBackend* backend;  // owned by the console
   Console console;
   HeapAccount heap;
   UiKit ui;

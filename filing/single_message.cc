@@ -75,7 +75,8 @@ void Filing::AddSingleMessage(const PString& source_file) {
   screen.Write("Beschreibung: ");
   const PString description(console.ReadLine(255));
 
-  PString header = PString("*** ") + PadRight(call.view(), 10).view() + " - " + date.view() +
+  // "*** " and the call together fill ten places: "*** QQ1AB " for QQ1AB.
+  PString header = PadRight((PString("*** ") + call.view()).view(), 10) + " - " + date.view() +
                    " - " + board.view();
 
   screen.GotoXY(1, h - 4);

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "filing/filing.h"
+#include "filing/filing_test_world.h"
+#include "filing/wildcard_iterator.h"
+
+namespace velk {
+namespace {
+
+using testing_world::CrLf;
+using testing_world::FilingWorld;
+using testing_world::TempDir;
+
+TEST(CallFromFileName, FirstCharactersOfTheName) {
+  struct Row {
+    const char* name;
+    const char* call;
+  } rows[] = {
+      {"QQ1ABC.TXT", "QQ1ABC"}, {"QQ9ZDF5.CAP", "QQ9ZDF"}, {"Q6ABC.TXT", "Q6ABC"},
+      {"QQ1234.TXT", "QQ1"},    {"AB.TXT", "ABTXT"},       {"QQ1ABCDEFG.TXT", "QQ1ABC"},
+      {".TXT", "T"},            {"", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(CallFromFileName(r.name).str(), r.call);
+  }
+}
+
+struct IteratorWorld {
+  TempDir dir;
+  FileSystem fs{Environment{{"VELK_DRIVE_C", dir.root}}};
+  WildcardIterator it{fs};
+};
+
+std::vector<std::string> Walk(WildcardIterator& it, const PString& pattern) {
+  std::vector<std::string> got;
+  while (it.NextMatch(pattern)) got.push_back(it.MatchPath().str() + "|" + it.MatchName().str());
+  return got;
+}
+
+TEST(WildcardIterator, PlainFilesInListingOrder) {
+  IteratorWorld w;
+  for (const char* f : {"CAP/B.TXT", "CAP/a.txt", "CAP/C.TXT", "CAP/D.DOC", "CAP/.H.TXT"}) {
+    w.dir.Write(f, "x");
+  }
+  w.dir.MakeDir("CAP/SUB.TXT");
+  EXPECT_EQ(Walk(w.it, "C:\\CAP\\*.TXT"),
+            (std::vector<std::string>{"C:\\CAP\\B.TXT|B.TXT", "C:\\CAP\\C.TXT|C.TXT",
+                                      "C:\\CAP\\a.txt|A.TXT"}));
+  EXPECT_TRUE(w.it.pattern().empty());
+  // The same pattern again starts a new search.
+  EXPECT_EQ(Walk(w.it, "C:\\CAP\\*.TXT").size(), 3u);
+  EXPECT_EQ(Walk(w.it, "\\CAP\\D.DOC"), std::vector<std::string>{"\\CAP\\D.DOC|D.DOC"});
+  EXPECT_TRUE(Walk(w.it, "").empty());
+  EXPECT_TRUE(Walk(w.it, "C:\\NOWHERE\\*.*").empty());
+}
+
+TEST(WildcardIterator, AnotherPatternAbandonsTheSearchUnderWay) {
+  IteratorWorld w;
+  w.dir.Write("A1.TXT", "x");
+  w.dir.Write("A2.TXT", "x");
+  w.dir.Write("B1.TXT", "x");
+  ASSERT_TRUE(w.it.NextMatch("A*.TXT"));
+  EXPECT_EQ(w.it.MatchName(), "A1.TXT");
+  ASSERT_TRUE(w.it.NextMatch("B*.TXT"));
+  EXPECT_EQ(w.it.MatchName(), "B1.TXT");
+  EXPECT_FALSE(w.it.NextMatch("B*.TXT"));
+  ASSERT_TRUE(w.it.NextMatch("A*.TXT"));
+  EXPECT_EQ(w.it.MatchName(), "A1.TXT");
+  w.it.Reset();
+  EXPECT_TRUE(w.it.pattern().empty());
+}
+
+const std::vector<std::string> kXcMail = {
+    "From: QQ3DEF", "To: ALLE@QQ0BOX", "Subject: Gruss", "Date: 940512", "Text",
+};
+
+TEST(FileCaptures, EveryMatchingCaptureInOrderThenTheListIsSaved) {
+  FilingWorld w;
+  std::vector<std::string> c = kXcMail;
+  c.push_back("QQ1ABC de QQ0BOX>");
+  w.Capture("A.TXT", c);
+  w.Capture("B.TXT", c);
+  w.Capture("C.TXT", {"nur Gerede"});
+  w.dir.MakeDir("MAIL/SAT");
+  w.dir.Write("INDEX/VELK.RUB", std::string("\x03" "SAT\0\0\0\0\0\x01", 10));
+  w.settings.DeleteX = true;
+  EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), CrLf(kXcMail));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), CrLf(kXcMail));
+  EXPECT_EQ(w.dir.List("CAPTURES"), std::vector<std::string>{});
+  EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"),
+            std::string("\x04" "ALLE\0\0\0\0\x01" "\x03" "SAT\0\0\0\0\0\x01", 20));
+  EXPECT_EQ(w.filing.ExtractionCall(), "QQ1ABC");
+  EXPECT_EQ(w.scanner.CallMacro, "QQ1ABC");
+}
+
+TEST(FileCaptures, NothingToFileStillSavesTheList) {
+  FilingWorld w;
+  w.dir.MakeDir("MAIL/SAT");
+  EXPECT_FALSE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
+  BoardList expected;
+  expected.entries = {{"SAT", 0}};
+  EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), EncodeBoardFile(expected));
+  w.Capture("E.TXT", {"", ""});  // a mail of empty lines counts as nothing
+  w.Capture("F.TXT", {"kein Header"});
+  EXPECT_FALSE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
+}
+
+TEST(FileCapturesWithCall, TheCallComesFromTheFileName) {
+  FilingWorld w;
+  // A prompt of the user's own call: it ends the mail only with the right
+  // call in force.
+  w.definitions.PromptTable = {{0, "%M de %[^>]>"}};
+  std::vector<std::string> c = kXcMail;
+  c.push_back("QQ7XYZ de QQ0BOX>");
+  c.push_back("danach");
+  w.Capture("QQ7XYZ.TXT", c);
+  EXPECT_TRUE(w.filing.FileCapturesWithCall("C:\\CAPTURES\\QQ7*.TXT"));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), CrLf(kXcMail));
+  EXPECT_EQ(w.filing.ExtractionCall(), "QQ7XYZ");
+  EXPECT_EQ(w.scanner.CallMacro, "QQ7XYZ");
+
+  // Under the user's own call the prompt is not recognised.
+  EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\QQ7*.TXT"));
+  std::vector<std::string> whole = c;
+  whole.push_back("");
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), CrLf(whole));
+  EXPECT_EQ(w.filing.ExtractionCall(), "QQ1ABC");
+}
+
+}  // namespace
+}  // namespace velk
