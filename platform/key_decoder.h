@@ -113,6 +113,9 @@ class KeyDecoder {
   int NextKey();
   /// Whether a paste is in progress.
   bool InPaste() const { return in_paste_; }
+  /// Forgets the mouse's reference point and buttons (reporting switched
+  /// on or off).
+  void ResetMouse() { mouse_.Reset(); }
 
  private:
   // Decodes as much of pending_ as possible; with time_up, an unfinished

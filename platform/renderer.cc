@@ -269,15 +269,15 @@ void Renderer::PutCell(int row, int col, int32_t value) {
   }
 }
 
-void Renderer::ShiftRows(int top, int bottom, int n, bool up) {
+void Renderer::ShiftRows(int top, int bottom, int n, bool up, int32_t fill) {
   const size_t w = static_cast<size_t>(term_cols_);
   auto row_at = [this, w](int r) { return shown_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * w); };
   if (up) {
     for (int r = top; r + n <= bottom; ++r) std::copy(row_at(r + n), row_at(r + n) + static_cast<std::ptrdiff_t>(w), row_at(r));
-    for (int r = bottom - n + 1; r <= bottom; ++r) std::fill(row_at(r), row_at(r) + static_cast<std::ptrdiff_t>(w), kUnknown);
+    for (int r = bottom - n + 1; r <= bottom; ++r) std::fill(row_at(r), row_at(r) + static_cast<std::ptrdiff_t>(w), fill);
   } else {
     for (int r = bottom; r - n >= top; --r) std::copy(row_at(r - n), row_at(r - n) + static_cast<std::ptrdiff_t>(w), row_at(r));
-    for (int r = top; r < top + n; ++r) std::fill(row_at(r), row_at(r) + static_cast<std::ptrdiff_t>(w), kUnknown);
+    for (int r = top; r < top + n; ++r) std::fill(row_at(r), row_at(r) + static_cast<std::ptrdiff_t>(w), fill);
   }
 }
 
@@ -301,10 +301,20 @@ void Renderer::ApplyMoves(const Screen& screen, const std::vector<RowMove>& move
     const bool scroll_region = !caps_.csr.empty() && !(m.up ? caps_.ind : caps_.ri).empty();
     const bool line_ops = !caps_.il1.empty() && !caps_.dl1.empty();
     if (!scroll_region && !line_ops) continue;
+    // New lines are blank in the current background when the terminal
+    // erases so (bce): then take the screen's own colour for them, unless
+    // the terminal is wider than the screen and would show that colour
+    // beyond it.
+    int32_t fill = kUnknown;
     if (caps_.bce) {
-      // New lines take the current background; make it the default one.
-      out_ += caps_.sgr0;
-      cur_attr_ = -1;
+      if (term_cols_ == screen.Columns()) {
+        const int attr = screen.At(m.left, m.up ? bottom : top).attr;
+        SetAttr(attr);
+        fill = ' ' | (attr << 8);
+      } else {
+        out_ += caps_.sgr0;
+        cur_attr_ = -1;
+      }
     }
     if (scroll_region) {
       out_ += Param(caps_.csr, top, bottom);
@@ -324,7 +334,7 @@ void Renderer::ApplyMoves(const Screen& screen, const std::vector<RowMove>& move
       out_ += Param(caps_.cup, top, 0) + Repeat(caps_.il1, n);
     }
     cur_row_ = cur_col_ = -1;
-    ShiftRows(top, bottom, n, m.up);
+    ShiftRows(top, bottom, n, m.up, fill);
   }
 }
 

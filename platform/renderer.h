@@ -116,7 +116,7 @@ class Renderer {
   static constexpr int32_t kNotOurs = -2;
 
   void ApplyMoves(const Screen& screen, const std::vector<RowMove>& moves, int vis_rows);
-  void ShiftRows(int top, int bottom, int n, bool up);
+  void ShiftRows(int top, int bottom, int n, bool up, int32_t fill);
   void MoveTo(int row, int col);
   std::string MoveString(int row, int col) const;
   void SetAttr(int attr);

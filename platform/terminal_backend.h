@@ -1,0 +1,127 @@
+// The console's back end on a real terminal.
+//
+// The terminal is taken over lazily, at the first frame or key read (so
+// that text printed before, like the usage screen, stays on the normal
+// screen): raw mode (no echo, no line editing, no signals from Ctrl-C,
+// Ctrl-\ or Ctrl-Z, which arrive as bytes 3, 28 and 26), the alternate
+// screen, bracketed paste, and mouse reporting (all motion, SGR encoding)
+// only while switched on with SetMouse.  Frames go through the Renderer;
+// keys come through the KeyDecoder with the Esc delay.
+//
+// Signals: SIGTERM, SIGHUP and SIGINT only set a flag, which the next key
+// read turns into the end of input (-1), so the program ends through its
+// normal end and gives the terminal back there.  SIGWINCH makes the next
+// read or frame follow the new size (the renderer clips, the screen stays
+// as it is).  SIGCONT (after an outside stop) takes the terminal over
+// again.  The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGQUIT) write one precomputed reset string, put the line settings back
+// and re-raise.
+//
+// Restore() gives the terminal back exactly as it was found (line
+// settings, normal screen, cursor shown, mouse and paste off); it may be
+// called any number of times, and after it the back end stays out of the
+// terminal's way (frames are dropped, key reads give -1).
+//
+// Only one terminal back end is in charge of the signals at a time; the
+// signal flags, the wake-up pipe and the reset string are the only state
+// kept at file scope (terminal_backend.cc).
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+
+namespace velk {
+
+struct TerminalOptions {
+  int in_fd = 0;
+  int out_fd = 1;
+  /// $TERM.
+  std::string term;
+  /// The locale's character set is UTF-8 (else CP437 bytes are written).
+  bool utf8 = true;
+  /// $ESCDELAY, through EscDelayFromEnvironment.
+  int esc_delay_ms = 50;
+  /// $VELK_TEST_IDLE: write the idle marker before every wait for a key.
+  bool idle_marker = false;
+  /// gpm runs (its socket /dev/gpmctl is there).
+  bool gpm_running = false;
+};
+
+/// Whether TERM allows full-screen pages: set, not empty, not "dumb".
+bool TerminalUsable(const char* term);
+
+/// Whether a mouse counts as there, as curses programs decide it: on the
+/// Linux console only a running gpm; elsewhere a terminal description that
+/// declares mouse support (kmous) or an xterm-like TERM.
+bool MouseAvailableFor(std::string_view term, bool kmous, bool gpm_running);
+
+class TerminalBackend : public ConsoleBackend {
+ public:
+  /// Makes the back end, or gives nullptr and a message (CP437) saying why
+  /// not: TERM unset or dumb, a terminal that cannot address the cursor,
+  /// an input that is no terminal.
+  static std::unique_ptr<TerminalBackend> Create(const TerminalOptions& options, std::string* error);
+  ~TerminalBackend() override;
+
+  void Present(const Screen& screen) override;
+  void NoteRowMoves(std::vector<RowMove> moves) override;
+  int WaitKey() override;
+  int PollKey() override;
+  void Bell() override;
+  bool Headless() const override { return false; }
+  int DeviceRows() const override;
+  bool MouseAvailable() const override;
+  void SetMouse(bool on) override;
+  void Suspend() override;
+  void Resume() override;
+  void Restore() override;
+
+  /// Input bytes read so far.
+  int64_t BytesRead() const { return bytes_read_; }
+  Renderer& renderer() { return renderer_; }
+
+ private:
+  TerminalBackend(const TerminalOptions& options, TerminalCaps caps, const struct termios& saved);
+  void Activate();
+  void Deactivate();
+  void InstallSignals();
+  void RemoveSignals();
+  void HandleSignals();
+  void FollowSize();
+  bool ReadInput(int timeout_ms);
+  void Write(std::string_view bytes);
+  std::string ModesOn() const;
+  std::string ResetString();
+
+  TerminalOptions options_;
+  TerminalCaps caps_;
+  struct termios saved_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  Screen last_;
+  bool have_last_ = false;
+  std::vector<RowMove> moves_;
+  bool active_ = false;     // raw mode and alternate screen are on
+  bool suspended_ = false;  // handed to another program
+  bool restored_ = false;   // given back for good
+  bool signals_ = false;    // this back end's handlers are installed
+  bool mouse_ = false;
+  bool input_ended_ = false;
+  bool output_dead_ = false;
+  int64_t bytes_read_ = 0;
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+  struct OldAction;
+  std::vector<std::unique_ptr<OldAction>> old_actions_;
+};
+
+}  // namespace velk
