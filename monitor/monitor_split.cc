@@ -12,8 +12,21 @@
 
 namespace velk {
 
+uint64_t QsoTable::Key(std::string_view from_call, std::string_view to_call) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over both calls and a separator
+  auto mix = [&h](std::string_view s) {
+    for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    h = (h ^ 0x100u) * 1099511628211ull;
+  };
+  mix(from_call);
+  mix(to_call);
+  return h;
+}
+
 int QsoTable::Find(std::string_view from_call, std::string_view to_call) const {
+  const uint64_t key = Key(from_call, to_call);
   for (int k = count(); k >= 1; --k) {
+    if (keys_[static_cast<size_t>(k - 1)] != key) continue;
     const QsoRecord& r = *records_[static_cast<size_t>(k - 1)];
     if (r.from_call == from_call && r.to_call == to_call) return k;
   }
@@ -21,6 +34,7 @@ int QsoTable::Find(std::string_view from_call, std::string_view to_call) const {
 }
 
 int QsoTable::Add(QsoRecord record) {
+  keys_.push_back(Key(record.from_call, record.to_call));
   records_.push_back(std::make_unique<QsoRecord>(std::move(record)));
   return count();
 }
@@ -139,8 +153,8 @@ class CaptureSplitter {
   }
 
   void Line(const PString& line) {
-    PString ctl;
-    if (line.view().starts_with(kHeaderStart)) ctl = ScanPattern(line, kHeaderPattern);
+    std::string_view ctl;
+    if (line.view().starts_with(kHeaderStart)) ctl = ScanPatternView(line, kHeaderPattern);
     if (ctl.empty()) {
       if (has_frame_) AddFrameLine(table_.at(frame_qso_), frame_seq_, line);
       return;
@@ -154,8 +168,8 @@ class CaptureSplitter {
     if (ctl.size() >= 3 && (ctl[2] == '8' || ctl[2] == '9')) return;
 
     const Settings& settings = kit_.settings;
-    const PString from(ScanPattern(line, "fm %s").view(), kCallCapacity);
-    const PString to(ScanPattern(line, "fm %s to %s").view(), kCallCapacity);
+    const PString from(ScanPatternView(line, "fm %s"), kCallCapacity);
+    const PString to(ScanPatternView(line, "fm %s to %s"), kCallCapacity);
     if (settings.ExcludeMyCall &&
         (Matched(ScanPattern(from, settings.MyCall, settings.MyCall)) ||
          Matched(ScanPattern(to, settings.MyCall, settings.MyCall)))) {

@@ -78,10 +78,17 @@ class QsoTable {
   int Find(std::string_view from_call, std::string_view to_call) const;
   /// Appends a QSO; returns its number.
   int Add(QsoRecord record);
-  void Clear() { records_.clear(); }
+  void Clear() {
+    records_.clear();
+    keys_.clear();
+  }
 
  private:
+  static uint64_t Key(std::string_view from_call, std::string_view to_call);
+
   std::vector<std::unique_ptr<QsoRecord>> records_;
+  std::vector<uint64_t> keys_;  // Key of each record's calls, to skip most comparisons
+
 };
 
 /// The files a name or wildcard pattern stands for, as full paths: the
