@@ -78,7 +78,7 @@ std::tm LocalNow() {
 // One capture file being split.  Everything here lives for that file only.
 class CaptureSplitter {
  public:
-  CaptureSplitter(MonitorContext& ctx, const PString& file_name, const PString& output_path)
+  CaptureSplitter(const MonitorContext& ctx, const PString& file_name, const PString& output_path)
       : ctx_(ctx),
         kit_(ctx.kit),
         screen_(ctx.kit.screen),
@@ -94,9 +94,10 @@ class CaptureSplitter {
     try {
       SplitLines();
       FinishAll();
-    } catch (const ProgramEnd&) {
-      // What frame tracking has written so far reaches the disk, as it
-      // would have without the buffers; the capture stays.
+    } catch (...) {
+      // Whatever ends the program here, what frame tracking has written so
+      // far reaches the disk, as it would have without the buffers; the
+      // capture stays.
       DrainAllQuietly();
       throw;
     }
@@ -242,7 +243,7 @@ class CaptureSplitter {
     last_present_ = now;
   }
 
-  MonitorContext& ctx_;
+  const MonitorContext& ctx_;
   UiKit& kit_;
   Screen& screen_;
   const PString file_name_;
@@ -259,12 +260,13 @@ class CaptureSplitter {
 
 }  // namespace
 
-void SplitMonitorCapture(MonitorContext& ctx, const PString& file_name, const PString& output_path) {
+void SplitMonitorCapture(const MonitorContext& ctx, const PString& file_name,
+                         const PString& output_path) {
   CaptureSplitter splitter(ctx, file_name, output_path);
   splitter.Run();
 }
 
-void SplitMonitorFiles(MonitorContext& ctx, const PString& name) {
+void SplitMonitorFiles(const MonitorContext& ctx, const PString& name) {
   for (const PString& path : MonitorMatches(ctx.fs, name.view())) {
     SplitMonitorCapture(ctx, path, ctx.kit.settings.QsoPath);
   }

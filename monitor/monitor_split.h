@@ -102,10 +102,11 @@ std::vector<PString> MonitorMatches(const FileSystem& fs, std::string_view patte
 /// Splits every file that matches name (a file name or wildcard pattern)
 /// into QSO files in Settings::QsoPath.  Nothing is reported when no file
 /// matches.
-void SplitMonitorFiles(MonitorContext& ctx, const PString& name);
+void SplitMonitorFiles(const MonitorContext& ctx, const PString& name);
 
 /// Splits one capture file into QSO files in output_path (cut to 79
 /// characters; it ends with a path separator).
-void SplitMonitorCapture(MonitorContext& ctx, const PString& file_name, const PString& output_path);
+void SplitMonitorCapture(const MonitorContext& ctx, const PString& file_name,
+                         const PString& output_path);
 
 }  // namespace velk
