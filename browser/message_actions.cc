@@ -1,0 +1,342 @@
+// The actions of the message list: the Tab menu, delete, keyword search,
+// print and edit through external programs, copy and move to a board.
+#include <algorithm>
+
+#include "browser/message_list.h"
+#include "lister/umlauts.h"
+#include "platform/keys.h"
+#include "platform/process.h"
+#include "platform/program_end.h"
+#include "text/line_reader.h"
+#include "text/strings.h"
+
+namespace velk {
+
+namespace {
+
+const PString kMenuItems[12] = {
+    PString("Nachricht Listen"),
+    PString("Nachricht Drucken"),
+    PString("Nachricht l\x94schen"),
+    PString("Nachricht editieren"),
+    PString("Unlautkonvertierung"),
+    PString("alle Nachrichten markieren"),
+    PString("alle Markierungen aufheben"),
+    PString("Bin\x84rdaten extrahieren"),
+    PString("n\x84" "chste Markierung aufsuchen"),
+    PString("Stichwort finden und Markieren"),
+    PString("Nachricht kopieren"),
+    PString("Nachricht umbewegen"),
+};
+
+}  // namespace
+
+std::vector<std::string> ExternalArguments(const FileSystem& fs, std::string_view path,
+                                           std::string_view options) {
+  std::vector<std::string> args;
+  // The program runs on the host: it gets the file's host name, whatever
+  // characters it holds, as one argument.
+  std::optional<std::string> host = fs.HostPath(path);
+  args.push_back(host ? *host : HostNameFromCp437(path));
+  for (std::string& o : SplitCommandLine(options)) args.push_back(std::move(o));
+  return args;
+}
+
+void MessageList::OpenDialog(int x1, int y1, int x2, int y2) {
+  Screen& s = ui_.screen;
+  ui_.windows.OpenWindow(x1, y1, x2, y2);
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.ClrScr();
+  s.SetTextAttr(ui_.colors.WindowBorderColor);
+  ui_.windows.DrawFrame();
+  s.SetTextAttr(ui_.colors.TextColor);
+}
+
+void MessageList::WriteAt(int x, int y, std::string_view text) {
+  ui_.screen.GotoXY(x, y);
+  ui_.screen.Write(text);
+}
+
+bool MessageList::AskYesNo(int x, int y) { return ui_.YesNoChoice(x, y) == 1; }
+
+// ---- the menu ---------------------------------------------------------------------
+
+void MessageList::ActionMenu() {
+  OpenDialog(40, 3, 75, 18);
+  ChoiceGrid g;
+  g.x = 3;
+  g.y = 3;
+  g.columns = 1;
+  g.rows = 12;
+  g.width = 30;
+  g.gap = 4;
+  g.count = 12;
+  g.items = kMenuItems;
+  g.hot_keys = kActionHotKeys;
+  ui_.DrawChoiceList(g);
+  const int item = ui_.ChoiceList(g);
+  switch (item) {
+    case 1:
+      RunLister(MessagePath(cursor_));
+      break;
+    case 2:
+      PrintMessage(MessagePath(cursor_));
+      break;
+    case 3:
+      ConfirmDelete(MessagePath(cursor_));
+      break;
+    case 4:
+      EditMessage(MessagePath(cursor_));
+      break;
+    case 5:
+      ConvertUmlauts(ui_, fs_, MessagePath(cursor_));
+      break;
+    case 6:
+      MarkAll();
+      break;
+    case 7:
+      UnmarkAll();
+      break;
+    case 8:
+      ExtractCodes();
+      break;
+    case 9: {
+      const int count = table().count;
+      do {
+        ++cursor_;
+      } while (!(cursor_ >= count - 1 || table().records[static_cast<size_t>(cursor_)].mark == 1));
+      break;
+    }
+    case 10:
+      KeywordSearch();
+      break;
+    case 11:
+      CopyMessage();
+      break;
+    case 12:
+      MoveMessage();
+      break;
+    default:
+      break;
+  }
+  ui_.windows.CloseWindow();
+  RedrawList();
+}
+
+// ---- delete -----------------------------------------------------------------------
+
+void MessageList::ConfirmDelete(const PString& path) {
+  OpenDialog(10, 8, 70, 15);
+  ui_.screen.SetWindow(11, 9, 69, 14);
+  WriteAt(4, 3, path);
+  WriteAt(5, 5, "Diese Datei l\x94schen?");
+  if (AskYesNo(47, 5)) {
+    DeleteEntry(path, store_.list().current, cursor_);
+    ui_.windows.CloseWindow();
+    RedrawList();
+  } else {
+    ui_.windows.CloseWindow();
+  }
+}
+
+bool MessageList::DirectoryHoldsFiles(const PString& dir) const {
+  int err = 0;
+  for (const DirEntry& e : FindFiles(fs_, (dir.str() + "\\*.*"), attr::kAnyFile, &err)) {
+    if (e.name != "." && e.name != "..") return true;
+  }
+  return false;
+}
+
+void MessageList::DeleteEntry(const PString& path, int board, int position) {
+  IndexTable& t = table();
+  if (position < 0 || position >= t.count) return;
+  if (int err = velk::DeleteFile(fs_, path.view()); err != 0) RunTimeError(err);
+  const IndexRecord& r = t.records[static_cast<size_t>(position)];
+  t.total_size -= r.size;
+  if (r.mark == 1) --t.marked_count;
+  t.records.erase(t.records.begin() + position);
+  --t.count;
+  if (t.count > 0) {
+    RedrawList();
+    return;
+  }
+
+  // The board has no indexed message left.
+  key_ = key::kEsc;
+  BoardList& boards = store_.list();
+  if (board < 1 || board > boards.count()) return;
+  const PString name = boards.at(board).name;
+  const PString index_path = ui_.settings.IndexPath.str() + name.str() + ".Dir";
+  const PString dir = ui_.settings.GenPath.str() + name.str();
+  ClearAttributes(fs_, index_path.view());
+  velk::DeleteFile(fs_, index_path.view());  // errors are of no account
+  // Files the index did not know of stay where they are, and so does the
+  // board: its next opening rebuilds the index from the directory.
+  if (DirectoryHoldsFiles(dir)) return;
+  if (int err = RemoveDirectory(fs_, dir.view()); err != 0) RunTimeError(err);
+  const bool was_current = boards.current == board;
+  store_.RemoveBoard(board);
+  if (was_current) boards.current = board <= boards.count() ? board : 0;
+  store_.SortBoardList();
+}
+
+// ---- keyword search -----------------------------------------------------------------
+
+void MessageList::KeywordSearch() {
+  OpenDialog(10, 8, 70, 15);
+  ui_.screen.SetWindow(11, 9, 69, 14);
+  WriteAt(3, 3, "Suchbegriff");
+  WriteAt(3, 5, ">");
+  PString term(ui_.console.ReadLine(PString::kCapacity), 30);
+  term = UpperCase(term);
+  IndexTable& t = table();
+  t.marked_count = 0;
+  bool first = true;
+  for (int i = 0; i < t.count; ++i) {
+    IndexRecord& r = t.records[static_cast<size_t>(i)];
+    if (UpperCase(r.subject).view().find(term.view()) != std::string_view::npos) {
+      r.mark = 1;
+      ++t.marked_count;
+      if (first) cursor_ = i;
+      first = false;
+    } else {
+      r.mark = 0;
+    }
+  }
+  ui_.windows.CloseWindow();
+}
+
+// ---- external programs -----------------------------------------------------------------
+
+void MessageList::RunExternal(const PString& program, const PString& path, std::string_view options) {
+  ui_.windows.OpenWindow(1, 1, ui_.windows.ScreenMaxX(), ui_.windows.ScreenMaxY());
+  ConsoleBackend& device = ui_.console.backend();
+  const std::vector<std::string> args = ExternalArguments(fs_, path.view(), options);
+  device.Suspend();
+  run_program_(program.str(), args);  // how it went is not looked at
+  device.Resume();
+  ui_.windows.CloseWindow();
+}
+
+void MessageList::PrintMessage(const PString& path) {
+  OpenDialog(10, 8, 70, 16);
+  ui_.screen.SetWindow(11, 9, 69, 15);
+  WriteAt(5, 2, "Datei");
+  WriteAt(4, 4, path);
+  WriteAt(35, 6, "drucken?");
+  if (AskYesNo(47, 6)) RunExternal(ui_.settings.PrintProgram, path, ui_.settings.PrintProgramOptions.view());
+  ui_.windows.CloseWindow();
+}
+
+void MessageList::EditMessage(const PString& path) {
+  RunExternal(ui_.settings.EditorProgram, path);
+  IndexTable& t = table();
+  if (cursor_ < 0 || cursor_ >= t.count) return;
+  IndexRecord& r = t.records[static_cast<size_t>(cursor_)];
+  const int32_t old_size = r.size;
+  const uint8_t old_mark = r.mark;
+  store_.RecognizeHeader(r);
+  t.total_size += r.size - old_size;
+  if (old_mark == 1 && r.mark != 1) --t.marked_count;
+}
+
+// ---- copy and move ------------------------------------------------------------------------
+
+bool MessageList::ChooseTarget(bool move, PString& target) {
+  const BoardList& boards = store_.list();
+  std::vector<PString> items;
+  for (const BoardEntry& e : boards.entries) items.push_back(e.name);
+  items.push_back(PString("<Eingabe>"));
+  const int L = Lines();
+  OpenDialog(10, 8, 70, L - 5);
+  WriteAt(3, 3, "Datei");
+  WriteAt(4, 4, MessagePath(cursor_));
+  WriteAt(3, 5, move ? "umbewegen nach Rubrik:" : "kopieren nach Rubrik:");
+  ChoiceGrid g;
+  g.x = 3;
+  g.y = 7;
+  g.columns = 5;
+  g.rows = L - 19;
+  g.width = 9;
+  g.gap = 3;
+  g.count = static_cast<int>(items.size());
+  g.items = items;
+  ui_.DrawChoiceList(g);
+  const int chosen = ui_.ChoiceList(g);
+  if (chosen <= 0) return false;
+  if (chosen == g.count) {
+    OpenDialog(30, 10, 50, 17);
+    WriteAt(3, 3, "Zielrubrik");
+    WriteAt(3, 5, ">");
+    target = PString(ui_.console.ReadLine(PString::kCapacity));
+    ui_.windows.CloseWindow();
+  } else {
+    target = items[static_cast<size_t>(chosen - 1)];
+  }
+  return true;
+}
+
+void MessageList::FileCopy(const PString& source, const PString& target) {
+  ByteFile in;
+  if (int err = in.Open(fs_, source.view(), ByteFile::Mode::kRead); err != 0) RunTimeError(err);
+  const PString new_path = store_.NewMessagePath(target.view());
+  TextWriter out;
+  if (int err = store_.CreateMessageFile(new_path.view(), out); err != 0) RunTimeError(err);
+  {
+    LineReader reader(in);
+    PString line;
+    while (!reader.Eof()) {
+      reader.ReadTextLine(line);
+      out.WriteLn(line);
+    }
+  }
+  if (int err = out.Close(); err != 0) RunTimeError(err);
+  in.Close();
+  store_.AppendIndexRecord(new_path.view());
+}
+
+void MessageList::CopyMessage() {
+  PString target_name;
+  if (ChooseTarget(false, target_name)) {
+    const PString source = MessagePath(cursor_);
+    BoardList& boards = store_.list();
+    store_.WriteIndex(store_.IndexFilePath().view());
+    boards.Current().mark = 0;
+    PString target = UpperCase(target_name);
+    target.Cut(kBoardNameCapacity);
+    FileCopy(source, target);
+    store_.LoadIndex(store_.IndexFilePath().view());
+  }
+  ui_.windows.CloseWindow();
+}
+
+void MessageList::MoveMessage() {
+  PString target_name;
+  if (ChooseTarget(true, target_name)) {
+    BoardList& boards = store_.list();
+    const PString source_board = boards.Current().name;
+    const int position = cursor_;
+    const PString source = MessagePath(cursor_);
+    store_.WriteIndex(store_.IndexFilePath().view());
+    boards.Current().mark = 0;
+    PString target = UpperCase(target_name);
+    target.Cut(kBoardNameCapacity);
+    FileCopy(source, target);
+    const PString target_board = boards.Current().name;
+
+    const int s = boards.FindBoard(source_board.view());
+    const PString source_index = ui_.settings.IndexPath.str() + source_board.str() + ".Dir";
+    store_.LoadIndex(source_index.view());
+    if (position >= 0 && position < table().count) {
+      const PString old_path = ui_.settings.GenPath.str() + source_board.str() + "\\" +
+                               table().records[static_cast<size_t>(position)].file_name.str();
+      DeleteEntry(old_path, s, position);
+    }
+    store_.WriteIndex(source_index.view());
+    boards.current = boards.FindBoard(target_board.view());
+    store_.LoadIndex(store_.IndexFilePath().view());
+  }
+  ui_.windows.CloseWindow();
+}
+
+}  // namespace velk

@@ -1,0 +1,408 @@
+// The message list: drawing, the cursor and paging rules, marks, keys.
+#include "browser/message_list.h"
+
+#include <algorithm>
+
+#include "code/code_extraction.h"
+#include "lister/lister.h"
+#include "lister/umlauts.h"
+#include "platform/keys.h"
+#include "platform/process.h"
+#include "text/strings.h"
+
+namespace velk {
+
+namespace {
+
+constexpr int kShownChars = 79;
+
+// n right-aligned in w characters (longer numbers are not cut).
+std::string RightAligned(int64_t n, size_t w) {
+  std::string s = std::to_string(n);
+  if (s.size() < w) s.insert(0, w - s.size(), ' ');
+  return s;
+}
+
+std::string Padded(std::string_view s, size_t w) {
+  std::string out(s.substr(0, std::min(s.size(), w)));
+  out.resize(w, ' ');
+  return out;
+}
+
+// Writes text into row (0-based) from column col in attr, cut at the
+// screen's right edge; gives the column after it.
+int PutRow(Screen& s, int col, int row, std::string_view text, uint8_t attr) {
+  for (char c : text) {
+    if (col >= s.Columns()) break;
+    s.Put(col, row, static_cast<uint8_t>(c), attr);
+    ++col;
+  }
+  return col;
+}
+
+void ClearRow(Screen& s, int col, int row, uint8_t attr) {
+  for (; col < s.Columns(); ++col) s.Put(col, row, ' ', attr);
+}
+
+}  // namespace
+
+std::string ListRowText(const IndexRecord& r) {
+  std::string t = Padded(r.call.view(), 7);
+  t += Padded(r.subject.view(), 60);
+  t += Padded(r.file_name.view(), 14);
+  t += "  ";
+  t += RightAligned(r.size, 8);
+  t += " ";
+  t += r.date.str();
+  return t;
+}
+
+MessageList::MessageList(UiKit& ui, FileSystem& fs, BoardStore& store, const Definitions& definitions,
+                         const Scanner& scanner)
+    : ui_(ui), fs_(fs), store_(store), definitions_(definitions), scanner_(scanner) {
+  run_program_ = [this](const std::string& program, const std::vector<std::string>& args) {
+    return RunProgram(fs_, program, args);
+  };
+}
+
+PString MessageList::MessagePath(int p) const {
+  PString path = store_.BoardDirectory();
+  path += "\\";
+  if (p >= 0 && p < static_cast<int>(table().records.size())) path += table().records[static_cast<size_t>(p)].file_name;
+  return path;
+}
+
+// ---- drawing ------------------------------------------------------------------
+
+uint8_t MessageList::RowAttr(const IndexRecord& r, bool under_cursor) const {
+  const ColorScheme& c = ui_.colors;
+  if (under_cursor) return r.mark == 1 ? c.CursorMarkedTextColor : c.CursorTextColor;
+  return r.mark == 1 ? c.MarkedTextColor : c.TextColor;
+}
+
+void MessageList::DrawRow(int p, int line, uint8_t attr) {
+  Screen& s = ui_.screen;
+  const std::string text = ListRowText(table().records[static_cast<size_t>(p)]);
+  const size_t from = static_cast<size_t>(column() - 1);
+  std::string_view shown;
+  if (from < text.size()) shown = std::string_view(text).substr(from, kShownChars);
+  const int row = line - 1;
+  const int col = PutRow(s, 0, row, shown, attr);
+  ClearRow(s, col, row, attr);
+}
+
+void MessageList::DrawListRows(int first) {
+  const int L = Lines();
+  for (int line = 2; line <= L - 1; ++line) {
+    const int p = first + line - 2;
+    if (p < 0) continue;
+    if (p >= table().count) break;
+    DrawRow(p, line, RowAttr(table().records[static_cast<size_t>(p)], false));
+  }
+}
+
+void MessageList::DrawListRow(int p) {
+  if (p < 0 || p >= table().count) return;
+  const int line = p - top_ + 2;
+  if (line < 2 || line > Lines() - 1) return;
+  DrawRow(p, line, RowAttr(table().records[static_cast<size_t>(p)], false));
+}
+
+void MessageList::DrawListStatus() {
+  Screen& s = ui_.screen;
+  const int L = Lines();
+  const IndexTable& t = table();
+  const uint8_t a = ui_.colors.StatusColor;
+  std::string line = " VELK V 1.50 " + RightAligned(cursor_ + 1, 4);
+  if (column() == 1) {
+    line += "      ";
+  } else {
+    line += "+" + RightAligned(column() - 1, 3) + "  ";
+  }
+  line += RightAligned(t.count, 5) + " Files = " + std::to_string(t.total_size) + " Bytes  " +
+          std::to_string(t.marked_count) + " Files markiert   ";
+  PString name;
+  if (store_.list().current >= 1 && store_.list().current <= store_.list().count()) name = store_.list().Current().name;
+  line += name.str();
+  ClearRow(s, PutRow(s, 0, 0, line, a), 0, a);
+  const int col = PutRow(s, 0, L - 1, std::string_view("Command\x10 ", 9), a);
+  ClearRow(s, col, L - 1, a);
+  s.SetTextAttr(ui_.colors.TextColor);
+}
+
+void MessageList::PlaceCursor() {
+  const int L = Lines();
+  const int count = table().count;
+  int t = top_;
+  int c = cursor_;
+  if (c < 0) {
+    t = 0;
+    top_ = 0;
+    DrawListRows(0);
+    c = 0;
+    cursor_ = 0;
+    ui_.Beep();
+  }
+  if (c > count - 1) {
+    c = count - 1;
+    cursor_ = c;
+    ui_.Beep();
+  }
+  if (c - t < 0) {
+    t = c;
+    top_ = t;
+    DrawListRows(t);
+  }
+  if (c - t > L - 3) {
+    t = c - (L - 3);
+    top_ = t;
+    DrawListRows(t);
+  }
+  DrawListStatus();
+  if (c >= 0 && c < count) DrawRow(c, c - t + 2, RowAttr(table().records[static_cast<size_t>(c)], true));
+}
+
+void MessageList::RedrawList() {
+  if (table().count <= 0) return;
+  Screen& s = ui_.screen;
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.ClrScr();
+  DrawListRows(top_);
+  PlaceCursor();
+  DrawListStatus();
+}
+
+// ---- marks ----------------------------------------------------------------------
+
+void MessageList::ToggleMark() {
+  IndexRecord& r = table().records[static_cast<size_t>(cursor_)];
+  if (r.mark == 1) {
+    r.mark = 0;
+    --table().marked_count;
+  } else {
+    r.mark = 1;
+    ++table().marked_count;
+  }
+  PlaceCursor();
+}
+
+void MessageList::MarkAll() {
+  for (IndexRecord& r : table().records) r.mark = 1;
+  table().marked_count = table().count;
+}
+
+void MessageList::UnmarkAll() {
+  for (IndexRecord& r : table().records) r.mark = 0;
+  table().marked_count = 0;
+}
+
+void MessageList::NextMarked() {
+  DrawListRow(cursor_);
+  const int count = table().count;
+  do {
+    ++cursor_;
+  } while (!(cursor_ >= count - 1 || table().records[static_cast<size_t>(cursor_)].mark == 1));
+  PlaceCursor();
+}
+
+void MessageList::ShowListKeys() {
+  Screen& s = ui_.screen;
+  const int L = Lines();
+  ui_.windows.OpenWindow(2, 2, 78, L - 3);
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.ClrScr();
+  s.SetTextAttr(ui_.colors.WindowBorderColor);
+  ui_.windows.DrawFrame();
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.GotoXY(5, 1);
+  s.Write(" Tastenbelegung: ");
+  s.SetWindow(3, 3, 77, L - 4);
+  s.GotoXY(1, 3);
+  static const char* const kLines[] = {
+      "  ESC => Mailauswahl verlassen",
+      "    \x18 => Zeile hoch                       \x19 => Zeile runter",
+      "    \x1B => Bildschirm links                 \x1A => Bildschirm rechts",
+      "Bild\x18 => Bild auf                     Bild\x19 => Bild ab",
+      " Pos1 => Dateianfang  ( tof )          Ende => Dateiende  ( eof )",
+      "    A => alles Markieren                   U=> alle Markierungen aufheben",
+      "SPACE => Markieren/Entmarkieren",
+      "    K => Umlautkonvertierung",
+      "    V => Verzeichnis neu lesen",
+      "    E => Editor starten",
+      " CR/L => Datei listen",
+      "    P => Druckprogramm starten",
+      "    D => Datei l\x94schen",
+      "    C => Datei in andre Rubrik kopieren",
+      "    M => Datei in eine andere Rubrik bewegen",
+      "    F => Stichwort suchen + markieren",
+      "    S => n\x84" "chste markierte Stelle aufsuchen",
+      "    B => Bin\x84r-Kodierte Nachrichten extrahieren",
+  };
+  const size_t n = sizeof kLines / sizeof kLines[0];
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 1 < n) {
+      s.WriteLn(kLines[i]);
+    } else {
+      s.Write(kLines[i]);
+    }
+  }
+  ui_.ReadKeyCode();
+  ui_.windows.CloseWindow();
+}
+
+// ---- the key loop ---------------------------------------------------------------
+
+void MessageList::RunLister(const PString& path) {
+  Lister lister(ui_, fs_);
+  lister.RunLister(path);
+}
+
+void MessageList::ExtractCodes() {
+  CodeExtractor extractor(ui_, fs_, definitions_.CodeTable, scanner_);
+  CodeListAccess access;
+  access.table = &table();
+  access.board_directory = store_.BoardDirectory();
+  access.cursor = &cursor_;
+  access.top = &top_;
+  access.redraw_list = [this] { RedrawList(); };
+  extractor.ExtractCodesFromList(access);
+}
+
+void MessageList::HandleKey(int code) {
+  const int L = Lines();
+  scan_ = code >= key::kExtended ? code - key::kExtended : 0;
+  key_ = code >= key::kExtended ? '\0' : UpCase(static_cast<char>(code));
+  // A list without records knows only Esc: every other key would act on a
+  // record that does not exist.
+  if (table().count <= 0) return;
+  if (scan_ != 0) {
+    switch (code) {
+      case key::kDown:
+      case key::kUp:
+      case key::kPgDn:
+      case key::kPgUp:
+      case key::kHome:
+      case key::kEnd:
+        DrawListRow(cursor_);
+        if (code == key::kDown) ++cursor_;
+        if (code == key::kUp) --cursor_;
+        if (code == key::kPgDn) cursor_ += L - 3;
+        if (code == key::kPgUp) cursor_ -= L - 3;
+        if (code == key::kHome) cursor_ = 0;
+        if (code == key::kEnd) cursor_ = table().count - 1;
+        PlaceCursor();
+        break;
+      case key::kRight:
+      case key::kLeft: {
+        int& column = table().scroll_column;
+        if (code == key::kRight) {
+          column += 10;
+          if (column + 80 > 256) {
+            column = kListMaxColumn;
+            ui_.Beep();
+          }
+        } else {
+          column -= 10;
+          if (column < 1) {
+            column = 1;
+            ui_.Beep();
+          }
+        }
+        DrawListRows(top_);
+        PlaceCursor();
+        break;
+      }
+      case key::kF1:
+        ShowListKeys();
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  switch (key_) {
+    case ' ':
+      ToggleMark();
+      break;
+    case key::kEnter:
+    case 'L':
+      RunLister(MessagePath(cursor_));
+      break;
+    case key::kTab:
+      ActionMenu();
+      break;
+    case 'P':
+      PrintMessage(MessagePath(cursor_));
+      break;
+    case 'D':
+      ConfirmDelete(MessagePath(cursor_));
+      break;
+    case 'E':
+      EditMessage(MessagePath(cursor_));
+      RedrawList();
+      break;
+    case 'K':
+      ConvertUmlauts(ui_, fs_, MessagePath(cursor_));
+      break;
+    case 'C':
+      CopyMessage();
+      RedrawList();
+      break;
+    case 'M':
+      MoveMessage();
+      RedrawList();
+      break;
+    case 'F':
+      KeywordSearch();
+      RedrawList();
+      break;
+    case 'A':
+      MarkAll();
+      RedrawList();
+      break;
+    case 'U':
+      UnmarkAll();
+      RedrawList();
+      break;
+    case 'S':
+      NextMarked();
+      break;
+    case 'B':
+      ExtractCodes();
+      RedrawList();
+      break;
+    case 'V':
+      store_.FreeIndex();
+      store_.RebuildIndex();
+      RedrawList();
+      break;
+    default:
+      break;
+  }
+}
+
+void MessageList::RunMessageList() {
+  const BoardList& boards = store_.list();
+  if (boards.current < 1 || boards.current > boards.count()) return;
+  cursor_ = 0;
+  top_ = 0;
+  store_.LoadIndex(store_.IndexFilePath().view());
+  RedrawList();
+  Screen& s = ui_.screen;
+  s.GotoXY(10, Lines());
+  for (;;) {
+    const int code = ui_.ReadKeyCode();
+    HandleKey(code);
+    s.GotoXY(10, Lines());
+    if (key_ == key::kEsc) break;
+  }
+  if (table().count > 0) store_.WriteIndex(store_.IndexFilePath().view());
+}
+
+void RunMessageList(UiKit& ui, FileSystem& fs, BoardStore& store, const Definitions& definitions,
+                    const Scanner& scanner) {
+  MessageList list(ui, fs, store, definitions, scanner);
+  list.RunMessageList();
+}
+
+}  // namespace velk

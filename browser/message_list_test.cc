@@ -1,0 +1,260 @@
+#include "browser/message_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/browser_test_world.h"
+#include "platform/keys.h"
+
+namespace velk {
+namespace {
+
+using testkit::BrowserWorld;
+using testkit::ListRecord;
+using testkit::ManyRecords;
+using testkit::Row;
+
+const ColorScheme kColors;
+
+std::vector<IndexRecord> ThreeRecords() {
+  return {
+      ListRecord("QQ1ABC", "Rundspruch QQ1XYZ", "ALLE.001", 1234, "12.05.94", 0),
+      ListRecord("QQ2B", "Treffen am Sonntag", "ALLE.002", 56, "13.05.94", 1),
+      ListRecord("QQ3CDE", std::string(80, 's'), "ALLE.003", 123456789, "01.01.95", 0),
+  };
+}
+
+TEST(ListRowText, Layout) {
+  const std::string t = ListRowText(ListRecord("QQ1ABC", "Hallo", "ALLE.001", 1234, "12.05.94", 0));
+  EXPECT_EQ(t, "QQ1ABC Hallo" + std::string(55, ' ') + "ALLE.001      " + "  " + "    1234" + " " + "12.05.94");
+  EXPECT_EQ(t.size(), 100u);
+  // A long subject is cut to 60, a long size takes more room.
+  const std::string v = ListRowText(ListRecord("Q", std::string(80, 'x'), "F", 123456789, "", 0));
+  EXPECT_EQ(v.substr(7, 60), std::string(60, 'x'));
+  EXPECT_EQ(v.substr(81), "  123456789 ");
+}
+
+TEST(RunMessageList, RowsStatusAndAttributes) {
+  BrowserWorld w({key::kDown});
+  w.WriteIndexFile("ALLE", ThreeRecords());
+  w.Open("ALLE");
+  const Screen& s = w.kit.Shot(0);
+  EXPECT_EQ(Row(s, 0), " VELK V 1.50    1          3 Files = 123458079 Bytes  1 Files markiert   ALLE");
+  // 79 characters of the row text: call, subject, the file name's field
+  // cut after 12 of its 14 characters.
+  EXPECT_EQ(Row(s, 1), "QQ1ABC Rundspruch QQ1XYZ" + std::string(43, ' ') + "ALLE.001");
+  EXPECT_EQ(Row(s, 24), "Command\u25BA");
+  EXPECT_EQ(Row(s, 4), "");
+  // Attributes: the cursor row, a marked row, a plain one; the rest of a
+  // row in the row's attribute; status and command lines.
+  EXPECT_EQ(s.At(0, 1).attr, kColors.CursorTextColor);
+  EXPECT_EQ(s.At(79, 1).attr, kColors.CursorTextColor);
+  EXPECT_EQ(s.At(0, 2).attr, kColors.MarkedTextColor);
+  EXPECT_EQ(s.At(0, 3).attr, kColors.TextColor);
+  EXPECT_EQ(s.At(0, 0).attr, kColors.StatusColor);
+  EXPECT_EQ(s.At(79, 24).attr, kColors.StatusColor);
+  EXPECT_EQ(s.At(0, 4).attr, kColors.TextColor);
+  EXPECT_EQ(s.CursorColumn(), 9);
+  EXPECT_EQ(s.CursorRow(), 24);
+  // Down onto the marked record: cursor-and-marked; the old row plain.
+  const Screen& d = w.kit.Shot(1);
+  EXPECT_EQ(d.At(0, 2).attr, kColors.CursorMarkedTextColor);
+  EXPECT_EQ(d.At(0, 1).attr, kColors.TextColor);
+  EXPECT_EQ(Row(d, 0).substr(0, 17), " VELK V 1.50    2");
+  EXPECT_EQ(d.CursorColumn(), 9);
+  EXPECT_EQ(d.CursorRow(), 24);
+}
+
+TEST(RunMessageList, SidewaysLimitsAndStatusColumn) {
+  std::vector<int> keys(19, key::kRight);  // 11 .. 171, 176, 176
+  for (int i = 0; i < 19; ++i) keys.push_back(key::kLeft);  // 166 .. 6, 1, 1
+  BrowserWorld w(keys);
+  w.WriteIndexFile("ALLE", ThreeRecords());
+  w.Open("ALLE");
+  const testkit::ScreenKit& k = w.kit;
+  EXPECT_EQ(Row(k.Shot(1), 0).substr(0, 25), " VELK V 1.50    1+ 10    ");
+  EXPECT_EQ(Row(k.Shot(1), 0).substr(25, 5), "  3 F");
+  EXPECT_EQ(Row(k.Shot(1), 1).substr(0, 14), "dspruch QQ1XYZ");
+  for (int i = 1; i <= 17; ++i) EXPECT_EQ(k.BellsAt(static_cast<size_t>(i)), 0) << i;
+  EXPECT_EQ(k.BellsAt(18), 1);
+  EXPECT_EQ(Row(k.Shot(18), 0).substr(0, 23), " VELK V 1.50    1+175  ");
+  EXPECT_EQ(k.BellsAt(19), 2);
+  EXPECT_EQ(Row(k.Shot(20), 0).substr(0, 23), " VELK V 1.50    1+165  ");
+  EXPECT_EQ(Row(k.Shot(36), 0).substr(0, 23), " VELK V 1.50    1+  5  ");
+  EXPECT_EQ(k.BellsAt(36), 2);
+  EXPECT_EQ(k.BellsAt(37), 3);
+  EXPECT_EQ(Row(k.Shot(37), 0).substr(0, 23), " VELK V 1.50    1      ");
+  EXPECT_EQ(k.BellsAt(38), 4);
+}
+
+TEST(RunMessageList, DownOnTheLastAndUpOnTheFirstBeep) {
+  BrowserWorld w({key::kUp, key::kEnd, key::kDown});
+  w.WriteIndexFile("ALLE", ThreeRecords());
+  w.Open("ALLE");
+  EXPECT_EQ(w.kit.BellsAt(1), 1);
+  EXPECT_EQ(w.kit.Shot(1).At(0, 1).attr, kColors.CursorTextColor);
+  EXPECT_EQ(w.kit.BellsAt(2), 1);
+  EXPECT_EQ(w.kit.BellsAt(3), 2);
+  EXPECT_EQ(w.kit.Shot(3).At(0, 3).attr, kColors.CursorTextColor);
+  EXPECT_EQ(w.last_cursor, 2);
+}
+
+TEST(RunMessageList, PagingRules) {
+  // 100 records on 25 lines: PgDn 22 without scrolling, PgDn 44 with top
+  // 22, End 99 with top 77, PgUp from 99 to 77, Home.  Then PgUp from 5.
+  BrowserWorld w({key::kPgDn, key::kPgDn, key::kEnd, key::kPgUp, key::kHome, key::kDown, key::kDown,
+                  key::kDown, key::kDown, key::kDown, key::kPgUp});
+  w.WriteIndexFile("ALLE", ManyRecords(100));
+  w.Open("ALLE");
+  const testkit::ScreenKit& k = w.kit;
+  auto cursor_line = [](const Screen& s) {
+    for (int r = 1; r < 24; ++r)
+      if (s.At(0, r).attr == kColors.CursorTextColor) return r;
+    return -1;
+  };
+  auto first_subject = [](const Screen& s) { return Row(s, 1).substr(7, 11); };
+  EXPECT_EQ(cursor_line(k.Shot(1)), 23);
+  EXPECT_EQ(first_subject(k.Shot(1)), "Betreff 0  ");
+  EXPECT_EQ(cursor_line(k.Shot(2)), 23);
+  EXPECT_EQ(first_subject(k.Shot(2)), "Betreff 22 ");
+  EXPECT_EQ(Row(k.Shot(2), 23).substr(7, 10), "Betreff 44");
+  EXPECT_EQ(Row(k.Shot(3), 23).substr(7, 10), "Betreff 99");
+  EXPECT_EQ(first_subject(k.Shot(3)), "Betreff 77 ");
+  EXPECT_EQ(Row(k.Shot(3), 0).substr(0, 17), " VELK V 1.50  100");
+  EXPECT_EQ(cursor_line(k.Shot(4)), 1);  // 77: the first line, no scroll
+  EXPECT_EQ(first_subject(k.Shot(4)), "Betreff 77 ");
+  EXPECT_EQ(cursor_line(k.Shot(5)), 1);
+  EXPECT_EQ(first_subject(k.Shot(5)), "Betreff 0  ");
+  EXPECT_EQ(k.BellsAt(10), 0);
+  EXPECT_EQ(k.BellsAt(11), 1);  // PgUp from 5: cursor 0, top 0, a beep
+  EXPECT_EQ(cursor_line(k.Shot(11)), 1);
+  EXPECT_EQ(w.last_cursor, 0);
+  EXPECT_EQ(w.last_top, 0);
+}
+
+TEST(RunMessageList, NineThousandNineHundredNinetyNineRecordsScrollToTheEnd) {
+  BrowserWorld w({key::kEnd, key::kUp});
+  w.WriteIndexFile("ALLE", ManyRecords(9999));
+  w.Open("ALLE");
+  const Screen& s = w.kit.Shot(1);
+  for (int line = 2; line <= 24; ++line) {
+    const int p = 9999 - 23 + line - 2;
+    EXPECT_EQ(Row(s, line - 1).substr(7, 8 + std::to_string(p).size()), "Betreff " + std::to_string(p)) << line;
+  }
+  EXPECT_EQ(Row(s, 0).substr(0, 30), " VELK V 1.50 9999       9999 F");
+  EXPECT_EQ(w.kit.Shot(2).At(0, 22).attr, kColors.CursorTextColor);
+}
+
+TEST(RunMessageList, SpaceTogglesTheMarkAndTheCount) {
+  BrowserWorld w({key::kDown, ' ', ' '});
+  w.WriteIndexFile("ALLE", ThreeRecords());
+  w.Open("ALLE");
+  EXPECT_NE(Row(w.kit.Shot(1), 0).find(" 1 Files markiert"), std::string::npos);
+  EXPECT_NE(Row(w.kit.Shot(2), 0).find(" 0 Files markiert"), std::string::npos);
+  EXPECT_EQ(w.kit.Shot(2).At(0, 2).attr, kColors.CursorTextColor);
+  EXPECT_EQ(Row(w.kit.Shot(2), 0).substr(0, 17), " VELK V 1.50    2");
+  EXPECT_NE(Row(w.kit.Shot(3), 0).find(" 1 Files markiert"), std::string::npos);
+  EXPECT_EQ(w.kit.Shot(3).At(0, 2).attr, kColors.CursorMarkedTextColor);
+}
+
+TEST(RunMessageList, NextMarked) {
+  std::vector<IndexRecord> recs = ManyRecords(10);
+  recs[4].mark = 1;
+  BrowserWorld w({'s', 's', 's'});
+  w.WriteIndexFile("ALLE", recs);
+  w.Open("ALLE");
+  EXPECT_EQ(Row(w.kit.Shot(1), 0).substr(0, 17), " VELK V 1.50    5");
+  // No marked record below: the last record.
+  EXPECT_EQ(Row(w.kit.Shot(2), 0).substr(0, 17), " VELK V 1.50   10");
+  EXPECT_EQ(w.kit.BellsAt(2), 0);
+  // On the last record: one past the end, back with a beep.
+  EXPECT_EQ(Row(w.kit.Shot(3), 0).substr(0, 17), " VELK V 1.50   10");
+  EXPECT_EQ(w.kit.BellsAt(3), 1);
+}
+
+TEST(RunMessageList, LeavingWritesMarksInListOrderAndReopeningShowsThem) {
+  BrowserWorld w({' ', key::kDown, ' ', key::kEsc, key::kEsc});
+  w.WriteIndexFile("ALLE", ThreeRecords());
+  w.Open("ALLE");
+  std::vector<IndexRecord> want = ThreeRecords();
+  want[0].mark = 1;
+  want[1].mark = 0;
+  EXPECT_EQ(w.StoredIndex("ALLE"), want);
+  w.Open("ALLE");
+  EXPECT_NE(Row(w.kit.Shot(4), 0).find(" 1 Files markiert"), std::string::npos);
+  EXPECT_EQ(w.kit.Shot(4).At(0, 1).attr, kColors.CursorMarkedTextColor);
+}
+
+TEST(RunMessageList, EmptyIndexIgnoresEveryKeyButEsc) {
+  BrowserWorld w({key::kDown, ' ', 'a', 'd', 'v', key::kTab, key::kF1, key::kEnter, key::kEsc, 'x'});
+  w.WriteIndexFile("ALLE", {});
+  w.kit.WriteHostFile("MAIL/ALLE/ALLE.001", testkit::TestMail("QQ1ABC", "x"));
+  w.kit.console.screen().Put(3, 3, 'Q', 0x47);
+  const std::string before = DumpText(w.kit.console.screen(), 0, 0, 79, 24);
+  w.Open("ALLE");
+  ASSERT_EQ(w.kit.Shots(), 9u);  // the keys up to Esc
+  for (size_t i = 0; i < w.kit.Shots(); ++i) {
+    EXPECT_EQ(DumpText(w.kit.Shot(i), 0, 0, 79, 24), before) << i;
+    EXPECT_EQ(w.kit.BellsAt(i), 0);
+  }
+  EXPECT_EQ(w.kit.ReadHostFile("INDEX/ALLE.Dir"), "");
+  EXPECT_TRUE(w.kit.HostExists("MAIL/ALLE/ALLE.001"));
+  EXPECT_EQ(w.kit.ui.windows.Depth(), 0u);
+}
+
+TEST(RunMessageList, KeyHelp) {
+  BrowserWorld w({key::kF1, 'x'});
+  w.WriteIndexFile("ALLE", ThreeRecords());
+  w.Open("ALLE");
+  const Screen& s = w.kit.Shot(1);
+  auto line = [&s](int row) {
+    std::string t = DumpText(s, 2, row, 76, row);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  EXPECT_NE(Row(s, 1).find(" Tastenbelegung: "), std::string::npos);
+  // Nineteen text lines (rows 3..21); the text starts on the third and the
+  // last line break scrolls it up by one: line 1 stands on row 4 (1-based).
+  EXPECT_EQ(line(3), "  ESC => Mailauswahl verlassen");
+  EXPECT_EQ(line(4), "    \u2191 => Zeile hoch                       \u2193 => Zeile runter");
+  EXPECT_EQ(line(15), "    D => Datei l\u00F6schen");
+  EXPECT_EQ(line(19), "    S => n\u00E4chste markierte Stelle aufsuchen");
+  EXPECT_EQ(line(20), "    B => Bin\u00E4r-Kodierte Nachrichten extrahieren");
+  EXPECT_EQ(DumpText(w.kit.Shot(2), 0, 0, 79, 24), DumpText(w.kit.Shot(0), 0, 0, 79, 24));
+}
+
+TEST(RunMessageList, LowerCaseLettersActLikeCapitals) {
+  // l lists the message, d asks whether to delete it.
+  BrowserWorld w({'l', key::kEsc, 'd', 'n'});
+  w.FileMessages("ALLE", {testkit::TestMail("QQ1ABC", "Hallo")});
+  w.Open("ALLE");
+  EXPECT_EQ(Row(w.kit.Shot(1), 0), " VELK V 1.50    1       liste: C:\\MAIL\\ALLE\\ALLE.001 tof");
+  EXPECT_NE(DumpText(w.kit.Shot(3), 0, 0, 79, 24).find("Diese Datei l\u00F6schen?"), std::string::npos);
+  EXPECT_TRUE(w.kit.HostExists("MAIL/ALLE/ALLE.001"));
+}
+
+TEST(RunMessageList, RereadTheDirectory) {
+  // V rebuilds from the directory: the file the index did not know shows.
+  BrowserWorld w({'v'});
+  w.FileMessages("ALLE", {testkit::TestMail("QQ1ABC", "Eins")});
+  w.kit.WriteHostFile("MAIL/ALLE/ALLE.002", testkit::TestMail("QQ2ABC", "Zwei"));
+  w.Open("ALLE");
+  EXPECT_NE(Row(w.kit.Shot(0), 0).find("    1 Files"), std::string::npos);
+  EXPECT_NE(Row(w.kit.Shot(1), 0).find("    2 Files"), std::string::npos);
+  EXPECT_EQ(w.StoredIndex("ALLE").size(), 2u);
+}
+
+TEST(RunMessageList, TallScreen) {
+  BrowserWorld w({key::kPgDn}, 50);
+  w.WriteIndexFile("ALLE", ManyRecords(100));
+  w.Open("ALLE");
+  EXPECT_EQ(Row(w.kit.Shot(0), 49), "Command\u25BA");
+  EXPECT_EQ(Row(w.kit.Shot(0), 48).substr(7, 10), "Betreff 47");
+  EXPECT_EQ(w.kit.Shot(1).At(0, 48).attr, kColors.CursorTextColor);
+  EXPECT_EQ(w.last_cursor, 47);
+}
+
+}  // namespace
+}  // namespace velk
