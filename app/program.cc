@@ -8,13 +8,6 @@
 
 namespace velk {
 
-bool TerminalUsable(std::string_view term) { return !term.empty() && term != "dumb"; }
-
-ConsoleKind ChooseConsole(bool stdin_tty, bool stdout_tty, std::string_view term) {
-  if (!stdin_tty || !stdout_tty) return ConsoleKind::kHeadless;
-  return TerminalUsable(term) ? ConsoleKind::kTerminal : ConsoleKind::kRefused;
-}
-
 ProgramEnd EndForException(std::exception_ptr e) {
   int number = 216;
   try {

@@ -1,6 +1,6 @@
-// The frame around start-up that main needs and tests can reach: which
-// console the program gets, how an end that is not a ProgramEnd becomes
-// one, and the end itself (the handler chain, then the exit code).
+// The frame around start-up that main needs and tests can reach: how an
+// end that is not a ProgramEnd becomes one, the parameters, and the end
+// itself (the handler chain, then the exit code).
 #pragma once
 
 #include <exception>
@@ -11,27 +11,6 @@
 #include "platform/program_end.h"
 
 namespace velk {
-
-/// Whether TERM names a terminal VELK can draw on: set, not empty, not
-/// "dumb".
-bool TerminalUsable(std::string_view term);
-
-/// How the console is run.
-enum class ConsoleKind {
-  kTerminal,  // full screen on the terminal
-  kHeadless,  // screen in memory, keys from standard input
-  kRefused,   // a terminal VELK cannot draw on: full-screen paths refuse
-};
-
-/// The console for this run: headless when standard input or output is no
-/// terminal; on a terminal the full screen when TERM allows it, otherwise
-/// headless with the full-screen paths refused.
-ConsoleKind ChooseConsole(bool stdin_tty, bool stdout_tty, std::string_view term);
-
-/// The message with which the full-screen paths refuse (CP437).
-inline constexpr std::string_view kNoTerminalMessage =
-    "VELK: Diese Bildschirmseite braucht ein Terminal (TERM ist nicht gesetzt "
-    "oder \"dumb\"). Die Befehle A, X, XC und M laufen auch ohne.";
 
 /// The end for an exception that is no ProgramEnd, caught by main: an
 /// exhausted heap is run-time error 203, an index out of range 201, any

@@ -1,4 +1,4 @@
-// The frame around start-up: console choice, foreign exceptions, the end.
+// The frame around start-up: foreign exceptions, parameters, the end.
 #include "app/program.h"
 
 #include <gtest/gtest.h>
@@ -10,26 +10,6 @@
 
 namespace velk {
 namespace {
-
-TEST(ChooseConsole, Table) {
-  struct Case {
-    bool in_tty, out_tty;
-    const char* term;
-    ConsoleKind kind;
-  } cases[] = {
-      {true, true, "xterm-256color", ConsoleKind::kTerminal},
-      {true, true, "linux", ConsoleKind::kTerminal},
-      {true, true, "", ConsoleKind::kRefused},
-      {true, true, "dumb", ConsoleKind::kRefused},
-      {false, true, "xterm", ConsoleKind::kHeadless},
-      {true, false, "xterm", ConsoleKind::kHeadless},
-      {false, false, "dumb", ConsoleKind::kHeadless},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + (c.in_tty ? " in" : "") + (c.out_tty ? " out" : ""));
-    EXPECT_EQ(ChooseConsole(c.in_tty, c.out_tty, c.term), c.kind);
-  }
-}
 
 TEST(EndForException, Numbers) {
   auto end_of = [](auto thrower) {

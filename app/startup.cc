@@ -122,8 +122,15 @@ void Startup::ShowNotConfigured() {
   EndProgram(kExitNormal);
 }
 
+void Startup::RefuseFullScreen() {
+  if (c_.error_line) c_.error_line(c_.no_full_screen);
+}
+
 void Startup::BoardMenuAfterFiling() {
-  if (c_.require_full_screen) c_.require_full_screen();
+  if (!c_.no_full_screen.empty()) {
+    RefuseFullScreen();
+    return;
+  }
   c_.commands.RunBoardMenu();
   // The filing command saved the list before the menu; marks changed in
   // the menu would be lost without saving again.
@@ -184,7 +191,10 @@ void Startup::Run() {
       c_.commands.SaveBoardList();
       break;
     case Route::kBoardMenu:
-      if (c_.require_full_screen) c_.require_full_screen();
+      if (!c_.no_full_screen.empty()) {
+        RefuseFullScreen();
+        EndProgram(kExitFatal);
+      }
       c_.commands.LoadBoardList();
       c_.commands.SortBoardList();
       c_.commands.RunBoardMenu();

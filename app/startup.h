@@ -117,9 +117,13 @@ struct StartupContext {
   Commands commands;
   /// Writes CP437 text on the user's normal screen (standard output).
   std::function<void(std::string_view cp437)> normal_out;
-  /// Called before the board menu opens; ends the program when no full
-  /// screen can be shown (TERM unset or "dumb" on a terminal).  Empty: ok.
-  std::function<void()> require_full_screen;
+  /// Writes one line (CP437) to standard error.
+  std::function<void(std::string_view cp437)> error_line;
+  /// Why the full-screen pages cannot be shown on this terminal (TERM
+  /// unset or "dumb"); empty when they can.  Then the board menu of the
+  /// interactive path refuses with this line and exit code 1, and the menu
+  /// after X or XC is left out with this line (the filing itself worked).
+  std::string no_full_screen;
 };
 
 class Startup {
@@ -139,6 +143,7 @@ class Startup {
  private:
   void WriteLines(const std::vector<std::string>& lines);
   void BoardMenuAfterFiling();
+  void RefuseFullScreen();
 
   StartupContext c_;
 };

@@ -78,7 +78,8 @@ class StartupRun : public ::testing::Test {
       // Nothing of the screen kit may be in use yet.
       EXPECT_EQ(ui_->windows.Depth(), 0u);
     };
-    c.require_full_screen = [this] { calls_.push_back("full-screen"); };
+    c.error_line = [this](std::string_view s) { calls_.push_back("stderr " + std::string(s)); };
+    c.no_full_screen = no_full_screen_;
     Commands& k = c.commands;
     k.SplitMonitorFiles = [this](const PString& in) { calls_.push_back("M " + in.str()); };
     k.FileCaptures = [this](const PString& in) {
@@ -118,6 +119,7 @@ class StartupRun : public ::testing::Test {
   std::vector<std::string> calls_;
   std::string out_;
   bool filed_ = false;
+  std::string no_full_screen_;
   int menu_rows_ = 0;
 };
 
@@ -211,17 +213,17 @@ TEST_F(StartupRun, CommandTable) {
     Calls calls;
     const char* note;
   } cases[] = {
-      {{}, false, {"full-screen", "load", "sort", "menu", "save"}, "no parameters: board menu"},
-      {{"/LOWRES"}, false, {"full-screen", "load", "sort", "menu", "save"}, "option first: menu"},
-      {{"/QUIT", "X", "file"}, true, {"full-screen", "load", "sort", "menu", "save"},
+      {{}, false, {"load", "sort", "menu", "save"}, "no parameters: board menu"},
+      {{"/LOWRES"}, false, {"load", "sort", "menu", "save"}, "option first: menu"},
+      {{"/QUIT", "X", "file"}, true, {"load", "sort", "menu", "save"},
        "/QUIT X file is no command"},
       {{"FOO"}, false, {}, "unknown word ends quietly"},
       {{"X"}, false, {}, "X alone does nothing"},
       {{"M"}, false, {}, "M alone does nothing"},
       {{"x", "capture.txt"}, false, {"X CAPTURE.TXT"}, "input upper-cased"},
-      {{"X", "*.TXT"}, true, {"X *.TXT", "full-screen", "menu", "save"}, "X filed: menu follows"},
+      {{"X", "*.TXT"}, true, {"X *.TXT", "menu", "save"}, "X filed: menu follows"},
       {{"X", "*.TXT", "/QUIT"}, true, {"X *.TXT"}, "X filed with /QUIT: ends"},
-      {{"xc", "qq1abc.txt"}, true, {"XC QQ1ABC.TXT", "full-screen", "menu", "save"}, "XC"},
+      {{"xc", "qq1abc.txt"}, true, {"XC QQ1ABC.TXT", "menu", "save"}, "XC"},
       {{"XC", "a.txt"}, false, {"XC A.TXT"}, "XC nothing filed"},
       {{"m", "mon.txt"}, true, {"M MON.TXT"}, "M never opens the menu"},
       {{"A", "mail.txt"}, true, {"load", "sort", "A MAIL.TXT", "save"}, "A"},
@@ -236,6 +238,36 @@ TEST_F(StartupRun, CommandTable) {
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_EQ(calls_, c.calls);
   }
+}
+
+TEST_F(StartupRun, NoFullScreen) {
+  WriteConfig(kConfigured);
+  no_full_screen_ = "no terminal";
+  struct Case {
+    std::vector<std::string> params;
+    int exit_code;
+    Calls calls;
+    const char* note;
+  } cases[] = {
+      {{}, 1, {"stderr no terminal"}, "board menu refused"},
+      {{"/QUIT", "X", "f"}, 1, {"stderr no terminal"}, "option first: the menu path"},
+      {{"X", "f"}, 0, {"X F", "stderr no terminal"}, "X runs, its menu is left out"},
+      {{"X", "f", "/QUIT"}, 0, {"X F"}, "with /QUIT no menu was asked for"},
+      {{"M", "f"}, 0, {"M F"}, "batch"},
+      {{"A", "f"}, 0, {"load", "sort", "A F", "save"}, "batch"},
+      {{"/?"}, 0, {}, "usage screen"},
+  };
+  filed_ = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    ProgramEnd end = Run(c.params);
+    EXPECT_EQ(end.exit_code, c.exit_code);
+    EXPECT_EQ(calls_, c.calls);
+  }
+  WriteConfig("");
+  ProgramEnd end = Run({});
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(out_, kNotConfiguredCp437);  // the notice needs no terminal
 }
 
 TEST_F(StartupRun, OptionsTable) {
