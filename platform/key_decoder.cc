@@ -333,9 +333,14 @@ size_t KeyDecoder::StepEscape(bool time_up) {
   const unsigned char b1 = static_cast<unsigned char>(p[1]);
   if (b1 == '[') return StepCsi();
   if (b1 == 'O') {
-    if (p.size() < 3) return 0;
-    const unsigned char b2 = static_cast<unsigned char>(p[2]);
-    return (b2 > 0x20 && b2 < 0x7F) ? 3 : 2;  // unknown SS3 key: swallowed
+    // SS3, perhaps with modifier digits (ESC O 2 P): unknown ones are
+    // swallowed up to their final byte.
+    for (size_t i = 2; i < p.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(p[i]);
+      if (b >= 0x30 && b <= 0x3F) continue;
+      return (b >= 0x40 && b <= 0x7E) ? i + 1 : i;
+    }
+    return p.size() > kMaxSequence ? p.size() : 0;
   }
   // Esc with another key (Alt held): no key of ours, swallowed.
   return 2;

@@ -110,6 +110,8 @@ TEST(KeyDecoder, Sequences) {
       {"unknown CSI swallowed whole", {{0, "\x1b[1;5Ax"}}, {'x'}},
       {"unknown function key swallowed", {{0, "\x1b[99~y"}}, {'y'}},
       {"unknown SS3 swallowed", {{0, "\x1bOxz"}}, {'z'}},
+      {"SS3 with a modifier swallowed whole", {{0, "\x1bO2Pz"}}, {'z'}},
+      {"SS3 cut by a control byte", {{0, "\x1bO\r"}}, {kEnter}},
       {"unknown console key swallowed", {{0, "\x1b[[Zq"}}, {'q'}},
       {"Alt and a letter swallowed", {{0, "\x1bxa"}}, {'a'}},
       {"Alt and an umlaut swallowed", {{0, "\x1b\xC3\xA4" "a"}}, {'a'}},

@@ -23,6 +23,25 @@
 // DumpAttrs of platform/screen.h): text rows as UTF-8 and an attribute plane
 // of hex pairs, the attribute being the DOS attribute byte rebuilt from the
 // terminal's colours.
+//
+// A case reads:
+//
+//   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+//   PtyOptions o;
+//   o.env = {{"VELK_DRIVE_C", sandbox}, {"VELK_HOME", sandbox + "/velk"}};
+//   PtySession p(o);
+//   ASSERT_TRUE(p.WaitIdle());                 // the first page is up
+//   p.TypeKey("Down");
+//   ASSERT_TRUE(p.WaitIdle());
+//   EXPECT_EQ(p.terminal().Text(0, 0, 79, 1), " VELK V 1.50 ...\n...");
+//   EXPECT_EQ(p.terminal().Attrs(0, 0, 79, 0), "7070...");
+//   p.TypeKey("Esc");
+//   ASSERT_TRUE(p.WaitExit());
+//   EXPECT_EQ(p.ExitCode(), 0);
+//   EXPECT_TRUE(p.TerminalRestored());
+//
+// A lone Esc is only decided after the program's Esc delay: wait for idle
+// after typing Esc before typing anything else, or the two run together.
 #pragma once
 
 #include <sys/types.h>
