@@ -31,6 +31,7 @@ Console::Console(std::unique_ptr<ConsoleBackend> backend, int columns, int rows)
 void Console::Present() {
   int bells = screen_.TakeBells();
   for (int i = 0; i < bells; ++i) backend_->Bell();
+  backend_->NoteRowMoves(screen_.TakeRowMoves());
   backend_->Present(screen_);
 }
 
