@@ -108,31 +108,7 @@ constexpr std::array<const char*, 15> kColorNames{
     "BLACK", "BLUE",     "GREEN",      "CYAN",      "RED",      "MAGENTA",      "BROWN",  "LIGHTGRAY",
     "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN", "LIGHTRED", "LIGHTMAGENTA", "YELLOW"};
 
-// ---- the text file's lines -------------------------------------------------
-
 constexpr char kCtrlZ = 26;
-
-// Splits bytes into lines (CR LF, CR, LF; Ctrl-Z ends the text) and calls
-// `each` with every line's first 255 characters.
-template <typename Fn>
-void ForEachLine(std::string_view bytes, Fn each) {
-  size_t pos = 0;
-  const size_t n = bytes.size();
-  PString line;
-  while (pos < n && bytes[pos] != kCtrlZ) {
-    size_t end = pos;
-    while (end < n && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != kCtrlZ) ++end;
-    line.Assign(bytes.substr(pos, std::min<size_t>(end - pos, PString::kCapacity)));
-    each(line);
-    pos = end;
-    if (pos < n && bytes[pos] == '\r') {
-      ++pos;
-      if (pos < n && bytes[pos] == '\n') ++pos;
-    } else if (pos < n && bytes[pos] == '\n') {
-      ++pos;
-    }
-  }
-}
 
 }  // namespace
 
@@ -249,7 +225,39 @@ ConfigReader::ConfigReader(Configuration& config, ConfigReaderContext context)
 }
 
 void ConfigReader::ReadText(std::string_view bytes) {
-  ForEachLine(bytes, [this](const PString& line) { ReadLine(line); });
+  Feed(bytes);
+  Finish();
+}
+
+void ConfigReader::Feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (ended_) return;
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\n') continue;  // the LF of a CR LF
+    }
+    if (c == kCtrlZ) {
+      Finish();
+      ended_ = true;
+    } else if (c == '\r' || c == '\n') {
+      EmitLine();
+      after_cr_ = c == '\r';
+    } else {
+      pending_.Append(c);  // beyond 255 characters the rest is skipped
+      in_line_ = true;
+    }
+  }
+}
+
+void ConfigReader::Finish() {
+  if (in_line_ && !ended_) EmitLine();
+}
+
+void ConfigReader::EmitLine() {
+  PString line = pending_;
+  pending_.clear();
+  in_line_ = false;
+  ReadLine(line);
 }
 
 void ConfigReader::ReadLine(const PString& line) {
@@ -517,17 +525,16 @@ void ReadConfiguration(const std::string& host_path, Configuration& config,
   ByteFile file;
   int err = file.OpenHost(host_path, ByteFile::Mode::kRead);
   if (err != 0) RunTimeError(err);
-  std::string bytes;
-  char buf[64 * 1024];
-  for (;;) {
-    int64_t n = file.Read(buf, sizeof buf);
+  ConfigReader reader(config, std::move(context));
+  std::vector<char> buf(64 * 1024);
+  while (!reader.Ended()) {
+    int64_t n = file.Read(buf.data(), buf.size());
     if (n < 0) RunTimeError(file.error() != 0 ? file.error() : dos::kReadError);
     if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
+    reader.Feed(std::string_view(buf.data(), static_cast<size_t>(n)));
   }
+  reader.Finish();
   file.Close();
-  ConfigReader reader(config, std::move(context));
-  reader.ReadText(bytes);
 }
 
 void ReadConfiguration(const Environment& env, std::string_view exe_dir,

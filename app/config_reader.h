@@ -112,8 +112,16 @@ class ConfigReader {
 
   /// One line of the file (its first 255 characters).
   void ReadLine(const PString& line);
-  /// A whole file's bytes, split into lines as the file comment says.
+  /// A whole file's bytes, split into lines as the file comment says
+  /// (Feed, then Finish).
   void ReadText(std::string_view bytes);
+  /// The next bytes of the file, in order; complete lines are read at
+  /// once, a line's start waits for the rest.
+  void Feed(std::string_view bytes);
+  /// The end of the file: reads a last line that has no line end.
+  void Finish();
+  /// Whether a Ctrl-Z has ended the text (later bytes are ignored).
+  bool Ended() const { return ended_; }
 
  private:
   void KeyLine(const PString& line);
@@ -130,10 +138,17 @@ class ConfigReader {
   // Counts an entry's bytes against the heap.
   void Charge(int64_t bytes);
 
+  void EmitLine();
+
   Configuration& config_;
   ConfigReaderContext context_;
   PString previous_;
   PString block_header_;
+  // The line being split from the bytes fed so far.
+  PString pending_;
+  bool in_line_ = false;
+  bool after_cr_ = false;
+  bool ended_ = false;
 };
 
 /// Reads the file at host_path into config.  A file that cannot be opened

@@ -511,6 +511,33 @@ TEST(ConfigRobustness, EveryPrefixOfAFile) {
   }
 }
 
+TEST(ConfigRobustness, FedInPiecesReadsTheSame) {
+  // A file comes in blocks; a line (or a CR LF) may be cut between them.
+  const std::string text =
+      "MYCALL \"QQ1ABC\"\r\nMONTHS\r\n{\r\n1 \"JAN\"\r\n\r\n2 \"FEB\"\n}\rHEADER B\r\n{\r\n"
+      "Q00 \"x\"\r\nH01 \"" + std::string(300, 'y') + "\"\r\n}\r\nBEEP \"OFF\"";
+  ReadResult whole = Read(text);
+  for (size_t piece : {1u, 2u, 7u, 255u, 256u}) {
+    SCOPED_TRACE(piece);
+    Configuration config;
+    Scanner scanner;
+    ConfigReaderContext ctx;
+    ctx.scanner = &scanner;
+    ConfigReader reader(config, ctx);
+    for (size_t i = 0; i < text.size(); i += piece) reader.Feed(std::string_view(text).substr(i, piece));
+    reader.Finish();
+    EXPECT_EQ(config.settings.MyCall, whole.config.settings.MyCall);
+    EXPECT_EQ(config.settings.BeepOn, whole.config.settings.BeepOn);
+    EXPECT_EQ(config.months[1], "JAN");
+    EXPECT_EQ(config.months[2], "FEB");
+    ASSERT_EQ(config.definitions.HeaderTable.size(), 1u);
+    ASSERT_EQ(config.definitions.HeaderTable[0].MatchCount(), 1);
+    // The H line is cut to 255 characters: its closing quote is gone.
+    EXPECT_EQ(config.definitions.HeaderTable[0].MatchLines[0].Pattern, "");
+  }
+  EXPECT_FALSE(whole.config.settings.BeepOn);
+}
+
 // ---- memory ------------------------------------------------------------------
 
 TEST(ConfigMemory, Messages) {
