@@ -1,15 +1,12 @@
 // Reading VELK.CFG.
 #include "app/config_reader.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <climits>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/host_info.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "text/strings.h"
@@ -171,14 +168,15 @@ std::vector<std::string> ConfigSearchDirectories(const Environment& env,
 }
 
 std::optional<std::string> FindFileNoCase(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
+  if (ec) return std::nullopt;
   std::vector<std::string> candidates;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (AsciiEqualNoCase(entry, name)) candidates.emplace_back(entry);
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (AsciiEqualNoCase(entry, name)) candidates.push_back(entry);
   }
-  closedir(d);
   std::sort(candidates.begin(), candidates.end());
   // An exact match first, then the others in name order.
   std::stable_partition(candidates.begin(), candidates.end(),
@@ -187,8 +185,7 @@ std::optional<std::string> FindFileNoCase(const std::string& dir, std::string_vi
   if (prefix.back() != '/') prefix.push_back('/');
   for (const std::string& c : candidates) {
     std::string path = prefix + c;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return path;
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec)) return path;
   }
   return std::nullopt;
 }
@@ -201,14 +198,8 @@ std::optional<std::string> FindConfigFile(const Environment& env, std::string_vi
 }
 
 std::string ExecutableDirectory(std::string_view argv0) {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string path;
-  if (n > 0) {
-    path.assign(buf, static_cast<size_t>(n));
-  } else {
-    path.assign(argv0);
-  }
+  std::string path = OwnProgramPath();
+  if (path.empty()) path.assign(argv0);
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";

@@ -662,6 +662,12 @@ TEST_F(ConfigFiles, FindsInOrderAndWithoutCase) {
   EXPECT_EQ(FindFileNoCase(d, "VELK.CFG"), std::nullopt);
 }
 
+TEST_F(ConfigFiles, ExecutableDirectory) {
+  // The test program's own directory, which holds the test program.
+  std::string dir = ExecutableDirectory("ignored");
+  EXPECT_TRUE(FindFileNoCase(dir, "app_tests") || FindFileNoCase(dir, "velk_tests"));
+}
+
 TEST_F(ConfigFiles, ReadsAFile) {
   std::string dir = Dir("cfg");
   Write(dir + "/velk.cfg", "MYCALL \"qq1abc\"\r\nMOUSE \"OFF\"\r\n");
