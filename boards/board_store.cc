@@ -232,14 +232,24 @@ PString BoardStore::NewMessagePath(std::string_view board) {
   }
   last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
   last_new_host_path_ = host;
+  last_new_board_ = name.str();
+  last_new_number_ = n;
   return last_new_path_;
 }
 
 int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
-  if (!last_new_path_.empty() && path == last_new_path_.view()) {
-    return out.OpenHost(last_new_host_path_);
+  if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
+  int err = out.OpenHost(last_new_host_path_);
+  if (err == 0) {
+    // Made by this run: known to be taken without asking again.
+    auto it = taken_.find(last_new_board_);
+    if (it != taken_.end()) {
+      TakenNumbers& t = it->second;
+      t.taken[static_cast<size_t>(last_new_number_)] = true;
+      if (t.lowest_unknown == last_new_number_) t.lowest_unknown = last_new_number_ + 1;
+    }
   }
-  return out.Open(fs_, path);
+  return err;
 }
 
 // ---- header recognition ---------------------------------------------------------
@@ -247,7 +257,10 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
 int BoardStore::RecognizeHeader(IndexRecord& record) {
   PString path = Concat({BoardDirectory(), "\\", record.file_name});
   ByteFile f;
-  int err = f.Open(fs_, path.view(), ByteFile::Mode::kRead);
+  // The file just made by NewMessagePath: its host name is known.
+  int err = !last_new_path_.empty() && path == last_new_path_
+                ? f.OpenHost(last_new_host_path_, ByteFile::Mode::kRead)
+                : f.Open(fs_, path.view(), ByteFile::Mode::kRead);
   if (err != 0) RunTimeError(err);
   MessageLines lines{};
   {
@@ -283,9 +296,18 @@ void BoardStore::AppendIndexRecord(std::string_view path) {
 
   PString index_path = Concat({settings_.IndexPath, board, ".Dir"});
   ByteFile f;
-  int err = f.Open(fs_, index_path.view(), ByteFile::Mode::kReadWrite);
-  if (err == dos::kFileNotFound) err = f.Open(fs_, index_path.view(), ByteFile::Mode::kCreate);
-  if (err != 0) RunTimeError(err);
+  int err = dos::kFileNotFound;
+  // The index file's host name, remembered from this run's last append.
+  auto known = taken_.find(board.str());
+  if (known != taken_.end() && !known->second.index_host.empty()) {
+    err = f.OpenHost(known->second.index_host, ByteFile::Mode::kReadWrite);
+  }
+  if (err != 0) {
+    err = f.Open(fs_, index_path.view(), ByteFile::Mode::kReadWrite);
+    if (err == dos::kFileNotFound) err = f.Open(fs_, index_path.view(), ByteFile::Mode::kCreate);
+    if (err != 0) RunTimeError(err);
+    if (known != taken_.end()) known->second.index_host = f.host_path();
+  }
   // After the last whole record: a torn record of an earlier crash is
   // overwritten rather than shifting this one out of step.
   const int64_t size = f.Size();

@@ -151,6 +151,7 @@ class BoardStore {
   // and which numbers were found or made taken.
   struct TakenNumbers {
     std::string host_dir;
+    std::string index_host;  // host path of the index file, once opened
     std::array<bool, kMaxMessageFiles + 1> taken{};
     int lowest_unknown = 1;  // every number below is taken
   };
@@ -173,6 +174,8 @@ class BoardStore {
   std::map<std::string, TakenNumbers> taken_;
   PString last_new_path_;
   std::string last_new_host_path_;
+  std::string last_new_board_;
+  int last_new_number_ = 0;
 };
 
 }  // namespace velk

@@ -67,6 +67,18 @@ TEST(LoadBoardList, DirectoriesOfBoardNameFormWithTheirMarks) {
   EXPECT_EQ(w.dir.List("INDEX"), std::vector<std::string>{"VELK.RUB"});
 }
 
+TEST(SaveBoardList, AFailedReplacementKeepsTheOldFile) {
+  StoreWorld w;
+  w.dir.MakeDir("MAIL/ALLE");
+  const std::string old(std::string("\x04" "ALLE\0\0\0\0\x01", 10));
+  w.dir.Write("INDEX/VELK.RUB", old);
+  w.store.LoadBoardList();
+  w.store.list().at(1).mark = 0;
+  w.dir.Write("INDEX/.VELK.RUB.velk-tmp/in-the-way", "x");
+  EXPECT_NE(RunTimeErrorOf([&] { w.store.SaveBoardList(); }), 0);
+  EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), old);
+}
+
 TEST(LoadBoardList, AtMost200Boards) {
   StoreWorld w;
   for (int i = 0; i < 205; ++i) w.dir.MakeDir("MAIL/B" + std::to_string(1000 + i));
@@ -432,10 +444,11 @@ TEST(WriteIndex, AFailedReplacementKeepsTheOldFile) {
   w.File("ALLE", kMail);
   const std::string before = w.dir.Read("INDEX/ALLE.Dir");
   w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
-  chmod(w.dir.Host("INDEX").c_str(), 0555);  // no temp file can be made
+  w.store.index().records[0].mark = 0;
+  // A directory with something in it where the temp file must go: no temp
+  // file can be written (root or not).
+  w.dir.Write("INDEX/.ALLE.Dir.velk-tmp/in-the-way", "x");
   EXPECT_NE(RunTimeErrorOf([&] { w.store.WriteIndex("C:\\INDEX\\ALLE.Dir"); }), 0);
-  chmod(w.dir.Host("INDEX").c_str(), 0755);
   EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), before);
 }
 

@@ -1,0 +1,277 @@
+// Speed of the filing command X: a generated capture of about 100 MB with
+// 45,000 mails of three mailbox layouts into 60 boards (about 750 messages
+// a board), prompts between most mails, under a VELK.CFG of 20 header and 20
+// prompt definitions (17 and 19 of them for layouts that never occur, as in
+// a configuration that knows many mailboxes).
+//
+// Measured, one run each over the same file:
+//   - `velk X <capture> /QUIT` as a whole headless process (the binary in
+//     VELK_BINARY, or ../velk beside this program);
+//   - FileCaptures in this process (always, and the only figure when the
+//     binary is missing or files nothing);
+//   - `wc -l` and `csplit` cutting the file at its header lines into one
+//     file per mail.
+// Prints MB/s and the ratios; asserts nothing.  Everything lives in a
+// temporary directory that is removed at the end.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/config_reader.h"
+#include "bench/capture_gen.h"
+#include "boards/board_store.h"
+#include "filing/filing.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "text/scanner.h"
+#include "ui/ui_kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velk::bench::Rng;
+
+constexpr int kMails = 45000;
+constexpr int kBoards = 60;
+constexpr int64_t kTargetBytes = 100LL * 1000 * 1000;
+
+std::string BoardName(int i) {
+  static const char* const kTopics[] = {"ALLE", "AMSAT", "DX", "SAT", "TNC", "KW", "UKW", "TECHNIK",
+                                        "CONTEST", "FLOHMARK", "SOFTWARE", "LINUX", "DOS", "PACKET",
+                                        "RELAIS", "BAKEN", "QSL", "TERMINE", "OV", "SPORT"};
+  if (i < 20) return kTopics[i];
+  return "RUB" + std::to_string(i);  // RUB20 .. RUB59
+}
+
+std::string Call(Rng& rng) {
+  std::string c = "QQ" + std::to_string(rng.Below(10));
+  for (int k = 0; k < 3; ++k) c += static_cast<char>('A' + rng.Below(26));
+  return c;
+}
+
+const char* const kWords[] = {"Rundspruch", "Relais", "Treffen", "Antenne", "Packet", "Mailbox",
+                              "Frequenz",   "Baken",  "Contest", "QSL",     "die",    "der",
+                              "und",        "mit",    "auf",     "fuer",    "Sonntag", "Ortsverband"};
+
+std::string Words(Rng& rng, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    if (i) s += ' ';
+    s += kWords[rng.Below(18)];
+  }
+  return s;
+}
+
+// The configuration: three layouts that occur and 17 that do not; 20
+// global prompts of which three occur.
+std::string ConfigText() {
+  std::string c =
+      "MYCALL \"QQ1ABC\"\r\nGENPATH \"C:\\MAIL\\\"\r\nINDEXPATH \"C:\\INDEX\\\"\r\n"
+      "MOUSE \"OFF\"\r\nDELETE-X \"OFF\"\r\n"
+      "MONTHS\r\n{\r\n3 \"MAR M\x84R\"\r\n5 \"MAI MAY\"\r\n}\r\n";
+  c += "PROMPTS\r\n{\r\nP00 \"%M de %[^>]>\"\r\nP00 \"QQ0PBX>\"\r\nP01 \"QQ0PBX> %[^~]\"\r\n";
+  for (int i = 3; i < 20; ++i) c += "P00 \"(" + std::to_string(i) + ") QQ0X" + std::to_string(i) + ">\"\r\n";
+  c += "}\r\n";
+  // 17 layouts that never occur, with their own literal beginnings.
+  static const char* const kDecoys[] = {"BID: %s", "R:%s", "$:%s", "SB %s @ %s", "[%s] %s",
+                                        "Msg# %s", "S %s < %s", "*** MAIL %s", "#BIN#%s", "Subj: %s",
+                                        "From %s to %s", "== %s ==", "Nachricht %d", "To  : %s",
+                                        "MSG %s", "<%s>", "+++ %s"};
+  for (const char* d : kDecoys) {
+    c += std::string("HEADER DECOY\r\n{\r\nQ00 \"") + d + "\"\r\nH01 \"" + d + "\"\r\nB00 \"" + d +
+         "\"\r\nS00 \"" + d + "\"\r\nN01 \"%[^~]\"\r\nD00 \"" + d + "\"\r\nT00\r\nL01\r\n}\r\n";
+  }
+  c += "HEADER NORDBOX\r\n{\r\nQ00 \"%s > %s %s %s %s Zeilen\"\r\nB00 \"%s > %s\"\r\nS00 \"%s\"\r\n"
+       "N01 \"Titel: %[^~]\"\r\nD00 \"%s > %s %s\"\r\nT00\r\nL01\r\n}\r\n";
+  c += "HEADER MAILGATE\r\n{\r\nQ00 \"From: %s\"\r\nH01 \"To: %s\"\r\nH02 \"Subject: \"\r\n"
+       "H03 \"Date: %s\"\r\nB01 \"To: %[^@]\"\r\nS00 \"From: %s\"\r\nN02 \"Subject: %[^~]\"\r\n"
+       "D03 \"Date: %s\"\r\nT03\r\nL03\r\nP00 \"QQ0GATE>\"\r\n}\r\n";
+  c += "HEADER PACKBOX\r\n{\r\nQ00 \"Msg #%s in %s von %s am %s\"\r\nB00 \"Msg #%s in %s\"\r\n"
+       "S00 \"Msg #%s in %s von %s\"\r\nN01 \"Betreff: %[^~]\"\r\nD00 \"Msg #%s in %s von %s am %s\"\r\n"
+       "T01\r\nL00\r\n}\r\n";
+  return c;
+}
+
+// Writes the capture; returns its size.
+int64_t WriteCapture(const std::string& path) {
+  Rng rng(1994);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  const int64_t per_mail = kTargetBytes / kMails;
+  std::string out;
+  int64_t total = 0;
+  for (int m = 0; m < kMails; ++m) {
+    const std::string board = BoardName(static_cast<int>(rng.Below(kBoards)));
+    const std::string from = Call(rng);
+    const size_t start = out.size();
+    switch (m % 3) {
+      case 0:
+        out += from + " > " + board + " " + std::to_string(rng.Below(28) + 1) + ".03.94 18:" +
+               std::to_string(10 + rng.Below(50)) + " 40 Zeilen\r\nTitel: " + Words(rng, 4) + "\r\n";
+        break;
+      case 1:
+        out += "From: " + from + "\r\nTo: " + board + "@QQ0BOX\r\nSubject: " + Words(rng, 3) +
+               "\r\nDate: 9405" + std::to_string(10 + rng.Below(19)) + " 1830\r\n\r\n";
+        break;
+      default:
+        out += "QQ0PBX> Msg #" + std::to_string(m) + " in " + board + " von " + from + " am 05-Mar\r\n" +
+               "Betreff: " + Words(rng, 3) + "\r\n";
+        break;
+    }
+    while (static_cast<int64_t>(out.size() - start) < per_mail - 60) {
+      out += Words(rng, 3 + static_cast<int>(rng.Below(8))) + "\r\n";
+    }
+    if (rng.Below(10) != 0) out += "QQ1ABC de QQ0BOX> r " + std::to_string(m + 1) + "\r\n";
+    if (out.size() > (1 << 20)) {
+      if (std::fwrite(out.data(), 1, out.size(), f) != out.size()) break;
+      total += static_cast<int64_t>(out.size());
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), f);
+  total += static_cast<int64_t>(out.size());
+  std::fclose(f);
+  return total;
+}
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double RunShell(const std::string& cmd) {
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = std::system(cmd.c_str());
+  double s = Seconds(t0);
+  return rc == 0 ? s : -1;
+}
+
+size_t CountMessages(const fs::path& mail) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(mail, ec)) {
+    if (e.is_regular_file()) ++n;
+  }
+  return n;
+}
+
+std::string VelkBinary(const char* argv0) {
+  if (const char* b = std::getenv("VELK_BINARY"); b && *b) return b;
+  fs::path self = fs::weakly_canonical(fs::path(argv0));
+  return (self.parent_path().parent_path() / "velk").string();
+}
+
+void Fresh(const fs::path& drive) {
+  std::error_code ec;
+  fs::remove_all(drive / "MAIL", ec);
+  fs::remove_all(drive / "INDEX", ec);
+  fs::create_directories(drive / "MAIL");
+  fs::create_directories(drive / "INDEX");
+}
+
+void Line(const char* what, double seconds, double mb, double csplit) {
+  if (seconds < 0) {
+    std::printf("%-34s failed\n", what);
+    return;
+  }
+  std::printf("%-34s %8.2f s %8.1f MB/s", what, seconds, mb / seconds);
+  if (csplit > 0) std::printf("   %5.2f x csplit", seconds / csplit);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // --in-process-only: FileCaptures alone (for a profiler).
+  const bool only_in_process = argc > 1 && std::string(argv[1]) == "--in-process-only";
+  std::string tmpl = (fs::temp_directory_path() / "velk-bench-filing-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) return 1;
+  const fs::path root(buf.data());
+  const fs::path drive = root / "drive-c";
+  fs::create_directories(drive / "CAPTURES");
+  std::ofstream(root / "VELK.CFG", std::ios::binary) << ConfigText();
+
+  const std::string capture = (drive / "CAPTURES" / "BIG.TXT").string();
+  const int64_t bytes = WriteCapture(capture);
+  const double mb = static_cast<double>(bytes) / 1e6;
+  std::printf("capture: %.1f MB, %d mails, %d boards, 20 header and 20 prompt definitions\n", mb,
+              kMails, kBoards);
+
+  double wc = -1, csplit = -1;
+  size_t csplit_files = 0;
+  const fs::path pieces = root / "csplit";
+  if (!only_in_process) {
+  wc = velk::bench::WcSeconds(capture);
+  fs::create_directories(pieces);
+  csplit = RunShell("csplit -s -z -n 5 -f '" + (pieces / "x").string() + "' '" + capture +
+                                 "' '/^QQ[0-9][A-Z]* > \\|^From: \\|^QQ0PBX> Msg #/' '{*}'");
+  for (const auto& e : fs::directory_iterator(pieces)) csplit_files += e.is_regular_file();
+  fs::remove_all(pieces);
+  }
+
+  // The whole program, headless.
+  const std::string velk = VelkBinary(argv[0]);
+  double process = -1;
+  size_t process_files = 0;
+  if (!only_in_process && fs::exists(velk)) {
+    Fresh(drive);
+    process = RunShell("cd '" + root.string() + "' && VELK_HOME='" + root.string() +
+                       "' VELK_DRIVE_C='" + drive.string() + "' TERM=dumb '" + velk +
+                       "' X 'C:\\CAPTURES\\BIG.TXT' /QUIT </dev/null >/dev/null 2>&1");
+    process_files = CountMessages(drive / "MAIL");
+    if (process_files == 0) process = -1;
+  }
+
+  // FileCaptures in this process.
+  Fresh(drive);
+  double in_process = -1;
+  size_t in_process_files = 0;
+  {
+    velk::Configuration config;
+    velk::Scanner scanner;
+    velk::HeapAccount heap(int64_t{1} << 32);
+    velk::ConfigReaderContext ctx;
+    ctx.scanner = &scanner;
+    std::ifstream in(root / "VELK.CFG", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    velk::ConfigReader(config, ctx).ReadText(text);
+    config.settings.Quit = true;
+    velk::FileSystem files(velk::Environment{{"VELK_DRIVE_C", drive.string()}});
+    velk::Console console(std::make_unique<velk::ScriptedBackend>());
+    velk::UiKit ui(console, config.settings, config.colors, heap);
+    velk::BoardStore store(files, config.settings, config.definitions, config.months, scanner, ui);
+    velk::Filing filing(store, files, config.settings, config.definitions, scanner, ui);
+    auto t0 = std::chrono::steady_clock::now();
+    filing.FileCaptures("C:\\CAPTURES\\BIG.TXT");
+    in_process = Seconds(t0);
+    in_process_files = CountMessages(drive / "MAIL");
+  }
+
+  Line("wc -l", wc, mb, csplit);
+  Line("csplit at the header lines", csplit, mb, csplit);
+  std::printf("%34s %zu files\n", "", csplit_files);
+  if (process >= 0) {
+    Line("velk X (whole process, headless)", process, mb, csplit);
+    std::printf("%34s %zu message files\n", "", process_files);
+  } else {
+    std::printf("%-34s not measured (no %s, or it filed nothing)\n", "velk X (whole process)",
+                velk.c_str());
+  }
+  Line("FileCaptures (in this process)", in_process, mb, csplit);
+  std::printf("%34s %zu message files\n", "", in_process_files);
+  if (wc > 0 && in_process > 0) std::printf("FileCaptures / wc -l: %.1f x\n", in_process / wc);
+
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}
