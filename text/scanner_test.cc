@@ -26,7 +26,7 @@ void RunScanTable(const std::vector<ScanCase>& cases, std::string_view call_macr
     // The view form: the same result, pointing into the text (or "ok").
     std::string_view v = ScanPatternView(c.text, c.pattern, call_macro);
     EXPECT_EQ(std::string(v), c.expected);
-    if (!v.empty() && v.data() != kScanOk.data()) {
+    if (!v.empty() && v != kScanOk) {
       EXPECT_GE(v.data(), c.text.data());
       EXPECT_LE(v.data() + v.size(), c.text.data() + c.text.size());
     }
