@@ -64,23 +64,6 @@ struct BoardFixture {
   MessageList list;
 };
 
-// Bytes a renderer that shows `before` writes to bring the terminal to
-// `after` (with the row moves made in between).
-size_t RenderedBytes(const Screen& before, const Screen& after) {
-  std::string out;
-  Renderer r(TerminalCaps::Xterm(), [&out](std::string_view b) { out.append(b); }, true);
-  r.SetTerminalSize(before.Columns(), before.Rows());
-  Screen b = before;
-  const size_t skip = b.TakeRowMoves().size();
-  r.Render(b);
-  out.clear();
-  Screen a = after;
-  std::vector<RowMove> all = a.TakeRowMoves();
-  std::vector<RowMove> moves(all.begin() + static_cast<std::ptrdiff_t>(std::min(skip, all.size())), all.end());
-  r.Render(a, moves);
-  return out.size();
-}
-
 void BM_OpenBoard9999(benchmark::State& state) {
   BoardFixture f(9999);
   for (auto _ : state) {
@@ -112,12 +95,12 @@ void BM_ListCursorStepBytes(benchmark::State& state) {
   size_t most = 0, total = 0, steps = 0;
   // Steps 1..21 move inside the page; later ones scroll.
   for (size_t i = 0; i + 1 <= 21; ++i) {
-    const size_t n = RenderedBytes(k.Shot(i), k.Shot(i + 1));
+    const size_t n = testkit::RenderedBytes(k.Shot(i), k.Shot(i + 1), k.MovesAt(i + 1));
     most = std::max(most, n);
     total += n;
     ++steps;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(RenderedBytes(k.Shot(3), k.Shot(4)));
+  for (auto _ : state) benchmark::DoNotOptimize(testkit::RenderedBytes(k.Shot(3), k.Shot(4), k.MovesAt(4)));
   state.counters["max_bytes"] = static_cast<double>(most);
   state.counters["mean_bytes"] = static_cast<double>(total) / static_cast<double>(steps);
 }
@@ -132,11 +115,11 @@ void BM_ListerLineScrollBytes(benchmark::State& state) {
   lister.RunLister("C:\\T.TXT");
   size_t most = 0, total = 0;
   for (size_t i = 0; i < 40; ++i) {
-    const size_t n = RenderedBytes(kit.Shot(i), kit.Shot(i + 1));
+    const size_t n = testkit::RenderedBytes(kit.Shot(i), kit.Shot(i + 1), kit.MovesAt(i + 1));
     most = std::max(most, n);
     total += n;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(RenderedBytes(kit.Shot(3), kit.Shot(4)));
+  for (auto _ : state) benchmark::DoNotOptimize(testkit::RenderedBytes(kit.Shot(3), kit.Shot(4), kit.MovesAt(4)));
   state.counters["max_bytes"] = static_cast<double>(most);
   state.counters["mean_bytes"] = static_cast<double>(total) / 40.0;
 }

@@ -258,3 +258,30 @@ TEST(RunMessageList, TallScreen) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(RunMessageList, CursorStepRedrawsOnlyTwoRowsAndTheStatus) {
+  std::vector<int> keys(25, key::kDown);
+  testkit::BrowserWorld w(keys);
+  w.WriteIndexFile("ALLE", testkit::ManyRecords(100));
+  w.Open("ALLE");
+  const testkit::ScreenKit& k = w.kit;
+  for (size_t i = 0; i < 21; ++i) {
+    SCOPED_TRACE(i);
+    const Screen& a = k.Shot(i);
+    const Screen& b = k.Shot(i + 1);
+    // Two rows change attribute (80 cells each), the status line the
+    // cursor number's digits.
+    const int changed = testkit::ChangedCells(a, b);
+    EXPECT_GE(changed, 161);
+    EXPECT_LE(changed, 162);
+    EXPECT_TRUE(k.MovesAt(i + 1).empty());
+    // What the terminal gets: the two rows and a few control bytes.
+    EXPECT_LE(testkit::RenderedBytes(a, b), 2 * 80 + 50u);
+  }
+}
+
+}  // namespace
+}  // namespace velk

@@ -239,15 +239,8 @@ TEST(RunLister, EmptyTermFindsNothing) {
 TEST(RunLister, OneLineScrollMovesTheScreenLines) {
   ListerRun run(NumberedLines(100), {key::kDown, key::kDown, key::kUp, key::kPgDn});
   const ScreenKit& k = run.kit;
-  auto moves_between = [&k](size_t a, size_t b) {
-    Screen sa = k.Shot(a), sb = k.Shot(b);
-    return sb.TakeRowMoves().size() - sa.TakeRowMoves().size();
-  };
-  EXPECT_EQ(moves_between(0, 1), 1u);
-  Screen after_down = k.Shot(1);
-  std::vector<RowMove> all = after_down.TakeRowMoves();
-  ASSERT_FALSE(all.empty());
-  const RowMove& m = all.back();
+  ASSERT_EQ(k.MovesAt(1).size(), 1u);
+  const RowMove& m = k.MovesAt(1)[0];
   EXPECT_EQ(m.top, 1);
   EXPECT_EQ(m.bottom, 24);
   EXPECT_EQ(m.left, 0);
@@ -257,16 +250,16 @@ TEST(RunLister, OneLineScrollMovesTheScreenLines) {
   EXPECT_EQ(TextRow(k.Shot(1), 23), " Zeile 23");
   EXPECT_EQ(Row(k.Shot(1), 24), "Command\u25BA");
 
-  Screen after_up = k.Shot(3);
-  std::vector<RowMove> up_moves = after_up.TakeRowMoves();
-  EXPECT_EQ(moves_between(2, 3), 1u);
-  EXPECT_FALSE(up_moves.back().up);
-  EXPECT_EQ(up_moves.back().top, 1);
-  EXPECT_EQ(up_moves.back().bottom, 23);
+  ASSERT_EQ(k.MovesAt(3).size(), 1u);
+  const RowMove& up = k.MovesAt(3)[0];
+  EXPECT_FALSE(up.up);
+  EXPECT_EQ(up.top, 1);
+  EXPECT_EQ(up.bottom, 23);
   EXPECT_EQ(TextRow(k.Shot(3), 1), " Zeile 1");
   EXPECT_EQ(TextRow(k.Shot(3), 23), " Zeile 23");
   // A page is drawn line by line: no move.
-  EXPECT_EQ(moves_between(3, 4), 0u);
+  EXPECT_TRUE(k.MovesAt(4).empty());
+  EXPECT_TRUE(k.MovesAt(0).empty());
   // The scrolled screen equals a fully drawn one (Right and Left redraw
   // every line).
   ListerRun fresh(NumberedLines(100), {key::kDown, key::kRight, key::kLeft});
@@ -384,6 +377,29 @@ TEST(RunLister, TallScreenUsesAllLines) {
   EXPECT_EQ(TextRow(run.kit.Shot(1), 1), " Zeile 47");
   EXPECT_EQ(run.lister.top(), 100 - 48);
   EXPECT_EQ(ThumbRow(run.kit.Shot(2)), 48);
+}
+
+}  // namespace
+}  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(RunLister, OneLineScrollIsCheapOnTheTerminal) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "Zeile " + std::to_string(i) + ": de QQ1ABC, Rundspruch ueber den Stand der Digipeater im Gebiet Nord\r\n";
+  std::vector<int> keys(30, key::kDown);
+  for (int i = 0; i < 10; ++i) keys.push_back(key::kUp);
+  ListerRun run(text, keys);
+  const testkit::ScreenKit& k = run.kit;
+  const size_t full = testkit::RenderedBytes(Screen(80, 25), k.Shot(0));
+  for (size_t i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(k.MovesAt(i + 1).size(), 1u);
+    const size_t n = testkit::RenderedBytes(k.Shot(i), k.Shot(i + 1), k.MovesAt(i + 1));
+    EXPECT_LE(n, 400u);
+    EXPECT_LT(n * 8, full);  // far from a repaint
+  }
 }
 
 }  // namespace

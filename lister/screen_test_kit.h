@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/renderer.h"
 #include "platform/screen.h"
 #include "ui/ui_kit.h"
 
@@ -29,15 +30,22 @@ class RecordingBackend : public ConsoleBackend {
   struct Snapshot {
     Screen screen;
     int bells = 0;
+    std::vector<RowMove> moves;  // the row moves handed with this frame
   };
 
   explicit RecordingBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
+  void NoteRowMoves(std::vector<RowMove> moves) override {
+    pending_moves_.insert(pending_moves_.end(), moves.begin(), moves.end());
+  }
   void Present(const Screen& screen) override {
     last_ = std::make_unique<Screen>(screen);
+    last_moves_.swap(pending_moves_);
+    pending_moves_.clear();
     if (keep_presents) presents.push_back(screen);
   }
   int WaitKey() override {
-    snapshots.push_back(Snapshot{last_ ? *last_ : Screen(), bells});
+    snapshots.push_back(Snapshot{last_ ? *last_ : Screen(), bells, last_moves_});
+    last_moves_.clear();
     if (next_ >= keys_.size()) return -1;
     return keys_[next_++];
   }
@@ -59,6 +67,8 @@ class RecordingBackend : public ConsoleBackend {
   std::vector<int> keys_;
   size_t next_ = 0;
   std::unique_ptr<Screen> last_;
+  std::vector<RowMove> pending_moves_;
+  std::vector<RowMove> last_moves_;
 };
 
 /// A temporary directory removed at the end.
@@ -106,6 +116,8 @@ struct ScreenKit {
   void AddKeys(const std::vector<int>& keys) { backend->AddKeys(keys); }
   const Screen& Shot(size_t i) const { return backend->snapshots.at(i).screen; }
   int BellsAt(size_t i) const { return backend->snapshots.at(i).bells; }
+  /// The row moves made between snapshot i - 1 and snapshot i.
+  const std::vector<RowMove>& MovesAt(size_t i) const { return backend->snapshots.at(i).moves; }
   size_t Shots() const { return backend->snapshots.size(); }
 
   TempDir dir;
@@ -123,6 +135,27 @@ inline std::string Row(const Screen& s, int row) {
   std::string t = RowText(s, row);
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;
+}
+
+/// Bytes the terminal renderer (xterm capabilities) writes to bring a
+/// terminal showing `before` up to `after`, given the row moves made in
+/// between.
+inline size_t RenderedBytes(const Screen& before, const Screen& after,
+                            const std::vector<RowMove>& moves = {}) {
+  std::string out;
+  Renderer r(TerminalCaps::Xterm(), [&out](std::string_view b) { out.append(b); }, true);
+  r.SetTerminalSize(before.Columns(), before.Rows());
+  r.Render(before);
+  out.clear();
+  r.Render(after, moves);
+  return out.size();
+}
+
+/// Number of cells that differ between two screens of one size.
+inline int ChangedCells(const Screen& a, const Screen& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.Cells().size() && i < b.Cells().size(); ++i) n += a.Cells()[i] == b.Cells()[i] ? 0 : 1;
+  return n;
 }
 
 }  // namespace velk::testkit
