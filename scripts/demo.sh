@@ -2,6 +2,12 @@
 # Runs VELK on the bundled example installation in a scratch directory:
 # the example captures are filed into boards, then the board menu opens.
 # Nothing outside the scratch directory is touched.
+#
+# The scratch directory holds VELK.CFG (found through VELK_HOME) and the
+# demo's drive C (VELK_DRIVE_C) with the directories VELK.CFG names:
+# C:\MAIL\ (the boards), C:\VELK\INDEX\ (board indexes, VELK.RUB),
+# C:\QSO\, C:\CODE\ and C:\CAPTURES\ with the example captures.
+# Extra arguments go to velk (for example /QUIT, /DELETE).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
@@ -10,10 +16,9 @@ mkdir -p "$demo"
 cp -r "$here/examples/." "$demo/"
 export VELK_HOME="$demo"
 export VELK_DRIVE_C="$demo/drive-c"
-mkdir -p "$VELK_DRIVE_C"
-cd "$demo"
+mkdir -p "$VELK_DRIVE_C/MAIL" "$VELK_DRIVE_C/VELK/INDEX" "$VELK_DRIVE_C/QSO" \
+         "$VELK_DRIVE_C/CODE" "$VELK_DRIVE_C/CAPTURES"
+cp "$demo"/captures/*.TXT "$VELK_DRIVE_C/CAPTURES/"
+cd "$VELK_DRIVE_C"
 echo "Demo installation in $demo"
-if ls "$demo"/captures/*.TXT >/dev/null 2>&1; then
-  exec "$here/build/velk" X 'C:\CAPTURES\*.TXT' "$@"
-fi
-exec "$here/build/velk" "$@"
+exec "$here/build/velk" X 'C:\CAPTURES\*.TXT' "$@"
