@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/config_reader.h"
+#include "app/modules.h"
 #include "app/program.h"
 #include "app/startup.h"
 #include "errors/error_report.h"
@@ -120,8 +121,9 @@ int main(int argc, char** argv) {
       context.normal_out = stdout_text;
       context.error_line = stderr_line;
       context.no_full_screen = no_full_screen;
-      // The commands of the other subsystems are connected here as they
-      // come; until then each hook does nothing.
+      // The subsystems, connected to start-up's command hooks.
+      Modules modules(config, scanner, fs, *ui);
+      modules.Connect(context.commands);
 
       Startup(std::move(context)).Run();
     } catch (...) {

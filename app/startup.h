@@ -42,8 +42,6 @@ namespace velk {
 
 class ErrorReport;
 
-/// The program title, handed to the error report first of all.
-inline constexpr std::string_view kProgramTitle = "VELK V 1.50";
 
 /// What a command hook does until its subsystem is connected: nothing.
 void CommandNotYetAvailable();

@@ -12,8 +12,6 @@
 
 namespace velk {
 
-inline constexpr const char* kProgramTitle = "VELK V 1.50";
-
 /// What the menu's entries run, each on the name the file selection gave
 /// (the empty text after Esc).
 struct MainMenuActions {

@@ -21,7 +21,7 @@ class PString {
  public:
   static constexpr size_t kCapacity = 255;
 
-  PString() = default;
+  PString() {}  // NOLINT: user-provided, so a const PString needs no initialiser
   PString(std::string_view s) { Assign(s); }                  // NOLINT: implicit by design
   PString(const char* s) { Assign(std::string_view(s)); }     // NOLINT
   PString(const std::string& s) { Assign(std::string_view(s)); }  // NOLINT
@@ -84,7 +84,9 @@ class PString {
 
  private:
   uint8_t len_ = 0;
-  char data_[kCapacity] = {};
+  // Bytes beyond the length are never read, so they are left as they are:
+  // making a PString costs no 255-byte fill.
+  char data_[kCapacity];
 };
 
 }  // namespace velk

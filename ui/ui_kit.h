@@ -24,6 +24,9 @@
 
 namespace velk {
 
+/// The program title: status lines, the about box, the error report.
+inline constexpr std::string_view kProgramTitle = "VELK V 1.50";
+
 struct UiKit {
   UiKit(Console& console, const Settings& settings, const ColorScheme& colors, HeapAccount& heap);
   UiKit(const UiKit&) = delete;

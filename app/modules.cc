@@ -1,0 +1,56 @@
+// Building the subsystems and connecting them to start-up.
+#include "app/modules.h"
+
+#include "boards/board_menu.h"
+#include "browser/message_list.h"
+#include "filing/main_menu.h"
+#include "lister/lister.h"
+
+namespace velk {
+
+Modules::Modules(Configuration& config, Scanner& scanner, FileSystem& fs, UiKit& ui)
+    : config_(config),
+      scanner_(scanner),
+      fs_(fs),
+      ui_(ui),
+      store_(fs, config.settings, config.definitions, config.months, scanner, ui),
+      filing_(store_, fs, config.settings, config.definitions, scanner, ui),
+      monitor_{ui, fs, {}, 40} {
+  filing_.Start();
+}
+
+void Modules::RunMessageList() {
+  if (store_.list().count() == 0) return;
+  MessageList list(ui_, fs_, store_, config_.definitions, scanner_);
+  list.RunMessageList();
+}
+
+void Modules::RunMainMenu() {
+  MainMenuActions a;
+  a.AddSingleMessage = [this](const PString& name) { filing_.AddSingleMessage(name); };
+  a.ExtractCapture = [this](const PString& name) {
+    // Always under the own call, also after an XC run from this menu.
+    filing_.SetExtractionCall(config_.settings.MyCall);
+    scanner_.SetCallMacro(config_.settings.MyCall);
+    filing_.ExtractCapture(name);
+  };
+  a.FileCapturesWithCall = [this](const PString& name) { filing_.FileCapturesWithCall(name); };
+  a.SplitMonitorFiles = [this](const PString& name) { SplitMonitorFiles(monitor_, name); };
+  a.RunLister = [this](const PString& name) { RunLister(ui_, fs_, name); };
+  MainMenu(ui_, fs_, a);
+}
+
+void Modules::Connect(Commands& k) {
+  k.SplitMonitorFiles = [this](const PString& in) { SplitMonitorFiles(monitor_, in); };
+  k.FileCaptures = [this](const PString& in) { return filing_.FileCaptures(in); };
+  k.FileCapturesWithCall = [this](const PString& in) { return filing_.FileCapturesWithCall(in); };
+  k.AddSingleMessage = [this](const PString& in) { filing_.AddSingleMessage(in); };
+  k.LoadBoardList = [this] { store_.LoadBoardList(); };
+  k.SortBoardList = [this] { store_.SortBoardList(); };
+  k.SaveBoardList = [this] { store_.SaveBoardList(); };
+  k.RunBoardMenu = [this] {
+    velk::RunBoardMenu(store_, ui_, [this] { RunMessageList(); }, [this] { RunMainMenu(); });
+  };
+}
+
+}  // namespace velk
