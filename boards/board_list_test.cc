@@ -100,7 +100,9 @@ TEST(BoardFile, CutAtEveryLength) {
     int marked = 0;
     for (int i = 1; i <= l.count(); ++i) {
       marked += l.at(i).mark;
-      if (l.at(i).mark) EXPECT_LE(static_cast<size_t>(i) * kBoardRecordSize, len);
+      if (l.at(i).mark) {
+        EXPECT_LE(static_cast<size_t>(i) * kBoardRecordSize, len);
+      }
     }
     EXPECT_EQ(marked, static_cast<int>(len / kBoardRecordSize));
     EXPECT_LE(marked, last);
