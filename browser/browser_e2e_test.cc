@@ -1,0 +1,116 @@
+// The message browser end to end: velk in a pseudo-terminal, from the
+// board menu into a board's list, a mark, the lister with a search, and
+// back out, the terminal given back at the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "boards/index_record.h"
+#include "lister/screen_test_kit.h"
+#include "tests/pty_harness.h"
+
+namespace velk {
+namespace {
+
+using velk::testing::PtyOptions;
+using velk::testing::PtySession;
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
+  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+  testkit::TempDir dir;
+  const std::string root = dir.path();
+  Write(root + "/velk/VELK.CFG",
+        "MYCALL \"QQ1ABC\"\r\n"
+        "GENPATH \"C:\\MAIL\\\"\r\n"
+        "INDEXPATH \"C:\\INDEX\\\"\r\n"
+        "CODEPATH \"C:\\CODE\\\"\r\n"
+        "MOUSE \"OFF\"\r\n"
+        "HEADER TEST\r\n"
+        "{\r\n"
+        "Q00\"From: \"\r\n"
+        "S00\"From: %s\"\r\n"
+        "N01\"Subject: %[^~]\"\r\n"
+        "D02\"Date: %s\"\r\n"
+        "T00\r\n"
+        "}\r\n");
+  // The index in a known order, nothing marked.
+  std::vector<IndexRecord> index(2);
+  index[0].call = "QQ2ABC";
+  index[0].subject = "Treffen";
+  index[0].file_name = "ALLE.001";
+  index[1].call = "QQ3ABC";
+  index[1].subject = "Digipeater";
+  index[1].file_name = "ALLE.002";
+  Write(root + "/INDEX/ALLE.Dir", EncodeIndexFile(index));
+  Write(root + "/MAIL/ALLE/ALLE.001", "From: QQ2ABC\r\nSubject: Treffen\r\nDate: 01.05.94\r\n\r\nAm Sonntag.\r\n");
+  Write(root + "/MAIL/ALLE/ALLE.002",
+        "From: QQ3ABC\r\nSubject: Digipeater\r\nDate: 02.05.94\r\n\r\nDer Digi auf dem Berg\r\n"
+        "hat neue Relais-Technik, das relais\r\nklickt nicht mehr.\r\n");
+
+  PtyOptions o;
+  o.env = {{"VELK_DRIVE_C", root}, {"VELK_HOME", root + "/velk"}};
+  PtySession p(o);
+  ASSERT_TRUE(p.Started()) << p.error();
+  ASSERT_TRUE(p.WaitIdle());
+  ASSERT_TRUE(p.WaitText("ALLE"));
+  p.TypeKey("Enter");  // the board's list
+  ASSERT_TRUE(p.WaitText("Files markiert"));
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_NE(p.RowText(0).find("    2 Files"), std::string::npos) << p.RowText(0);
+  p.TypeKey("Down");
+  ASSERT_TRUE(p.WaitIdle());
+  p.Type(" ");  // mark it
+  ASSERT_TRUE(p.WaitText(" 1 Files markiert"));
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(p.RowText(0).substr(0, 17), " VELK V 1.50    2");
+  p.Type("l");
+  ASSERT_TRUE(p.WaitText("liste: C:\\MAIL\\ALLE\\ALLE.002"));
+  ASSERT_TRUE(p.WaitIdle());
+  p.Type("f");
+  ASSERT_TRUE(p.WaitText("Find <"));
+  p.Type("RELAIS");
+  p.TypeKey("Enter");
+  ASSERT_TRUE(p.WaitIdle());
+  // Both occurrences of the line, whatever their case, are highlighted.
+  const std::string line = p.RowText(6);
+  const size_t at = line.find("Relais");
+  ASSERT_NE(at, std::string::npos) << line;
+  const ColorScheme c;
+  EXPECT_EQ(p.terminal().AttrAt(static_cast<int>(at), 6), c.MarkedTextColor);
+  EXPECT_EQ(p.terminal().AttrAt(static_cast<int>(line.find("relais")), 6), c.MarkedTextColor);
+  EXPECT_EQ(p.terminal().AttrAt(1, 6), c.TextColor);
+  p.TypeKey("Esc");  // back to the list
+  ASSERT_TRUE(p.WaitIdle());
+  ASSERT_TRUE(p.WaitText(" 1 Files markiert"));
+  p.TypeKey("Esc");  // back to the board menu
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(p.ScreenText().find("Files markiert"), std::string::npos);
+  EXPECT_TRUE(p.terminal().Contains("ALLE"));
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  std::string why;
+  EXPECT_TRUE(p.TerminalRestored(&why)) << why;
+  // The mark went into the index with the list.
+  const std::vector<IndexRecord> stored = DecodeIndexFile(Read(root + "/INDEX/ALLE.Dir"), 10);
+  ASSERT_EQ(stored.size(), 2u);
+  int marked = 0;
+  for (const IndexRecord& r : stored) marked += r.mark;
+  EXPECT_EQ(marked, 1);
+}
+
+}  // namespace
+}  // namespace velk
