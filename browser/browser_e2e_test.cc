@@ -3,6 +3,7 @@
 // back out, the terminal given back at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -110,6 +111,58 @@ TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
   int marked = 0;
   for (const IndexRecord& r : stored) marked += r.mark;
   EXPECT_EQ(marked, 1);
+}
+
+// The example installation's capture of coded mails, filed with X, then
+// B on the marked messages of the board BIN: the three parts of the 7PLUS
+// code and the uuencoded file land in CODEPATH.
+TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
+  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
+  if (!std::filesystem::exists(source / "examples" / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  testkit::TempDir dir;
+  const std::string root = dir.path();
+  Write(root + "/velk/VELK.CFG", Read((source / "examples" / "VELK.CFG").string()));
+  for (const char* d : {"MAIL", "VELK/INDEX", "QSO", "CODE"}) std::filesystem::create_directories(root + "/" + d);
+  Write(root + "/CAPTURES/CODES.TXT", Read((source / "examples" / "captures" / "CODES.TXT").string()));
+
+  PtyOptions o;
+  o.env = {{"VELK_DRIVE_C", root}, {"VELK_HOME", root + "/velk"}};
+  {
+    PtyOptions filing = o;
+    filing.args = {"X", "C:\\CAPTURES\\CODES.TXT", "/QUIT"};
+    PtySession p(filing);
+    ASSERT_TRUE(p.Started()) << p.error();
+    ASSERT_TRUE(p.WaitExit());
+    ASSERT_EQ(p.ExitCode(), 0);
+  }
+  ASSERT_TRUE(std::filesystem::exists(root + "/MAIL/BIN/BIN.004"));
+  PtySession p(o);
+  ASSERT_TRUE(p.Started()) << p.error();
+  ASSERT_TRUE(p.WaitIdle());
+  ASSERT_TRUE(p.WaitText("BIN"));
+  p.TypeKey("Enter");
+  ASSERT_TRUE(p.WaitText(" 4 Files markiert"));
+  ASSERT_TRUE(p.WaitIdle());
+  p.Type("b");
+  ASSERT_TRUE(p.WaitIdle());
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitIdle());
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(root + "/CODE")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"TEST.P01", "TEST.P02", "TEST.P03", "logbuch.UUE"}));
+  const std::string part2 = Read(root + "/CODE/TEST.P02");
+  EXPECT_EQ(part2.substr(0, 20), " go_7+. 002 of 003 T");
+  EXPECT_EQ(part2.substr(part2.size() - 25), " stop_7+. (TEST.P02/03)\r\n");
+  EXPECT_EQ(std::count(part2.begin(), part2.end(), '\n'), 8);
+  const std::string uu = Read(root + "/CODE/logbuch.UUE");
+  EXPECT_EQ(uu.substr(0, 23), "begin 644 logbuch.zip\r\n");
+  EXPECT_EQ(uu.substr(uu.size() - 5), "end\r\n");
 }
 
 }  // namespace
