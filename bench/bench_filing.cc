@@ -190,8 +190,13 @@ void Line(const char* what, double seconds, double mb, double csplit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --in-process-only: FileCaptures alone (for a profiler).
-  const bool only_in_process = argc > 1 && std::string(argv[1]) == "--in-process-only";
+  // --in-process-only: FileCaptures alone (for a profiler); --keep: the
+  // temporary directory stays (its path is printed).
+  bool only_in_process = false, keep = false;
+  for (int i = 1; i < argc; ++i) {
+    only_in_process |= std::string(argv[i]) == "--in-process-only";
+    keep |= std::string(argv[i]) == "--keep";
+  }
   std::string tmpl = (fs::temp_directory_path() / "velk-bench-filing-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
@@ -271,7 +276,11 @@ int main(int argc, char** argv) {
   std::printf("%34s %zu message files\n", "", in_process_files);
   if (wc > 0 && in_process > 0) std::printf("FileCaptures / wc -l: %.1f x\n", in_process / wc);
 
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  if (keep) {
+    std::printf("kept: %s\n", root.string().c_str());
+  } else {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Capture extraction: the mails of one capture file into their boards.
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "filing/filing.h"
@@ -63,7 +64,12 @@ class LineWindow {
 };
 
 bool Fits(const Scanner& scanner, const QuickPattern& q, const PString& text, PString* result) {
-  if (!text.view().starts_with(q.prefix.view())) return false;
+  // Most lines fail on the first character: no call for the comparison.
+  const size_t n = q.prefix.size();
+  if (n != 0 && (text.size() < n || text[0] != q.prefix[0] ||
+                 std::memcmp(text.data(), q.prefix.data(), n) != 0)) {
+    return false;
+  }
   PString r = scanner.Scan(text.view(), q.pattern->view());
   if (!Matched(r)) return false;
   if (result != nullptr) *result = r;
