@@ -90,7 +90,8 @@ bool ParseParameters(std::string_view s, std::vector<int>* out) {
 
 void MouseTranslator::Reset() {
   have_reference_ = false;
-  for (int i = 0; i < 3; ++i) pressed_[i] = down_[i] = false;
+  buttons_ = 0;
+  down_ = MouseButtonsDown{};
 }
 
 void MouseTranslator::Handle(const MouseReport& report, std::vector<int>* keys) {
@@ -98,77 +99,42 @@ void MouseTranslator::Handle(const MouseReport& report, std::vector<int>* keys) 
   const bool motion = (report.buttons & 32) != 0;
   const bool wheel = (report.buttons & 64) != 0;
 
-  // What the buttons are now, as far as the terminal has told.
+  // What the buttons are now, as far as the terminal has told: base 3 is
+  // "no button", which a motion or release report says of all of them.
   if (!wheel) {
-    if (motion) {
-      if (base == 3) {
-        for (bool& p : pressed_) p = false;
-      } else {
-        pressed_[base] = true;
-      }
-    } else if (report.release) {
-      if (base == 3) {
-        for (bool& p : pressed_) p = false;
-      } else {
-        pressed_[base] = false;
-      }
-    } else if (base != 3) {
-      pressed_[base] = true;
+    static constexpr int kBit[3] = {kMouseLeftButton, kMouseMiddleButton, kMouseRightButton};
+    if (base == 3) {
+      if (motion || report.release) buttons_ = 0;
+    } else if (report.release && !motion) {
+      buttons_ &= ~kBit[base];
+    } else {
+      buttons_ |= kBit[base];
     }
   }
 
-  const int x = (report.column - 1) * kUnitsPerCell;
-  const int y = (report.row - 1) * kUnitsPerCell;
   if (!have_reference_) {
     have_reference_ = true;
-    ref_x_ = x;
-    ref_y_ = y;
+    ref_column_ = report.column;
+    ref_row_ = report.row;
   }
-  const int dx = x - ref_x_;
-  const int dy = y - ref_y_;
-  bool moved = false;
-  if (dx > kHorizontalThreshold) {
-    keys->push_back(key::kRight);
-    moved = true;
-  }
-  if (dx < -kHorizontalThreshold) {
-    keys->push_back(key::kLeft);
-    moved = true;
-  }
-  if (dy > kVerticalThreshold) {
-    keys->push_back(key::kDown);
-    moved = true;
-  }
-  if (dy < -kVerticalThreshold) {
-    keys->push_back(key::kUp);
-    moved = true;
-  }
-  if (moved) {
+  const int x = kMouseCentreX + (report.column - ref_column_) * kMouseUnitsPerCell;
+  const int y = kMouseCentreY + (report.row - ref_row_) * kMouseUnitsPerCell;
+  const MouseStep step = MouseRules(down_, x, y, buttons_);
+  if (step.centre) {
     // The pointer goes back to the reference point.
-    ref_x_ = x;
-    ref_y_ = y;
+    ref_column_ = report.column;
+    ref_row_ = report.row;
   }
 
-  for (int i = 0; i < 3; ++i) {
-    if (!pressed_[i]) down_[i] = false;
-  }
+  // A wheel key comes after the movement keys and before the button keys.
+  int wheel_key = 0;
   if (wheel && !report.release) {
-    if (base == 0) keys->push_back(key::kUp);
-    if (base == 1) keys->push_back(key::kDown);
+    if (base == 0) wheel_key = key::kUp;
+    if (base == 1) wheel_key = key::kDown;
   }
-  if (moved) return;
-  if (pressed_[kLeft] && !down_[kLeft]) {
-    keys->push_back(key::kEnter);
-    down_[kLeft] = true;
-  }
-  if (pressed_[kRight] && !down_[kRight]) {
-    keys->push_back(key::kEsc);
-    down_[kRight] = true;
-  }
-  if (pressed_[kMiddle] && !down_[kMiddle]) {
-    keys->push_back(key::kTab);
-    down_[kMiddle] = true;
-  }
+  if (wheel_key != 0 && !step.centre) keys->push_back(wheel_key);
+  for (int i = 0; i < step.count; ++i) keys->push_back(step.keys[static_cast<size_t>(i)].Code());
+  if (wheel_key != 0 && step.centre) keys->push_back(wheel_key);
 }
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mouse_rules.h"
+
 namespace velk {
 
 /// One mouse report of the terminal in SGR encoding.
@@ -47,32 +49,25 @@ struct MouseReport {
   bool release = false;  // the report ended in 'm'
 };
 
-/// Turns mouse reports into keys as a DOS mouse handler did with driver
-/// coordinates of 8 units per cell around a reference point that is moved
-/// to the pointer after every movement key: more than 50 units sideways
-/// (7 columns) gives Right or Left, more than 4 units up or down (one row)
-/// gives Up or Down, both tested in every report.  A button gives one key
-/// per press (left Enter, right Esc, middle Tab), none while held, and a
-/// press that comes in the same report as a movement key counts only when a
-/// later report finds the button still held.  The wheel gives Up and Down.
+/// Turns mouse reports into keys by the mouse rules (mouse_rules.h): the
+/// report's cell becomes a driver position around the reference point, the
+/// reference cell being the first report's and, after every movement key,
+/// the one the pointer is on; the buttons held are kept from the reports
+/// (a report tells of one button's press or release, a motion report of
+/// the button held).  The wheel gives Up and Down.
 class MouseTranslator {
  public:
-  static constexpr int kUnitsPerCell = 8;
-  static constexpr int kHorizontalThreshold = 50;
-  static constexpr int kVerticalThreshold = 4;
-
   /// Appends the keys one report gives to *keys.
   void Handle(const MouseReport& report, std::vector<int>* keys);
   /// Forgets the reference point and the buttons (mouse switched off).
   void Reset();
 
  private:
-  enum { kLeft = 0, kMiddle = 1, kRight = 2 };
   bool have_reference_ = false;
-  int ref_x_ = 0;
-  int ref_y_ = 0;
-  bool pressed_[3] = {false, false, false};  // as the terminal last said
-  bool down_[3] = {false, false, false};     // the press has given its key
+  int ref_column_ = 0;
+  int ref_row_ = 0;
+  int buttons_ = 0;        // button bits, as the terminal last said
+  MouseButtonsDown down_;  // the presses that have given their key
 };
 
 struct KeyDecoderOptions {

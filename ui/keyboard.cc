@@ -1,69 +1,7 @@
-// Keys, the mouse turned into keys, and the beep.
+// Keys, the mouse events turned into keys, and the beep.
 #include "ui/keyboard.h"
 
-#include "platform/keys.h"
-
 namespace velk {
-
-namespace {
-
-// Keystrokes the mouse queues: the cursor block's arrows (character 224),
-// Enter, Esc and Tab.
-constexpr Keystroke kMouseRight{77, 224};
-constexpr Keystroke kMouseLeft{75, 224};
-constexpr Keystroke kMouseDown{80, 224};
-constexpr Keystroke kMouseUp{72, 224};
-constexpr Keystroke kMouseEnter{28, 13};
-constexpr Keystroke kMouseEsc{1, 27};
-constexpr Keystroke kMouseTab{15, 9};
-
-void Add(MouseStep& step, Keystroke k) {
-  if (step.count < static_cast<int>(step.keys.size())) step.keys[static_cast<size_t>(step.count++)] = k;
-}
-
-}  // namespace
-
-MouseStep MouseRules(MouseButtonsDown& down, int x, int y, int buttons) {
-  MouseStep step;
-  bool moved = false;
-  if (x > 150) {
-    Add(step, kMouseRight);
-    moved = true;
-  }
-  if (x < 50) {
-    Add(step, kMouseLeft);
-    moved = true;
-  }
-  if (y > 104) {
-    Add(step, kMouseDown);
-    moved = true;
-  }
-  if (y < 96) {
-    Add(step, kMouseUp);
-    moved = true;
-  }
-  step.centre = moved;
-  const bool left = (buttons & kMouseLeftButton) != 0;
-  const bool right = (buttons & kMouseRightButton) != 0;
-  const bool middle = (buttons & kMouseMiddleButton) != 0;
-  if (!left) down.left = false;
-  if (!right) down.right = false;
-  if (!middle) down.middle = false;
-  if (moved) return step;
-  if (left && !down.left) {
-    Add(step, kMouseEnter);
-    down.left = true;
-  }
-  if (right && !down.right) {
-    Add(step, kMouseEsc);
-    down.right = true;
-  }
-  if (middle && !down.middle) {
-    Add(step, kMouseTab);
-    down.middle = true;
-  }
-  return step;
-}
 
 Keyboard::Keyboard(Console& console, const Settings& settings)
     : console_(console), settings_(settings) {}
@@ -88,7 +26,6 @@ void Keyboard::OpenMouse(EndHandlers* ends) {
   mouse_open_ = true;
   CentreMouse();
   down_ = MouseButtonsDown{};
-  have_cell_ = false;
   if (ends != nullptr) ends->Install([this](const ProgramEnd&) { CloseMouse(); });
 }
 
@@ -112,26 +49,6 @@ void Keyboard::MouseEvent(int x, int y, int buttons) {
     QueueKey(k.scan, k.ch);
   }
   if (step.centre) CentreMouse();
-}
-
-void Keyboard::TerminalMouseEvent(int column, int row, int buttons) {
-  if (!mouse_open_) return;
-  int x = mouse_x_;
-  int y = mouse_y_;
-  if (have_cell_) {
-    x += (column - last_column_) * kMouseUnitsPerColumn;
-    y += (row - last_row_) * kMouseUnitsPerRow;
-  }
-  have_cell_ = true;
-  last_column_ = column;
-  last_row_ = row;
-  MouseEvent(x, y, buttons);
-}
-
-void Keyboard::MouseWheel(int steps) {
-  if (!mouse_open_) return;
-  for (; steps < 0; ++steps) QueueKey(kMouseUp.scan, kMouseUp.ch);
-  for (; steps > 0; --steps) QueueKey(kMouseDown.scan, kMouseDown.ch);
 }
 
 }  // namespace velk
