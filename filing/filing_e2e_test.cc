@@ -1,0 +1,128 @@
+// Filing end to end: velk in a pseudo-terminal on the example installation
+// (examples/VELK.CFG and its captures) files the captures with X and opens
+// the board menu; a mark changed there is kept; A asks its questions and
+// files the text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "boards/board_list.h"
+#include "boards/store_test_world.h"
+#include "tests/pty_harness.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using velk::testing::PtyOptions;
+using velk::testing::PtySession;
+using testing_world::TempDir;
+
+// The example installation next to this source file.
+fs::path Examples() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }
+
+// The demo's layout: VELK.CFG in velk/, drive C with the directories the
+// configuration names and the example captures in C:\CAPTURES\.
+PtyOptions ExampleInstallation(const TempDir& dir, std::vector<std::string> args) {
+  fs::create_directories(dir.Host("velk"));
+  fs::copy_file(Examples() / "VELK.CFG", dir.Host("velk/VELK.CFG"));
+  for (const char* d : {"drive-c/MAIL", "drive-c/VELK/INDEX", "drive-c/QSO", "drive-c/CODE",
+                        "drive-c/CAPTURES"}) {
+    dir.MakeDir(d);
+  }
+  for (const char* f : {"BOX1203.TXT", "GATE0512.TXT", "PBX0305.TXT"}) {
+    fs::copy_file(Examples() / "captures" / f, dir.Host(std::string("drive-c/CAPTURES/") + f));
+  }
+  PtyOptions o;
+  o.args = std::move(args);
+  o.env = {{"VELK_HOME", dir.Host("velk")}, {"VELK_DRIVE_C", dir.Host("drive-c")}};
+  o.cwd = dir.Host("drive-c");
+  return o;
+}
+
+TEST(FilingEndToEnd, ExampleCapturesIntoBoardsThenTheBoardMenu) {
+  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+  if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  TempDir dir;
+  PtySession p(ExampleInstallation(dir, {"X", "C:\\CAPTURES\\*.TXT"}));
+  ASSERT_TRUE(p.Started()) << p.error();
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(p.RowText(0).substr(0, 33), " VELK V 1.50" + std::string(11, ' ') + "4 Rubriken");
+  std::string row = "    ";
+  for (std::string b : {"ALLE", "DX", "SAT", "TECHNIK"}) row += b + std::string(15 - b.size(), ' ');
+  EXPECT_EQ(p.RowText(2), row + std::string(80 - row.size(), ' '));
+  // Every board got new mail: marked; the cursor on the board of the last
+  // mail filed (DX, from the last capture).
+  const ColorScheme colors;
+  EXPECT_EQ(p.terminal().AttrAt(4, 2), colors.MarkedTextColor);
+  EXPECT_EQ(p.terminal().AttrAt(19, 2), colors.CursorMarkedTextColor);
+  EXPECT_EQ(p.terminal().AttrAt(49, 2), colors.MarkedTextColor);
+
+  // Unmark DX, move on, leave: the menu after X saves the marks too.
+  p.Type(" ");
+  p.TypeKey("Right");
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(p.terminal().AttrAt(19, 2), colors.TextColor);
+  EXPECT_EQ(p.terminal().AttrAt(34, 2), colors.CursorMarkedTextColor);
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  std::string why;
+  EXPECT_TRUE(p.TerminalRestored(&why)) << why;
+
+  BoardList expected;
+  expected.entries = {{"ALLE", 1}, {"DX", 0}, {"SAT", 1}, {"TECHNIK", 1}};
+  EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/VELK.RUB"), EncodeBoardFile(expected));
+  EXPECT_EQ(dir.List("drive-c/MAIL/ALLE"),
+            (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
+  EXPECT_EQ(dir.List("drive-c/MAIL/SAT"), (std::vector<std::string>{"SAT.001", "SAT.002"}));
+  EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/TECHNIK.Dir").size(), 119u);
+  EXPECT_EQ(dir.List("drive-c/CAPTURES").size(), 3u);  // DELETE-X is off
+}
+
+TEST(FilingEndToEnd, QuitFilesAndEndsWithoutTheMenu) {
+  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+  if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  TempDir dir;
+  PtySession p(ExampleInstallation(dir, {"X", "C:\\CAPTURES\\*.TXT", "/QUIT", "/DELETE"}));
+  ASSERT_TRUE(p.Started()) << p.error();
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_TRUE(p.TerminalRestored());
+  EXPECT_EQ(dir.List("drive-c/MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
+  EXPECT_EQ(dir.List("drive-c/CAPTURES"), std::vector<std::string>{});  // /DELETE
+}
+
+TEST(FilingEndToEnd, SingleMessageDialog) {
+  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+  if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  TempDir dir;
+  PtyOptions o = ExampleInstallation(dir, {"A", "C:\\NOTIZ.TXT"});
+  dir.Write("drive-c/NOTIZ.TXT", "Erste Zeile\r\nZweite Zeile\r\n");
+  PtySession p(o);
+  ASSERT_TRUE(p.Started()) << p.error();
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_TRUE(p.terminal().Contains(" Nachricht Hinzuf\u00fcgen : C:\\NOTIZ.TXT "));
+  EXPECT_EQ(p.RowText(4).substr(5, 11), "Erste Zeile");  // after the frame's side
+  EXPECT_TRUE(p.terminal().Contains("Rubrik: "));
+  p.Type("technik\r");
+  ASSERT_TRUE(p.WaitIdle());
+  p.Type("qq9zz\r");
+  ASSERT_TRUE(p.WaitIdle());
+  p.Type("Notiz vom Treffen\r");
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  const std::string msg = dir.Read("drive-c/MAIL/TECHNIK/TECHNIK.001");
+  EXPECT_EQ(msg.substr(0, 10), "*** QQ9ZZ ");
+  EXPECT_NE(msg.find("\r\n\r\n\r\nNotiz vom Treffen\r\nErste Zeile\r\nZweite Zeile\r\n"),
+            std::string::npos);
+  BoardList expected;
+  expected.entries = {{"TECHNIK", 1}};
+  EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/VELK.RUB"), EncodeBoardFile(expected));
+}
+
+}  // namespace
+}  // namespace velk
