@@ -178,6 +178,21 @@ TEST(NewMessagePath, LowestFreeNumberAndCurrentFollowsTheSort) {
   EXPECT_EQ(w.store.NewMessagePath("NEU"), "C:\\MAIL\\NEU\\NEU.004");
 }
 
+TEST(NewMessagePath, ALowerCaseDirectoryIsTheBoard) {
+  StoreWorld w;
+  w.dir.Write("MAIL/sat/sat.001", "x");
+  w.store.LoadBoardList();
+  ASSERT_EQ(w.store.list().count(), 1);
+  EXPECT_EQ(w.store.list().at(1).name, "SAT");
+  PString p = w.store.NewMessagePath("sat");
+  EXPECT_EQ(p, "C:\\MAIL\\SAT\\SAT.002");
+  TextWriter out;
+  ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
+  ASSERT_EQ(out.Close(), 0);
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"sat"});
+  EXPECT_EQ(w.dir.List("MAIL/sat"), (std::vector<std::string>{"SAT.002", "sat.001"}));
+}
+
 TEST(NewMessagePath, ForgottenNumbersAreFoundAgain) {
   StoreWorld w;
   w.store.LoadBoardList();
