@@ -1,10 +1,12 @@
-// The monitor splitter: the walk over the matching captures, the progress
-// window, the header recognition and the QSO table of one capture.
+// The monitor splitter: the walk over the matching captures (filing's
+// wildcard walk), the progress window, the header recognition and the QSO
+// table of one capture.
 #include "monitor/monitor_split.h"
 
 #include <chrono>
 #include <string>
 
+#include "filing/wildcard_iterator.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/scanner.h"
@@ -37,21 +39,6 @@ int QsoTable::Add(QsoRecord record) {
   keys_.push_back(Key(record.from_call, record.to_call));
   records_.push_back(std::make_unique<QsoRecord>(std::move(record)));
   return count();
-}
-
-std::vector<PString> MonitorMatches(const FileSystem& fs, std::string_view pattern) {
-  std::vector<PString> paths;
-  if (pattern.empty()) return paths;
-  size_t cut = pattern.find_last_of("\\/");
-  if (cut == std::string_view::npos && pattern.size() >= 2 && pattern[1] == ':') cut = 1;
-  const std::string_view dir =
-      cut == std::string_view::npos ? std::string_view{} : pattern.substr(0, cut + 1);
-  constexpr uint8_t kNotPlain = attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume;
-  for (const DirEntry& e : FindFiles(fs, pattern, 0)) {
-    if ((e.attr & kNotPlain) != 0) continue;
-    paths.emplace_back(std::string(dir) + e.name);
-  }
-  return paths;
 }
 
 namespace {
@@ -267,8 +254,11 @@ void SplitMonitorCapture(const MonitorContext& ctx, const PString& file_name,
 }
 
 void SplitMonitorFiles(const MonitorContext& ctx, const PString& name) {
-  for (const PString& path : MonitorMatches(ctx.fs, name.view())) {
-    SplitMonitorCapture(ctx, path, ctx.kit.settings.QsoPath);
+  // The iterator lists the matches when the search starts, so QSO files
+  // this walk creates are never split themselves.
+  WildcardIterator matches(ctx.fs);
+  while (matches.NextMatch(name)) {
+    SplitMonitorCapture(ctx, matches.MatchPath(), ctx.kit.settings.QsoPath);
   }
 }
 

@@ -91,17 +91,11 @@ class QsoTable {
 
 };
 
-/// The files a name or wildcard pattern stands for, as full paths: the
-/// pattern's directory part (up to its last separator or drive colon)
-/// followed by each matching name, plain files only (no directories, no
-/// hidden or system files; read-only ones count), in directory order.  The
-/// list is taken before the first file is split, so QSO files created on
-/// the way are never split themselves.
-std::vector<PString> MonitorMatches(const FileSystem& fs, std::string_view pattern);
-
-/// Splits every file that matches name (a file name or wildcard pattern)
-/// into QSO files in Settings::QsoPath.  Nothing is reported when no file
-/// matches.
+/// Splits every file that matches name (a file name or wildcard pattern,
+/// walked by the WildcardIterator: plain files only, in directory order)
+/// into QSO files in Settings::QsoPath.  The list of matches is taken
+/// before the first file is split, so QSO files created on the way are
+/// never split themselves.  Nothing is reported when no file matches.
 void SplitMonitorFiles(const MonitorContext& ctx, const PString& name);
 
 /// Splits one capture file into QSO files in output_path (cut to 79

@@ -420,8 +420,6 @@ TEST_F(MonitorSplitTest, WildcardWalkSplitsEveryPlainMatch) {
   Put("CAP/C.TXT", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "not matched"}));
   Put("CAP/.H.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "hidden"}));
   fs::create_directory(root / "CAP" / "D.MON");
-  EXPECT_EQ(MonitorMatches(files, "C:\\CAP\\*.MON"),
-            (std::vector<PString>{"C:\\CAP\\A.MON", "C:\\CAP\\b.mon"}));
   SplitMonitorFiles(ctx, "C:\\CAP\\*.MON");
   EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ2XYZ.1", "QQ2XYZ.2"}));
   EXPECT_EQ(Get("QSO/QQ2XYZ.1"),
@@ -435,7 +433,27 @@ TEST_F(MonitorSplitTest, WildcardWalkSplitsEveryPlainMatch) {
   SplitMonitorFiles(ctx, "C:\\NONE\\*.MON");
   EXPECT_EQ(QsoNames().size(), 2u);
   // A plain file name names that file.
-  EXPECT_EQ(MonitorMatches(files, "C:\\CAP\\C.TXT"), std::vector<PString>{"C:\\CAP\\C.TXT"});
+  SplitMonitorFiles(ctx, "C:\\CAP\\C.TXT");
+  EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ2XYZ.1", "QQ2XYZ.2", "QQ2XYZ.3"}));
+  EXPECT_EQ(Get("QSO/QQ2XYZ.3"), QsoFile("QQ1ABC", "QQ2XYZ", "C:\\CAP\\C.TXT",
+                                         "not matched" + kMarker + kMarker + Trailer(2)));
+}
+
+TEST_F(MonitorSplitTest, QsoFilesMadeOnTheWayAreNotSplit) {
+  // Captures and QSO files in one directory, every file matching: only the
+  // captures there were at the start are split (and, with DeleteM,
+  // deleted); a QSO file split again would be deleted too.
+  settings.QsoPath = "C:\\CAP\\";
+  settings.DeleteM = true;
+  Put("CAP/A.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
+  Put("CAP/B.MON", Capture({I("QQ3DEF", "QQ4UVW", 0, 0), "from b"}));
+  SplitMonitorFiles(ctx, "C:\\CAP\\*.*");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root / "CAP")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QQ2XYZ.1", "QQ4UVW.1"}));
+  EXPECT_EQ(Get("CAP/QQ4UVW.1"),
+            QsoFile("QQ3DEF", "QQ4UVW", "C:\\CAP\\B.MON", "from b" + kMarker + kMarker + Trailer(2)));
 }
 
 // ---- the window, headless ----------------------------------------------------
