@@ -4,12 +4,9 @@
 #include "monitor/monitor_split.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +15,7 @@
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "platform/test_sandbox.h"
 #include "ui/ui_test_support.h"
 
 namespace velk {
@@ -74,25 +72,17 @@ struct MonitorSplitTest : ::testing::Test {
     settings.QsoPath = "C:\\QSO\\";
     settings.MyCall = "QQ9ME";
   }
-  ~MonitorSplitTest() override { fs::remove_all(root); }
-
-  void Put(const std::string& rel, const std::string& bytes) {
-    std::ofstream(root / rel, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& rel) {
-    std::ifstream in(root / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& rel) { return fs::exists(root / rel); }
-  std::vector<std::string> QsoNames() {
+  // The names in a directory of the tree, sorted.
+  std::vector<std::string> Names(const std::string& rel) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root / "QSO")) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(root / rel)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
+  std::vector<std::string> QsoNames() { return Names("QSO"); }
   // Splits CAP/T.MON, written from the lines given.
   void Split(const std::vector<std::string>& lines) {
-    Put("CAP/T.MON", Capture(lines));
+    tree.File("CAP/T.MON", Capture(lines));
     SplitMonitorCapture(ctx, "C:\\CAP\\T.MON", settings.QsoPath);
   }
   // The end a split ended with.
@@ -106,18 +96,14 @@ struct MonitorSplitTest : ::testing::Test {
     return {};
   }
 
-  static fs::path MakeSandbox() {
-    char tmpl[] = "/tmp/velk_monitor_XXXXXX";
-    return fs::path(mkdtemp(tmpl));
-  }
-
-  fs::path root = MakeSandbox();
+  velk::testing::TempTree tree;
+  const fs::path root{tree.path()};
   Settings settings;
   ColorScheme colors;
   HeapAccount heap{1 << 26};
   TestConsole tc{{}, /*headless=*/true};
   UiKit kit{*tc.console, settings, colors, heap};
-  FileSystem files{Environment{{"VELK_DRIVE_C", root.string()}}};
+  FileSystem files{tree.Env()};
   MonitorContext ctx{kit, files, FixedTime, 0};
   const std::string cap = "C:\\CAP\\T.MON";
 };
@@ -126,11 +112,11 @@ TEST_F(MonitorSplitTest, TwoQsosOfOneConnection) {
   Split({"fm QQ1ABC to QQ2XYZ ctl I00 pid F0", "Hallo", "fm QQ2XYZ to QQ1ABC ctl I00 pid F0",
          "Guten Tag"});
   EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ1ABC.1", "QQ2XYZ.1"}));
-  EXPECT_EQ(Get("QSO/QQ2XYZ.1"),
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"),
             QsoFile("QQ1ABC", "QQ2XYZ", cap, "Hallo" + kMarker + kMarker + Trailer(2)));
-  EXPECT_EQ(Get("QSO/QQ1ABC.1"),
+  EXPECT_EQ(tree.Read("QSO/QQ1ABC.1"),
             QsoFile("QQ2XYZ", "QQ1ABC", cap, "Guten Tag" + kMarker + kMarker + Trailer(2)));
-  EXPECT_TRUE(Exists("CAP/T.MON"));  // DeleteM is off
+  EXPECT_TRUE(tree.Exists("CAP/T.MON"));  // DeleteM is off
 }
 
 TEST_F(MonitorSplitTest, SequenceCases) {
@@ -177,7 +163,7 @@ TEST_F(MonitorSplitTest, SequenceCases) {
     fs::create_directory(root / "QSO");
     Split(c.lines);
     ASSERT_EQ(QsoNames(), std::vector<std::string>{"QQ2XYZ.1"});
-    EXPECT_EQ(Get("QSO/QQ2XYZ.1"), QsoFile(a, b, cap, c.body));
+    EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"), QsoFile(a, b, cap, c.body));
   }
 }
 
@@ -204,7 +190,7 @@ TEST_F(MonitorSplitTest, HeadersThatStartNothing) {
       "three",
   });
   EXPECT_EQ(QsoNames(), std::vector<std::string>{"QQ2XYZ.1"});
-  EXPECT_EQ(Get("QSO/QQ2XYZ.1"),
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"),
             QsoFile(a, b, cap,
                     "one\r\nfm QQ1ABC to QQ2XYZ via QQ3DIG* ctl I01^ pid F0\r\ntwothree" + kMarker +
                         Trailer(1)));
@@ -212,7 +198,7 @@ TEST_F(MonitorSplitTest, HeadersThatStartNothing) {
 
 TEST_F(MonitorSplitTest, SequenceCharacterThatIsNoDigitCountsAsZero) {
   Split({"fm QQ1ABC to QQ2XYZ ctl I0x pid F0", "zero", "fm QQ1ABC to QQ2XYZ ctl I01 pid F0", "one"});
-  EXPECT_EQ(Get("QSO/QQ2XYZ.1"),
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"),
             QsoFile("QQ1ABC", "QQ2XYZ", cap, "zeroone" + kMarker + Trailer(1)));
 }
 
@@ -225,7 +211,7 @@ TEST_F(MonitorSplitTest, ExcludeMyCallUsesItAsAPattern) {
   settings.ExcludeMyCall = true;
   Split(lines);
   EXPECT_EQ(QsoNames(), std::vector<std::string>{"QQ6BBB.1"});
-  EXPECT_EQ(Get("QSO/QQ6BBB.1"),
+  EXPECT_EQ(tree.Read("QSO/QQ6BBB.1"),
             QsoFile("QQ5AAA", "QQ6BBB", cap, "other" + kMarker + kMarker + Trailer(2)));
 
   fs::remove_all(root / "QSO");
@@ -236,18 +222,18 @@ TEST_F(MonitorSplitTest, ExcludeMyCallUsesItAsAPattern) {
 }
 
 TEST_F(MonitorSplitTest, ExistingFilesGetTheNextNumberAndStayUnchanged) {
-  Put("QSO/QQ2XYZ.1", "older run");
-  Put("QSO/qq5aaa.1", "lower case counts too");
+  tree.File("QSO/QQ2XYZ.1", "older run");
+  tree.File("QSO/qq5aaa.1", "lower case counts too");
   Split({I("QQ1ABC", "QQ2XYZ-2", 0, 0), "x", I("QQ7CCC", "QQ5AAA", 0, 0), "y",
          I("QQ8DDD", "QQ2XYZ", 0, 0), "z"});
-  EXPECT_EQ(Get("QSO/QQ2XYZ.1"), "older run");
-  EXPECT_EQ(Get("QSO/qq5aaa.1"), "lower case counts too");
-  EXPECT_EQ(Get("QSO/QQ2XYZ.2"),
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"), "older run");
+  EXPECT_EQ(tree.Read("QSO/qq5aaa.1"), "lower case counts too");
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.2"),
             QsoFile("QQ1ABC", "QQ2XYZ-2", cap, "x" + kMarker + kMarker + Trailer(2)));
-  EXPECT_EQ(Get("QSO/QQ5AAA.2"),
+  EXPECT_EQ(tree.Read("QSO/QQ5AAA.2"),
             QsoFile("QQ7CCC", "QQ5AAA", cap, "y" + kMarker + kMarker + Trailer(2)));
   // Another QSO to the same base name takes the next number in the same run.
-  EXPECT_EQ(Get("QSO/QQ2XYZ.3"),
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.3"),
             QsoFile("QQ8DDD", "QQ2XYZ", cap, "z" + kMarker + kMarker + Trailer(2)));
 }
 
@@ -276,10 +262,7 @@ TEST_F(MonitorSplitTest, FileNamesFromCallsAreSafe) {
     Split({"fm QQ1ABC to " + c.to + " ctl I00 pid F0", "t"});
     EXPECT_EQ(QsoNames(), std::vector<std::string>{c.name});
     // Nothing was written outside the QSO directory.
-    std::vector<std::string> top;
-    for (const auto& e : fs::directory_iterator(root)) top.push_back(e.path().filename());
-    std::sort(top.begin(), top.end());
-    EXPECT_EQ(top, (std::vector<std::string>{"CAP", "QSO"}));
+    EXPECT_EQ(Names(""), (std::vector<std::string>{"CAP", "QSO"}));
   }
 }
 
@@ -289,11 +272,11 @@ TEST_F(MonitorSplitTest, LongOutputPathNeverCutsTheNumber) {
   const std::string dir(58, 'D');
   fs::create_directory(root / dir);
   settings.QsoPath = "C:\\" + dir + "\\";
-  for (int n = 1; n <= 10; ++n) Put(dir + "/QQ2XYZ." + std::to_string(n), "old");
+  for (int n = 1; n <= 10; ++n) tree.File(dir + "/QQ2XYZ." + std::to_string(n), "old");
   Split({I("QQ1ABC", "QQ2XYZ", 0, 0), "x"});
-  EXPECT_EQ(Get(dir + "/QQ2XYZ.1"), "old");
-  EXPECT_EQ(Get(dir + "/QQ2XYZ.10"), "old");
-  EXPECT_EQ(Get(dir + "/QQ2XYZ.11"),
+  EXPECT_EQ(tree.Read(dir + "/QQ2XYZ.1"), "old");
+  EXPECT_EQ(tree.Read(dir + "/QQ2XYZ.10"), "old");
+  EXPECT_EQ(tree.Read(dir + "/QQ2XYZ.11"),
             QsoFile("QQ1ABC", "QQ2XYZ", cap, "x" + kMarker + kMarker + Trailer(2)));
 }
 
@@ -319,11 +302,11 @@ TEST_F(MonitorSplitTest, TheTwoHundredFirstQsoEndsTheProgram) {
   EXPECT_EQ(end.text, "Maximal 200 QSOs");
   EXPECT_EQ(tc.backend->error_lines_, std::vector<std::string>{"Maximal 200 QSOs"});
   EXPECT_EQ(QsoNames().size(), 200u);
-  EXPECT_FALSE(Exists("QSO/" + call(200) + ".1"));
+  EXPECT_FALSE(tree.Exists("QSO/" + call(200) + ".1"));
   // As written so far, without trailer.
-  EXPECT_EQ(Get("QSO/" + q1 + ".1"), QsoFile("QQ9ZZZ", q1, cap, "text 0bc"));
-  EXPECT_EQ(Get("QSO/" + call(199) + ".1"), QsoFile("QQ9ZZZ", call(199), cap, ""));
-  EXPECT_TRUE(Exists("CAP/T.MON"));
+  EXPECT_EQ(tree.Read("QSO/" + q1 + ".1"), QsoFile("QQ9ZZZ", q1, cap, "text 0bc"));
+  EXPECT_EQ(tree.Read("QSO/" + call(199) + ".1"), QsoFile("QQ9ZZZ", call(199), cap, ""));
+  EXPECT_TRUE(tree.Exists("CAP/T.MON"));
 }
 
 TEST_F(MonitorSplitTest, TooLittleMemoryForAnotherQso) {
@@ -343,8 +326,8 @@ TEST_F(MonitorSplitTest, MissingQsoPathIsErrorThreeAndKeepsTheCapture) {
   const ProgramEnd end = SplitEnding({I("QQ1ABC", "QQ2XYZ", 0, 0), "x"});
   EXPECT_EQ(end.kind, EndKind::kRunTimeError);
   EXPECT_EQ(end.error_number, 3);
-  EXPECT_TRUE(Exists("CAP/T.MON"));
-  EXPECT_FALSE(Exists("NOWHERE"));
+  EXPECT_TRUE(tree.Exists("CAP/T.MON"));
+  EXPECT_FALSE(tree.Exists("NOWHERE"));
 }
 
 TEST_F(MonitorSplitTest, MissingCaptureIsErrorTwo) {
@@ -360,12 +343,12 @@ TEST_F(MonitorSplitTest, MissingCaptureIsErrorTwo) {
 TEST_F(MonitorSplitTest, DeleteMRemovesTheCaptureAfterTheQsoFiles) {
   settings.DeleteM = true;
   Split({I("QQ1ABC", "QQ2XYZ", 0, 0), "x"});
-  EXPECT_FALSE(Exists("CAP/T.MON"));
-  EXPECT_EQ(Get("QSO/QQ2XYZ.1"),
+  EXPECT_FALSE(tree.Exists("CAP/T.MON"));
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"),
             QsoFile("QQ1ABC", "QQ2XYZ", cap, "x" + kMarker + kMarker + Trailer(2)));
   // A capture without I frames gives no file and is deleted all the same.
   Split({"fm QQ1ABC to QQ2XYZ ctl SABM+", "fm QQ2XYZ to QQ1ABC ctl UA-"});
-  EXPECT_FALSE(Exists("CAP/T.MON"));
+  EXPECT_FALSE(tree.Exists("CAP/T.MON"));
   EXPECT_EQ(QsoNames(), std::vector<std::string>{"QQ2XYZ.1"});
 }
 
@@ -410,21 +393,21 @@ TEST_F(MonitorSplitTest, LargeQsosGoOutInBlocksUnchanged) {
   FinishQso(*rb, ob);
   ASSERT_GT(oa.text.size(), 8 * kQsoBufferBytes);
   Split(lines);
-  EXPECT_EQ(Get("QSO/QQ2XYZ.1"), QsoFile("QQ1ABC", "QQ2XYZ", cap, oa.text));
-  EXPECT_EQ(Get("QSO/QQ1ABC.1"), QsoFile("QQ2XYZ", "QQ1ABC", cap, ob.text));
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"), QsoFile("QQ1ABC", "QQ2XYZ", cap, oa.text));
+  EXPECT_EQ(tree.Read("QSO/QQ1ABC.1"), QsoFile("QQ2XYZ", "QQ1ABC", cap, ob.text));
 }
 
 TEST_F(MonitorSplitTest, WildcardWalkSplitsEveryPlainMatch) {
-  Put("CAP/A.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
-  Put("CAP/b.mon", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from b"}));
-  Put("CAP/C.TXT", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "not matched"}));
-  Put("CAP/.H.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "hidden"}));
+  tree.File("CAP/A.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
+  tree.File("CAP/b.mon", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from b"}));
+  tree.File("CAP/C.TXT", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "not matched"}));
+  tree.File("CAP/.H.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "hidden"}));
   fs::create_directory(root / "CAP" / "D.MON");
   SplitMonitorFiles(ctx, "C:\\CAP\\*.MON");
   EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ2XYZ.1", "QQ2XYZ.2"}));
-  EXPECT_EQ(Get("QSO/QQ2XYZ.1"),
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"),
             QsoFile("QQ1ABC", "QQ2XYZ", "C:\\CAP\\A.MON", "from a" + kMarker + kMarker + Trailer(2)));
-  EXPECT_EQ(Get("QSO/QQ2XYZ.2"),
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.2"),
             QsoFile("QQ1ABC", "QQ2XYZ", "C:\\CAP\\b.mon", "from b" + kMarker + kMarker + Trailer(2)));
 
   // No match, an empty pattern, a missing directory: nothing happens.
@@ -435,7 +418,7 @@ TEST_F(MonitorSplitTest, WildcardWalkSplitsEveryPlainMatch) {
   // A plain file name names that file.
   SplitMonitorFiles(ctx, "C:\\CAP\\C.TXT");
   EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ2XYZ.1", "QQ2XYZ.2", "QQ2XYZ.3"}));
-  EXPECT_EQ(Get("QSO/QQ2XYZ.3"), QsoFile("QQ1ABC", "QQ2XYZ", "C:\\CAP\\C.TXT",
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.3"), QsoFile("QQ1ABC", "QQ2XYZ", "C:\\CAP\\C.TXT",
                                          "not matched" + kMarker + kMarker + Trailer(2)));
 }
 
@@ -445,14 +428,11 @@ TEST_F(MonitorSplitTest, QsoFilesMadeOnTheWayAreNotSplit) {
   // deleted); a QSO file split again would be deleted too.
   settings.QsoPath = "C:\\CAP\\";
   settings.DeleteM = true;
-  Put("CAP/A.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
-  Put("CAP/B.MON", Capture({I("QQ3DEF", "QQ4UVW", 0, 0), "from b"}));
+  tree.File("CAP/A.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
+  tree.File("CAP/B.MON", Capture({I("QQ3DEF", "QQ4UVW", 0, 0), "from b"}));
   SplitMonitorFiles(ctx, "C:\\CAP\\*.*");
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(root / "CAP")) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"QQ2XYZ.1", "QQ4UVW.1"}));
-  EXPECT_EQ(Get("CAP/QQ4UVW.1"),
+  EXPECT_EQ(Names("CAP"), (std::vector<std::string>{"QQ2XYZ.1", "QQ4UVW.1"}));
+  EXPECT_EQ(tree.Read("CAP/QQ4UVW.1"),
             QsoFile("QQ3DEF", "QQ4UVW", "C:\\CAP\\B.MON", "from b" + kMarker + kMarker + Trailer(2)));
 }
 
