@@ -4,6 +4,7 @@
 #include "platform/program_end.h"
 #include "text/scanner.h"
 #include "text/strings.h"
+#include "ui/ui_kit.h"
 
 namespace velk {
 
@@ -27,7 +28,7 @@ PString QsoFileName(const FileSystem& fs, std::string_view output_path, std::str
 std::string QsoFileHeader(std::string_view from_call, std::string_view to_call,
                           std::string_view capture_path, const std::tm& now) {
   std::string h;
-  h.append(kQsoFileTitle).append("\r\n");
+  h.append("Datei mit ").append(kProgramTitle).append(" erstellt\r\n");
   h.append(" QSO von ").append(from_call).append(" mit ").append(to_call).append("\r\n");
   h.append(" extrahiert am  ").append(TodayText(now).view());
   h.append(" um ").append(NowText(now).view()).append("\r\n");

@@ -2,7 +2,7 @@
 // capture, in the output directory (QsoPath).  A text file with CR LF line
 // ends, CP437:
 //
-//   1  "Datei mit VELK V 1.50 erstellt"
+//   1  "Datei mit " program title (kProgramTitle) " erstellt"
 //   2  " QSO von " from call " mit " to call
 //   3  " extrahiert am  " DD.MM.YY " um " HH:MM:SS
 //   4  "            aus " path of the capture file
@@ -37,7 +37,6 @@
 
 namespace velk {
 
-inline constexpr std::string_view kQsoFileTitle = "Datei mit VELK V 1.50 erstellt";
 /// Base name used when nothing of the to call is left for a file name.
 inline constexpr std::string_view kQsoFallbackBase = "QSO";
 /// A QSO's pending output is appended to its file when it reaches this.

@@ -24,7 +24,8 @@
 
 namespace velk {
 
-/// The program title: status lines, the about box, the error report.
+/// The program title: status lines, the about box, the error report, the
+/// first line of a QSO file.
 inline constexpr std::string_view kProgramTitle = "VELK V 1.50";
 
 struct UiKit {
