@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/keys.h"
+#include "ui/ui_kit.h"
 #include "ui/ui_test_support.h"
 
 namespace velk {
@@ -105,23 +106,7 @@ TEST_F(ChoiceListTest, MainMenuMovesWithoutScrollingAndHotKeyEnds) {
   }
 }
 
-// ---- yes/no ---------------------------------------------------------------
-
-const PString kYesNo[2] = {"Ja", "Nein"};
-
-ChoiceGrid YesNo() {
-  ChoiceGrid g;
-  g.x = 10;
-  g.y = 5;
-  g.columns = 2;
-  g.rows = 1;
-  g.width = 4;
-  g.gap = 1;
-  g.count = 2;
-  g.items = kYesNo;
-  g.hot_keys = "JN";
-  return g;
-}
+// ---- yes/no: the kit's grid (YesNoGrid) at (10, 5) -------------------------
 
 TEST_F(ChoiceListTest, YesNo) {
   struct Row {
@@ -140,7 +125,7 @@ TEST_F(ChoiceListTest, YesNo) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.note);
     Keys(r.keys);
-    EXPECT_EQ(Run(YesNo()), r.result);
+    EXPECT_EQ(Run(YesNoGrid(10, 5)), r.result);
     EXPECT_EQ(DumpText(screen(), 9, 4, 17, 4), "Ja   Nein");
     if (r.result == 0) {
       EXPECT_FALSE(AnyAttr(screen(), 0, 0, 79, 24, kCursor));
