@@ -98,12 +98,7 @@ class CaptureSplitter {
  private:
   void OpenProgressWindow() {
     const int bottom = screen_.WindowBottom() - 10;  // B: 0-based last row - 10
-    kit_.windows.OpenWindow(kWindowLeft, kWindowTop, kWindowRight, bottom);
-    screen_.SetTextAttr(kit_.colors.TextColor);
-    screen_.ClrScr();
-    screen_.SetTextAttr(kit_.colors.WindowBorderColor);
-    kit_.windows.DrawFrame();
-    screen_.SetTextAttr(kit_.colors.TextColor);
+    kit_.OpenFramedWindow(kWindowLeft, kWindowTop, kWindowRight, bottom);
     screen_.GotoXY(5, 1);
     screen_.Write("   sortiere: " + file_name_.str() + " ");
     screen_.GotoXY(5, bottom - 5);

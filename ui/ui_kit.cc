@@ -1,4 +1,5 @@
-// The kit bundle: construction, the standard dialog and the yes/no question.
+// The kit bundle: construction, the framed window and the standard dialog,
+// and the yes/no question.
 #include "ui/ui_kit.h"
 
 namespace velk {
@@ -20,13 +21,17 @@ UiKit::UiKit(Console& console_in, const Settings& settings_in, const ColorScheme
       boxes(console_in, windows, keyboard, settings_in, colors_in),
       progress(console_in.screen()) {}
 
-void UiKit::OpenDialog(int x1, int y1, int x2, int y2, uint8_t fill) {
+void UiKit::OpenFramedWindow(int x1, int y1, int x2, int y2, uint8_t fill) {
   windows.OpenWindow(x1, y1, x2, y2);
   screen.SetTextAttr(fill);
   screen.ClrScr();
   screen.SetTextAttr(colors.WindowBorderColor);
   windows.DrawFrame();
   screen.SetTextAttr(colors.TextColor);
+}
+
+void UiKit::OpenDialog(int x1, int y1, int x2, int y2, uint8_t fill) {
+  OpenFramedWindow(x1, y1, x2, y2, fill);
   if (x2 - x1 >= 2 && y2 - y1 >= 2) screen.SetWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
 }
 

@@ -5,7 +5,8 @@
 //
 // A dialog is built in one way: OpenDialog (OpenWindow, clear in the
 // dialog colour, frame in WindowBorderColor, then TextColor and the text
-// window one cell inside the frame), text, CloseDialog.  Yes/no questions
+// window one cell inside the frame), text, CloseDialog; OpenFramedWindow is
+// its first half, for windows with a title on the frame line.  Yes/no questions
 // are the two-item list "Ja"/"Nein" with the hot keys "JN".
 #pragma once
 
@@ -51,9 +52,15 @@ struct UiKit {
   void DrawChoiceList(const ChoiceGrid& grid) { velk::DrawChoiceList(screen, colors, grid); }
   int ChoiceList(const ChoiceGrid& grid) { return velk::ChoiceList(screen, keyboard, colors, grid); }
 
-  /// The standard dialog over 1-based corners: OpenWindow, clear in
-  /// `fill`, DrawFrame in WindowBorderColor, text attribute TextColor, text
-  /// window one cell inside the frame (when the box is at least 3 x 3).
+  /// A framed window over 1-based corners: OpenWindow, clear in `fill`,
+  /// DrawFrame in WindowBorderColor, text attribute TextColor.  The text
+  /// window stays the whole box, so a title can go on the frame line.
+  void OpenFramedWindow(int x1, int y1, int x2, int y2, uint8_t fill);
+  /// The same, cleared in TextColor.
+  void OpenFramedWindow(int x1, int y1, int x2, int y2) { OpenFramedWindow(x1, y1, x2, y2, colors.TextColor); }
+  /// The standard dialog over 1-based corners: OpenFramedWindow, then the
+  /// text window one cell inside the frame (when the box is at least
+  /// 3 x 3).
   void OpenDialog(int x1, int y1, int x2, int y2, uint8_t fill);
   /// The same, cleared in TextColor.
   void OpenDialog(int x1, int y1, int x2, int y2) { OpenDialog(x1, y1, x2, y2, colors.TextColor); }

@@ -43,6 +43,25 @@ TEST_F(UiKitTest, StandardDialog) {
   EXPECT_EQ(kit.windows.Depth(), 0u);
 }
 
+TEST_F(UiKitTest, FramedWindowKeepsTheWholeBox) {
+  kit.OpenFramedWindow(20, 5, 30, 8);
+  EXPECT_EQ(DumpText(kit.screen, 19, 4, 29, 7),
+            "╔═════════╗\n"
+            "║         ║\n"
+            "║         ║\n"
+            "╚═════════╝");
+  EXPECT_EQ(kit.screen.At(19, 4).attr, colors.WindowBorderColor);
+  EXPECT_EQ(kit.screen.At(20, 5).attr, colors.TextColor);
+  EXPECT_EQ(kit.screen.TextAttr(), colors.TextColor);
+  EXPECT_EQ(kit.screen.WindowLeft(), 19);
+  EXPECT_EQ(kit.screen.WindowTop(), 4);
+  EXPECT_EQ(kit.screen.WindowRight(), 29);
+  EXPECT_EQ(kit.screen.WindowBottom(), 7);
+  EXPECT_EQ(kit.windows.Depth(), 1u);
+  kit.CloseDialog();
+  EXPECT_EQ(kit.windows.Depth(), 0u);
+}
+
 struct UiKitYesNoTest : UiKitTest {
   UiKitYesNoTest() : UiKitTest({key::kRight, 'j'}) {}
 };
