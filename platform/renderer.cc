@@ -73,6 +73,8 @@ TerminalCaps TerminalCaps::Xterm() {
   c.ri = "\x1bM";
   c.il1 = "\x1b[L";
   c.dl1 = "\x1b[M";
+  c.ech = "\x1b[%p1%dX";
+  c.el = "\x1b[K";
   c.sgr0 = "\x1b[m";
   c.bel = "\a";
   c.am = true;
@@ -109,6 +111,8 @@ bool LoadTerminalCaps(const std::string& term, int fd, TerminalCaps* caps, std::
   c.ri = str("ri");
   c.il1 = str("il1");
   c.dl1 = str("dl1");
+  c.ech = str("ech");
+  c.el = str("el");
   c.sgr0 = str("sgr0");
   c.bel = str("bel");
   c.am = flag("am");
@@ -265,7 +269,11 @@ void Renderer::PutCell(int row, int col, int32_t value) {
   cur_row_ = row;
   if (cur_col_ >= term_cols_) {
     // At the right margin the terminal's cursor is in a state of its own.
-    cur_row_ = cur_col_ = -1;
+    // A terminal that wraps only with the next character (xenl) still
+    // knows its row, and a carriage return leaves that state: keep the
+    // row, with the column just past the margin, so that the next row is
+    // reached with CR LF.  Elsewhere the position is unknown.
+    if (!(caps_.am && caps_.xenl)) cur_row_ = cur_col_ = -1;
   }
 }
 
@@ -337,6 +345,9 @@ void Renderer::ApplyMoves(const Screen& screen, const std::vector<RowMove>& move
     ShiftRows(top, bottom, n, m.up, fill);
   }
 }
+
+// Blank runs at least this long are erased (ECH/EL) instead of written.
+constexpr int kEraseRun = 8;
 
 size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves) {
   out_.clear();
@@ -420,6 +431,24 @@ size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves)
         }
         if (possible && cost <= move_cost) {
           for (int g = cur_col_; g < c; ++g) PutCell(r, g, target(r, g));
+        }
+      }
+      // A run of blanks in one colour is erased rather than written, on
+      // terminals that erase in the current background.
+      if ((want & 255) == ' ' && caps_.bce && !caps_.ech.empty()) {
+        int k = 1;
+        while (c + k < term_cols_ && target(r, c + k) == want) ++k;
+        if (k >= kEraseRun) {
+          MoveTo(r, c);
+          SetAttr(want >> 8);
+          if (c + k == term_cols_ && !caps_.el.empty()) {
+            out_ += caps_.el;
+          } else {
+            out_ += Param(caps_.ech, k);
+          }
+          for (int g = c; g < c + k; ++g) Shown(r, g) = want;
+          c += k - 1;  // the terminal's cursor stays at the run's start
+          continue;
         }
       }
       MoveTo(r, c);

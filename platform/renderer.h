@@ -56,6 +56,8 @@ struct TerminalCaps {
   std::string ri;     // scroll down at the region's top
   std::string il1;    // insert one line
   std::string dl1;    // delete one line
+  std::string ech;    // erase n characters (cursor stays)
+  std::string el;     // erase to the end of the line
   std::string sgr0;   // all attributes off
   std::string bel;    // the bell
   bool am = true;     // writing the last column wraps

@@ -147,6 +147,34 @@ TEST(Renderer, ChoiceListCursorMoveIsCheap) {
   EXPECT_LE(bytes, 200u);
 }
 
+// A list row recoloured across the screen's width: its blank runs are
+// erased in the new colour, not written cell by cell.
+TEST(Renderer, RecolouredRowErasesItsBlankRuns) {
+  Rig rig;
+  Screen s = SamplePage();
+  auto row = [&s](int r, uint8_t attr) {
+    s.SetTextAttr(attr);
+    s.GotoXY(1, r + 1);
+    s.Write("QQ1ABC Betreff 12");
+    s.ClrEol();
+  };
+  row(5, 0x1E);
+  row(6, 0x1E);
+  s.SetCursorVisible(false);
+  rig.Frame(s);
+  row(5, 0x4E);
+  row(6, 0x1E);
+  size_t one = rig.Frame(s);
+  ExpectShows(rig.vt, s);
+  EXPECT_LE(one, 60u);
+  row(5, 0x1E);
+  row(6, 0x4E);
+  size_t two = rig.Frame(s);
+  ExpectShows(rig.vt, s);
+  std::printf("[ bytes    ] two list rows swapping the cursor colour: %zu\n", two);
+  EXPECT_LE(two, 120u);
+}
+
 TEST(Renderer, SpinnerStepIsCheap) {
   Rig rig;
   Screen s = SamplePage();
