@@ -8,21 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "monitor/monitor_test_support.h"
+
 namespace velk {
 namespace {
 
-const std::string kMarker = "\r\n#####Fehlendes Frame#####\r\n";
-
-std::string Trailer(int missing) {
-  return "\r\n" + std::string(80, '=') + "\r\n" + std::to_string(missing) + " fehlende Frames\r\n";
-}
-
-// Collects what one QSO writes.
-class StringOutput : public QsoOutput {
- public:
-  void Write(QsoRecord&, std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
+using testing_monitor::kMarker;
+using testing_monitor::StringOutput;
+using testing_monitor::Trailer;
 
 // One QSO fed frame by frame as the splitter does: each frame's lines, then
 // the header of the next frame ends it.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/monitor_test_support.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -22,14 +23,12 @@ namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_monitor::kMarker;
+using testing_monitor::StringOutput;
+using testing_monitor::Trailer;
 using testing_ui::TestConsole;
 
-const std::string kMarker = "\r\n#####Fehlendes Frame#####\r\n";
 const std::string kRule(80, '=');
-
-std::string Trailer(int missing) {
-  return "\r\n" + kRule + "\r\n" + std::to_string(missing) + " fehlende Frames\r\n";
-}
 
 std::tm FixedTime() {
   std::tm t{};
@@ -355,11 +354,6 @@ TEST_F(MonitorSplitTest, DeleteMRemovesTheCaptureAfterTheQsoFiles) {
 TEST_F(MonitorSplitTest, LargeQsosGoOutInBlocksUnchanged) {
   // Two QSOs of several buffer sizes each, interleaved, with holes and
   // repeats: the files equal what the tracker writes straight to memory.
-  class StringOutput : public QsoOutput {
-   public:
-    void Write(QsoRecord&, std::string_view bytes) override { text.append(bytes); }
-    std::string text;
-  };
   std::optional<QsoRecord> ra, rb;  // made at each QSO's first frame
   StringOutput oa, ob;
   std::vector<std::string> lines;
