@@ -20,46 +20,45 @@ struct UiKitTest : ::testing::Test {
   UiKit kit;
 };
 
-TEST_F(UiKitTest, StandardDialog) {
-  FillPattern(kit.screen);
-  const Screen before = kit.screen;
-  kit.OpenDialog(20, 5, 30, 8, 0x70);
-  EXPECT_EQ(DumpText(kit.screen, 19, 4, 29, 7),
-            "╔═════════╗\n"
-            "║         ║\n"
-            "║         ║\n"
-            "╚═════════╝");
-  EXPECT_EQ(kit.screen.At(19, 4).attr, colors.WindowBorderColor);
-  EXPECT_EQ(kit.screen.At(20, 5).attr, 0x70);
-  EXPECT_EQ(kit.screen.At(30, 5).attr, 8);  // shadow
-  EXPECT_EQ(kit.screen.TextAttr(), colors.TextColor);
-  EXPECT_EQ(kit.screen.WindowLeft(), 20);
-  EXPECT_EQ(kit.screen.WindowTop(), 5);
-  EXPECT_EQ(kit.screen.WindowRight(), 28);
-  EXPECT_EQ(kit.screen.WindowBottom(), 6);
-  EXPECT_EQ(kit.windows.Depth(), 1u);
-  kit.CloseDialog();
-  EXPECT_EQ(kit.screen.Cells(), before.Cells());
-  EXPECT_EQ(kit.windows.Depth(), 0u);
-}
-
-TEST_F(UiKitTest, FramedWindowKeepsTheWholeBox) {
-  kit.OpenFramedWindow(20, 5, 30, 8);
-  EXPECT_EQ(DumpText(kit.screen, 19, 4, 29, 7),
-            "╔═════════╗\n"
-            "║         ║\n"
-            "║         ║\n"
-            "╚═════════╝");
-  EXPECT_EQ(kit.screen.At(19, 4).attr, colors.WindowBorderColor);
-  EXPECT_EQ(kit.screen.At(20, 5).attr, colors.TextColor);
-  EXPECT_EQ(kit.screen.TextAttr(), colors.TextColor);
-  EXPECT_EQ(kit.screen.WindowLeft(), 19);
-  EXPECT_EQ(kit.screen.WindowTop(), 4);
-  EXPECT_EQ(kit.screen.WindowRight(), 29);
-  EXPECT_EQ(kit.screen.WindowBottom(), 7);
-  EXPECT_EQ(kit.windows.Depth(), 1u);
-  kit.CloseDialog();
-  EXPECT_EQ(kit.windows.Depth(), 0u);
+TEST_F(UiKitTest, DialogAndFramedWindow) {
+  // Both draw the same framed box; the dialog's text window lies inside the
+  // frame, the framed window's is the whole box.
+  struct Row {
+    bool dialog;
+    uint8_t fill;
+    int left, top, right, bottom;  // the text window, 0-based
+    const char* note;
+  } rows[] = {
+      {true, 0x70, 20, 5, 28, 6, "dialog cleared in its own colour"},
+      {false, colors.TextColor, 19, 4, 29, 7, "framed window cleared in TextColor"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    FillPattern(kit.screen);
+    const Screen before = kit.screen;
+    if (r.dialog) {
+      kit.OpenDialog(20, 5, 30, 8, r.fill);
+    } else {
+      kit.OpenFramedWindow(20, 5, 30, 8);
+    }
+    EXPECT_EQ(DumpText(kit.screen, 19, 4, 29, 7),
+              "╔═════════╗\n"
+              "║         ║\n"
+              "║         ║\n"
+              "╚═════════╝");
+    EXPECT_EQ(kit.screen.At(19, 4).attr, colors.WindowBorderColor);
+    EXPECT_EQ(kit.screen.At(20, 5).attr, r.fill);
+    EXPECT_EQ(kit.screen.At(30, 5).attr, 8);  // shadow
+    EXPECT_EQ(kit.screen.TextAttr(), colors.TextColor);
+    EXPECT_EQ(kit.screen.WindowLeft(), r.left);
+    EXPECT_EQ(kit.screen.WindowTop(), r.top);
+    EXPECT_EQ(kit.screen.WindowRight(), r.right);
+    EXPECT_EQ(kit.screen.WindowBottom(), r.bottom);
+    EXPECT_EQ(kit.windows.Depth(), 1u);
+    kit.CloseDialog();
+    EXPECT_EQ(kit.screen.Cells(), before.Cells());
+    EXPECT_EQ(kit.windows.Depth(), 0u);
+  }
 }
 
 struct UiKitYesNoTest : UiKitTest {
