@@ -20,7 +20,7 @@ namespace {
 constexpr char kAsciiGlyphs[] = " oo*****" "*oooodd*" "><|!PS_|" "^v><L-^v" "^";
 static_assert(sizeof kAsciiGlyphs == 34);
 
-// Removes terminfo's padding specifications ("$<5>", "$<2*/>"): VELK never
+// Removes terminfo's padding delays ("$<5>", "$<2*/>"): VELK never
 // needs padding, and a terminal would show them.
 std::string StripPadding(std::string_view s) {
   std::string out;
