@@ -269,11 +269,13 @@ void Lister::FindInLister() {
   s.SetTextAttr(a);
   s.SetWindow(1, L, 80, L);
   s.GotoXY(col + 1, 1);
-  term_ = PString(ui_.console.ReadLine(PString::kCapacity));
+  // The term is kept upper-cased from here on: the lines drawn now stay on
+  // the screen when the search then moves by one line, so they must
+  // already show the term's occurrences in any case.
+  term_ = UpperCase(ui_.console.ReadLine(PString::kCapacity));
   s.SetWindow(1, 1, 80, L);
   s.SetTextAttr(ui_.colors.TextColor);
   DrawLister();
-  term_ = UpperCase(term_);
   SearchAgain();
 }
 

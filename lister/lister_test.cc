@@ -223,6 +223,25 @@ TEST(RunLister, FindGoesToTheFoundLineAndSearchAgainToTheNext) {
   EXPECT_EQ(Row(k.Shot(9), 0), " VELK V 1.50   78       liste: C:\\T.TXT eof");
 }
 
+TEST(RunLister, FindOneLineDownHighlightsTheLinesAlreadyShown) {
+  // Fault guarded: the lines a one-line shift keeps after F were drawn with
+  // the term as typed (lower case) and showed no highlight.
+  std::string text = "Treffer 0\r\nTreffer 1\r\nTreffer 2\r\n" + NumberedLines(97);
+  ListerRun run(text, {'f', 't', 'r', 'e', 'f', 'f', 'e', 'r', key::kEnter});
+  const Screen& s = run.kit.Shot(9);
+  const ColorScheme c;
+  EXPECT_EQ(run.lister.top(), 1);
+  EXPECT_EQ(TextRow(s, 1), " Treffer 1");
+  EXPECT_EQ(TextRow(s, 2), " Treffer 2");
+  for (int row : {1, 2}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(s.At(0, row).attr, c.TextColor);
+    EXPECT_EQ(s.At(1, row).attr, c.MarkedTextColor);
+    EXPECT_EQ(s.At(7, row).attr, c.MarkedTextColor);
+    EXPECT_EQ(s.At(8, row).attr, c.TextColor);
+  }
+}
+
 TEST(RunLister, EmptyTermFindsNothing) {
   struct Case {
     int lines;
