@@ -2,6 +2,7 @@
 // output files and their names.
 #include "code/code_extraction.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/program_end.h"
@@ -54,8 +55,12 @@ void CodeExtractor::StartBlock(const CodeDefinition& c, const PString* window) {
   s.WriteLn("Teil Nr.:" + FormatNumber(part).str());
   s.WriteLn("Teile Insgesammt:" + FormatNumber(total).str());
 
-  // The name from the mail becomes one plain file name inside CodePath.
-  const PString safe_name(SafeFileName(code_name));
+  // The name from the mail becomes one plain file name inside CodePath.  A
+  // "%" in it would be taken by the second template step as the place of
+  // the part number, so it becomes "_".
+  std::string plain = SafeFileName(code_name);
+  std::replace(plain.begin(), plain.end(), '%', '_');
+  const PString safe_name(plain);
   auto form = [&](const PString& tmpl_name) { return PString(SafeFileName(tmpl_name)); };
   const PString formed = CodeFileName(c, safe_name, part, total);
   if (safe_name.empty()) ui_.FatalMessage("kann Datei " + code_path.str() + formed.str() + " nicht anlegen!");

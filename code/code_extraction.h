@@ -15,8 +15,9 @@
 // MultiTemplate until a free name is found.
 //
 // The coded file's name comes from the mail, so it is reduced to one safe
-// file name (no separator, drive, "..", control character) before it forms
-// a path: every file written lies directly in CodePath.  A name that
+// file name (no separator, drive, "..", control character; a "%" becomes
+// "_" so that it cannot take the part number) before it forms a path:
+// every file written lies directly in CodePath.  A name that
 // reduces to nothing cannot be created, as a name the file system refuses.
 //
 // Output files are text: each line of the block followed by CR LF.

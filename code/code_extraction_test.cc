@@ -239,6 +239,8 @@ TEST(ExtractCodes, CodedNamesStayInsideTheCodePath) {
       {"C:\\AUTOEXEC.ZIP", "CAUTOEXEC.ZIP.001"},
       {"..\\..\\X.ZIP", "X.ZIP.001"},
       {"A\x07\x08" "B.ZIP", "AB.ZIP.001"},
+      // A "%" of the name took the part number: A001B.ZIP.%3d.
+      {"A%3dB.ZIP", "A_3dB.ZIP.001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
