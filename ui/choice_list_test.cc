@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/keys.h"
+#include "platform/renderer.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_test_support.h"
 
@@ -104,6 +105,23 @@ TEST_F(ChoiceListTest, MainMenuMovesWithoutScrollingAndHotKeyEnds) {
     EXPECT_EQ(screen().At(4, 7).attr, kMarked);
     EXPECT_EQ(screen().TextAttr(), kText);
   }
+}
+
+// On a terminal a key that changes nothing writes nothing, and one cursor
+// step of the widest menu costs little: the renderer gets the screens as
+// they stood before each key read.
+TEST_F(ChoiceListTest, CursorStepOnATerminalWritesLittle) {
+  Keys({key::kUp, key::kDown, key::kEsc});
+  EXPECT_EQ(Run(MenuGrid()), 0);
+  ASSERT_EQ(frames().size(), 3u);
+  Renderer renderer(TerminalCaps::Xterm(), [](std::string_view) {}, /*utf8=*/true);
+  renderer.SetTerminalSize(80, 25);
+  EXPECT_GT(renderer.Render(frames()[0]), 0u);
+  EXPECT_EQ(renderer.Render(frames()[1]), 0u) << "Up on the first item";
+  const size_t step = renderer.Render(frames()[2]);
+  std::printf("[ bytes    ] main menu cursor moved by one item: %zu\n", step);
+  EXPECT_GT(step, 0u);
+  EXPECT_LE(step, 200u);
 }
 
 // ---- yes/no: the kit's grid (YesNoGrid) at (10, 5) -------------------------
