@@ -268,7 +268,9 @@ void TextWriter::WriteLn(std::string_view bytes) {
 
 size_t TextWriter::BlockWrite(const void* bytes, size_t count) {
   if (fd_ < 0) {
-    Record(dos::kFileNotOpen);
+    // A block write to a text file not open for output reports 1, unlike
+    // Write (103).
+    Record(dos::kInvalidFunction);
     return 0;
   }
   const auto* p = static_cast<const char*>(bytes);

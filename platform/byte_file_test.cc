@@ -164,10 +164,11 @@ TEST_F(Files, TextWriterNotOpen) {
   w.Write("lost");
   EXPECT_EQ(w.error(), dos::kFileNotOpen);
   EXPECT_EQ(w.BlockWrite("abc", 3), 0u);
-  EXPECT_EQ(w.TakeError(), dos::kFileNotOpen);
+  EXPECT_EQ(w.TakeError(), dos::kFileNotOpen) << "the first error stays";
   EXPECT_EQ(w.error(), 0) << "taken";
+  // A block write records 1, as the block writer of text files always has.
   EXPECT_EQ(w.BlockWrite("abc", 3), 0u);
-  EXPECT_EQ(w.error(), dos::kFileNotOpen);
+  EXPECT_EQ(w.error(), dos::kInvalidFunction);
   w.TakeError();
   EXPECT_EQ(w.Close(), dos::kFileNotOpen);
 }

@@ -288,7 +288,7 @@ class ByteFile {
 /// A text file open for output: buffered, lines end with CR LF.  Errors
 /// are recorded like a DOS I/O result: the first one stays in error()
 /// until TakeError() reads and clears it.  Writing while not open records
-/// 103 ("file not open") and writes nothing.
+/// 103 ("file not open"; 1 for BlockWrite) and writes nothing.
 class TextWriter {
  public:
   static constexpr size_t kBufferSize = 4096;
@@ -309,7 +309,7 @@ class TextWriter {
   void Write(std::string_view bytes);
   void WriteLn(std::string_view bytes = {});
   /// Writes count bytes in order with the text written so far; returns the
-  /// number the system accepted.  Not open: records error 103, gives 0.
+  /// number the system accepted.  Not open: records error 1, gives 0.
   size_t BlockWrite(const void* bytes, size_t count);
   /// Flushes and closes; returns the first DOS error met (0 = ok; 103 when
   /// it was not open).

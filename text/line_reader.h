@@ -127,7 +127,8 @@ void ReadTextLine(ByteFile& file, PString& line);
 
 /// Writes count bytes into a text file open for output, after everything
 /// written to it so far; no line end is added.  Returns the number of bytes
-/// the system accepted (errors are recorded in the writer).
+/// the system accepted (errors are recorded in the writer: 1 when it is
+/// not open, the system's error number when a write fails).
 inline size_t TextBlockWrite(TextWriter& file, const void* bytes, uint16_t count) {
   return file.BlockWrite(bytes, count);
 }

@@ -353,7 +353,8 @@ TEST(TextBlockWrite, NotOpenWritesNothing) {
   TextWriter out;
   char bytes[3] = {'a', 'b', 'c'};
   EXPECT_EQ(TextBlockWrite(out, bytes, 3), 0u);
-  EXPECT_NE(out.error(), 0);
+  // Guards the error number: 1, not the 103 of an ordinary write.
+  EXPECT_EQ(out.error(), dos::kInvalidFunction);
 }
 
 }  // namespace
