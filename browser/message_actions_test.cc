@@ -271,6 +271,21 @@ TEST(MoveMessage, IntoAnotherBoard) {
   EXPECT_EQ(status.substr(status.size() - 4), "INFO");
 }
 
+TEST(MoveMessage, IntoANewBoardTypedAtEingabe) {
+  TwoBoards w({'m', key::kEnd, key::kEnter, 'n', 'e', 'u', key::kEnter, key::kEsc});
+  w.Open("ALLE");
+  EXPECT_NE(ScreenText(w.kit.Shot(3)).find("Zielrubrik"), std::string::npos);
+  EXPECT_FALSE(w.kit.HostExists("MAIL/ALLE/ALLE.001"));
+  EXPECT_EQ(w.kit.ReadHostFile("MAIL/NEU/NEU.001"), kOddMailCopied);
+  EXPECT_EQ(Marks(w.StoredIndex("NEU")), std::vector<std::string>{"NEU.001*"});
+  EXPECT_EQ(Marks(w.StoredIndex("ALLE")), std::vector<std::string>{"ALLE.002*"});
+  EXPECT_EQ(w.BoardNames(), (std::vector<std::string>{"ALLE", "INFO", "NEU"}));
+  EXPECT_EQ(w.store.list().Current().name, "NEU");
+  const std::string status = Row(w.kit.Shot(7), 0);
+  EXPECT_EQ(status.substr(status.size() - 3), "NEU");
+  EXPECT_NE(status.find("    1 Files"), std::string::npos);
+}
+
 TEST(MoveMessage, IntoItsOwnBoard) {
   TwoBoards w({'m', key::kEnter, key::kEsc});
   w.Open("ALLE");

@@ -236,13 +236,15 @@ TEST(RunMessageList, LowerCaseLettersActLikeCapitals) {
 }
 
 TEST(RunMessageList, RereadTheDirectory) {
-  // V rebuilds from the directory: the file the index did not know shows.
-  BrowserWorld w({'v'});
+  // V rebuilds from the directory: the file the index did not know shows;
+  // the sideways position stays.
+  BrowserWorld w({key::kRight, 'v'});
   w.FileMessages("ALLE", {testkit::TestMail("QQ1ABC", "Eins")});
   w.kit.WriteHostFile("MAIL/ALLE/ALLE.002", testkit::TestMail("QQ2ABC", "Zwei"));
   w.Open("ALLE");
   EXPECT_NE(Row(w.kit.Shot(0), 0).find("    1 Files"), std::string::npos);
-  EXPECT_NE(Row(w.kit.Shot(1), 0).find("    2 Files"), std::string::npos);
+  EXPECT_NE(Row(w.kit.Shot(2), 0).find("    2 Files"), std::string::npos);
+  EXPECT_EQ(Row(w.kit.Shot(2), 0).substr(0, 23), " VELK V 1.50    1+ 10  ");
   EXPECT_EQ(w.StoredIndex("ALLE").size(), 2u);
 }
 
@@ -278,8 +280,9 @@ TEST(RunMessageList, CursorStepRedrawsOnlyTwoRowsAndTheStatus) {
     EXPECT_GE(changed, 161);
     EXPECT_LE(changed, 162);
     EXPECT_TRUE(k.MovesAt(i + 1).empty());
-    // What the terminal gets: the two rows and a few control bytes.
-    EXPECT_LE(testkit::RenderedBytes(a, b), 2 * 80 + 50u);
+    // What the terminal gets: the two rows and a few control bytes, within
+    // the 200 bytes a step may cost over a slow link.
+    EXPECT_LE(testkit::RenderedBytes(a, b, k.MovesAt(i + 1)), 200u);
   }
 }
 
