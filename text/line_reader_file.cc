@@ -32,7 +32,7 @@ LineReader::LineReader(ByteFile& file)
       buf_(new char[kBufferSize]),
       pos_(file.Position()) {
   size_ = source_->Size();
-  if (size_ < 0) ReadFailure(file.error());
+  if (size_ < 0) ReadFailure(file.IsOpen() ? file.error() : dos::kFileNotOpen);
 }
 
 // ---- unbuffered ----------------------------------------------------------------------

@@ -332,6 +332,14 @@ TEST(LineReader, ReadingAClosedFileIsARunTimeError) {
     EXPECT_EQ(end.kind, EndKind::kRunTimeError);
     EXPECT_EQ(end.error_number, dos::kFileNotOpen);
   }
+  // The buffered reader says the same (it reported 100, a read error).
+  try {
+    LineReader reader(file);
+    FAIL() << "no error";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.kind, EndKind::kRunTimeError);
+    EXPECT_EQ(end.error_number, dos::kFileNotOpen);
+  }
 }
 
 TEST(TextBlockWrite, KeepsTheOrderOfWrites) {
