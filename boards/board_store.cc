@@ -141,6 +141,8 @@ void BoardStore::SaveBoardList() {
 
 void BoardStore::RemoveBoard(int i) {
   if (i < 1 || i > list_.count()) return;
+  // A board made again under this name starts from an empty directory.
+  taken_.erase(list_.at(i).name.str());
   list_.RemoveBoard(i);
   ui_.heap.Give(kBoardEntryBytes);
   board_bytes_held_ -= kBoardEntryBytes;
@@ -328,7 +330,10 @@ void BoardStore::ReleaseIndexRecords() {
 void BoardStore::AddIndexRecord(const IndexRecord& r) {
   index_.records.push_back(r);
   index_.count = static_cast<int>(index_.records.size());
-  index_.total_size += r.size;
+  // Sizes from a damaged file may be anything: the sum wraps, as the 32-bit
+  // total always has, instead of overflowing.
+  index_.total_size = static_cast<int32_t>(static_cast<uint32_t>(index_.total_size) +
+                                           static_cast<uint32_t>(r.size));
   if (r.mark == 1) ++index_.marked_count;
 }
 

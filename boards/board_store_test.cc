@@ -204,6 +204,20 @@ TEST(NewMessagePath, ForgottenNumbersAreFoundAgain) {
   EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.001");
 }
 
+// A board the browser removed and a mail made again in the same run: the
+// numbers remembered for the old directory no longer count.
+TEST(NewMessagePath, ABoardMadeAgainStartsAtOne) {
+  StoreWorld w;
+  w.store.LoadBoardList();
+  PString p = w.store.NewMessagePath("ALLE");
+  TextWriter out;
+  ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
+  ASSERT_EQ(out.Close(), 0);
+  std::filesystem::remove_all(w.dir.Host("MAIL/ALLE"));
+  w.store.RemoveBoard(w.store.FindBoard("ALLE"));
+  EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.001");
+}
+
 TEST(NewMessagePath, HostileBoardNamesNeverLeaveGenPath) {
   StoreWorld w;
   w.store.LoadBoardList();
@@ -379,6 +393,19 @@ TEST(LoadIndex, OverlongLengthsAreClamped) {
   EXPECT_EQ(w.store.index().records[0].call.size(), 6u);
   EXPECT_EQ(w.store.index().records[0].subject.size(), 80u);
   EXPECT_EQ(w.store.index().records[0].file_name.size(), 12u);
+}
+
+// Sizes of a damaged file: the 32-bit total wraps instead of overflowing.
+TEST(LoadIndex, HugeSizesWrapTheTotal) {
+  IndexWorld w;
+  IndexRecord r;
+  r.file_name = "ALLE.001";
+  r.size = 0x7FFFFFFF;
+  w.dir.MakeDir("MAIL/ALLE");
+  w.dir.Write("INDEX/ALLE.Dir", EncodeIndexFile(std::vector<IndexRecord>{r, r, r}));
+  w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
+  EXPECT_EQ(w.store.index().count, 3);
+  EXPECT_EQ(w.store.index().total_size, 0x7FFFFFFD);
 }
 
 TEST(LoadIndex, MissingFileRebuildsFromTheDirectory) {

@@ -152,6 +152,26 @@ TEST(ExtractCapture, PromptsOfAHeaderEndOnlyItsMails) {
             CrLf(With(With(With(kMail1, "QQ0GATE>"), "kein Prompt hier"), "")));
 }
 
+// A header's own prompt of mode 1: it ends that BBS's mail and frees the
+// next header printed on the prompt's line; before any of its mails it is
+// not in force.
+TEST(ExtractCapture, ModeOnePromptOfAHeaderFreesTheNextHeader) {
+  FilingWorld w;
+  w.definitions.HeaderTable[1].Prompts = {{1, "QQ0GATE> %[^~]"}};
+  // Whole as a header only once the prompt's rest stands on its line.
+  std::vector<std::string> c = {"QQ0GATE> From: QQ1ZZZ", "To: SAT@QQ0GATE", "Subject: x",
+                                "Date: 940101"};
+  c.insert(c.end(), kMail2.begin(), kMail2.end());
+  c.push_back("QQ0GATE> From: QQ4GHI");
+  c.insert(c.end(), kMail3.begin() + 1, kMail3.end());
+  w.Capture("G.TXT", c);
+  w.store.LoadBoardList();
+  w.filing.ExtractCapture("C:\\CAPTURES\\G.TXT");
+  EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.001"), CrLf(kMail2));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), CrLf(With(kMail3, "")));
+  EXPECT_EQ(w.dir.List("MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"}));
+}
+
 TEST(ExtractCapture, HeaderRecognisedOnItsFirstLineFromLinesFurtherDown) {
   FilingWorld w;
   HeaderDefinition late = testing_world::MailgateHeader();
