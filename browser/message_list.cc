@@ -113,7 +113,7 @@ void MessageList::DrawListStatus() {
   const int L = Lines();
   const IndexTable& t = table();
   const uint8_t a = ui_.colors.StatusColor;
-  std::string line = " VELK V 1.50 " + RightAligned(cursor_ + 1, 4);
+  std::string line = " " + std::string(kProgramTitle) + " " + RightAligned(cursor_ + 1, 4);
   if (column() == 1) {
     line += "      ";
   } else {

@@ -206,7 +206,7 @@ void Lister::DrawListerLine(int row, const std::string& line) {
 void Lister::DrawTitle() {
   Screen& s = ui_.screen;
   const uint8_t a = ui_.colors.StatusColor;
-  std::string t = " VELK V 1.50 " + RightAligned(top_ + 1, 4);
+  std::string t = " " + std::string(kProgramTitle) + " " + RightAligned(top_ + 1, 4);
   if (column_ == 1) {
     t += "       liste: ";
   } else {

@@ -10,8 +10,6 @@ namespace velk {
 
 namespace {
 
-const PString kYesNo[2] = {PString("Ja"), PString("Nein")};
-
 // The set names as choice-list items.
 const std::array<PString, kCharacterSetCount>& SetNames() {
   static const std::array<PString, kCharacterSetCount> names = [] {
@@ -33,20 +31,6 @@ ChoiceGrid SetGrid(int x, int y) {
   g.count = kCharacterSetCount;
   g.items = SetNames();
   g.hot_keys = kCharacterSetHotKeys;
-  return g;
-}
-
-ChoiceGrid QuestionGrid() {
-  ChoiceGrid g;
-  g.x = 47;
-  g.y = 15;
-  g.columns = 2;
-  g.rows = 1;
-  g.width = 4;
-  g.gap = 1;
-  g.count = 2;
-  g.items = kYesNo;
-  g.hot_keys = "JN";
   return g;
 }
 
@@ -131,7 +115,7 @@ void ConvertUmlauts(UiKit& ui, const FileSystem& fs, const PString& path) {
   WriteAt(s, 25, 15, "Start Konvertierung?");
   const ChoiceGrid sources = SetGrid(5, 5);
   const ChoiceGrid targets = SetGrid(30, 5);
-  const ChoiceGrid question = QuestionGrid();
+  const ChoiceGrid question = YesNoGrid(47, 15);
   ui.DrawChoiceList(sources);
   ui.DrawChoiceList(targets);
   ui.DrawChoiceList(question);
