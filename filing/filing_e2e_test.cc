@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boards/board_list.h"
+#include "boards/index_record.h"
 #include "boards/store_test_world.h"
 #include "tests/pty_harness.h"
 
@@ -122,6 +123,29 @@ TEST(FilingEndToEnd, SingleMessageDialog) {
   BoardList expected;
   expected.entries = {{"TECHNIK", 1}};
   EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/VELK.RUB"), EncodeBoardFile(expected));
+
+  // Without a call: the example's VELK-A definition still reads the date
+  // and gives no sender.
+  dir.Write("drive-c/NOTIZ.TXT", "Dritte Zeile\r\n");
+  PtySession q(o);
+  ASSERT_TRUE(q.Started()) << q.error();
+  ASSERT_TRUE(q.WaitIdle());
+  q.Type("technik\r");
+  ASSERT_TRUE(q.WaitIdle());
+  q.Type("\r");
+  ASSERT_TRUE(q.WaitIdle());
+  q.Type("ohne Call\r");
+  ASSERT_TRUE(q.WaitExit());
+  const std::string second = dir.Read("drive-c/MAIL/TECHNIK/TECHNIK.002");
+  const std::string date = second.substr(13, 8);
+  std::vector<IndexRecord> records = DecodeIndexFile(dir.Read("drive-c/VELK/INDEX/TECHNIK.Dir"), 10);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].call, "QQ9ZZ");
+  EXPECT_EQ(records[0].date.str(), date);
+  EXPECT_EQ(records[0].subject, "Notiz vom Treffen");
+  EXPECT_EQ(records[1].call, "");
+  EXPECT_EQ(records[1].date.str(), date);
+  EXPECT_EQ(records[1].subject, "ohne Call");
 }
 
 }  // namespace
