@@ -216,12 +216,12 @@ int main(int argc, char** argv) {
   size_t csplit_files = 0;
   const fs::path pieces = root / "csplit";
   if (!only_in_process) {
-  wc = velk::bench::WcSeconds(capture);
-  fs::create_directories(pieces);
-  csplit = RunShell("csplit -s -z -n 5 -f '" + (pieces / "x").string() + "' '" + capture +
-                                 "' '/^QQ[0-9][A-Z]* > \\|^From: \\|^QQ0PBX> Msg #/' '{*}'");
-  for (const auto& e : fs::directory_iterator(pieces)) csplit_files += e.is_regular_file();
-  fs::remove_all(pieces);
+    wc = velk::bench::WcSeconds(capture);
+    fs::create_directories(pieces);
+    csplit = RunShell("csplit -s -z -n 5 -f '" + (pieces / "x").string() + "' '" + capture +
+                      "' '/^QQ[0-9][A-Z]* > \\|^From: \\|^QQ0PBX> Msg #/' '{*}'");
+    for (const auto& e : fs::directory_iterator(pieces)) csplit_files += e.is_regular_file();
+    fs::remove_all(pieces);
   }
 
   // The whole program, headless.
