@@ -73,9 +73,14 @@ void CodeExtractor::StartBlock(const CodeDefinition& c, const PString* window) {
       PString next = c.MultiTemplate;
       FormatOne(next, safe_name);
       FormatOne(next, FormatNumber(counter));
+      const PString tried = file_name;
       file_name = form(next);
       s.WriteLn("Datei schon vorhanden... incrmentiere");
       s.WriteLn("Dateiname:" + code_path.str() + file_name.str());
+      // A template without a place for the counter gives the taken name
+      // again and again: no free name can come, and the existing file is
+      // not to be overwritten.
+      if (file_name == tried) ui_.FatalMessage("kann Datei " + code_path.str() + file_name.str() + " nicht anlegen!");
     }
   }
   const std::string path = code_path.str() + file_name.str();

@@ -12,7 +12,9 @@
 // taking the coded file's name and its second the part number ("%s.%3d"
 // gives TEST.002 for part 2 of TEST).  With Increment 1 an existing file is
 // never overwritten: a counter takes the part number's place in
-// MultiTemplate until a free name is found.
+// MultiTemplate until a free name is found; a MultiTemplate that gives the
+// same name whatever the counter cannot find one, and that block's file
+// cannot be created.
 //
 // The coded file's name comes from the mail, so it is reduced to one safe
 // file name (no separator, drive, "..", control character; a "%" becomes

@@ -287,6 +287,21 @@ TEST(ExtractCodes, FatalEnds) {
     EXPECT_EQ(end.text, "kann Datei C:\\CODE\\TEST.001 nicht anlegen!");
   }
   {
+    // Fault guarded: the counter loop never ended on a template without a
+    // place for the counter.
+    SCOPED_TRACE("Increment 1, the taken name and a template without a counter");
+    CodeDefinition uu = Uuencode();
+    uu.Increment = 1;
+    uu.MultiTemplate = "%s.UUE";
+    CodeRun run({uu});
+    run.kit.WriteHostFile("CODE/prog.UUE", "alt\r\n");
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Lines({"begin 644 prog.zip", "M1", "end"}));
+    const ProgramEnd end = ExtractExpectingEnd(run, "ALLE.001");
+    EXPECT_EQ(end.kind, EndKind::kFatal);
+    EXPECT_EQ(end.text, "kann Datei C:\\CODE\\prog.UUE nicht anlegen!");
+    EXPECT_EQ(run.Out("prog.UUE"), "alt\r\n");
+  }
+  {
     SCOPED_TRACE("no message file");
     CodeRun run({SevenPlus()});
     const ProgramEnd end = ExtractExpectingEnd(run, "ALLE.009");
