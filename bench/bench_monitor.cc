@@ -49,11 +49,15 @@ class Rng {
 constexpr int kConnections = 75;  // two QSOs each
 
 std::string Call(int i, bool station) {
-  std::string c = "QQ" + std::to_string(i % 10);
+  std::string c = "QQ";
+  c += std::to_string(i % 10);
   c += static_cast<char>('A' + i / 10 % 26);
   c += static_cast<char>('A' + i % 26);
   c += station ? "B" : "U";
-  if (i % 7 == 0) c += "-" + std::to_string(i % 15 + 1);
+  if (i % 7 == 0) {
+    c += '-';
+    c += std::to_string(i % 15 + 1);
+  }
   return c;
 }
 
@@ -202,14 +206,14 @@ int main(int /*argc*/, char** argv) {
   const std::string velk = VelkBinary(argv[0]);
   if (!velk.empty() && fs::exists(velk)) {
     std::ofstream(root / "VELK.CFG", std::ios::binary)
-        << "MYCALL = QQ9ZZZ\r\nQSOPATH = C:\\QSO\\\r\nMOUSE = OFF\r\nBEEP = OFF\r\n";
+        << "MYCALL \"QQ9ZZZ\"\r\nQSOPATH \"C:\\QSO\\\"\r\nMOUSE \"OFF\"\r\nBEEP \"OFF\"\r\n";
     const std::string cmd = "VELK_HOME='" + root.string() + "' VELK_DRIVE_C='" + root.string() +
                             "' '" + velk + "' M 'C:\\CAP\\BENCH.MON' < /dev/null > /dev/null 2>&1";
     const double s = BestSeconds([&] { return std::system(cmd.c_str()) == 0; },
                                  [&] { EmptyDirectory(qso); });
     const size_t files = CountFiles(qso);
     if (files == 0) {
-      std::printf("%-34s made no QSO file (M not connected in this binary?)\n", "velk M (process, headless)");
+      std::printf("%-34s made no QSO file in QSO/\n", "velk M (process, headless)");
     } else {
       report("velk M (process, headless)", s, awk_s);
       std::printf("%-34s %zu files\n", "", files);
