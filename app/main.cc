@@ -20,6 +20,7 @@
 #include "platform/headless_backend.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
+#include "platform/terminal_backend.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 
@@ -82,12 +83,16 @@ int main(int argc, char** argv) {
       report_io.out = [](std::string_view bytes) { WriteOut(stdout, bytes); };
       report_io.utf8 = utf8;
       if (terminal) {
-        // The terminal is given back before the report: the key is read
-        // from standard input as it then is.
-        report_io.wait_key = [&backend_env] {
-          HeadlessOptions o;
-          o.utf8 = backend_env.utf8;
-          HeadlessBackend(o).WaitKey();
+        // The terminal is given back before the report: its one key is
+        // read in raw mode for the moment of the wait, so any key will do.
+        report_io.wait_key = [&con, &backend_env] {
+          RawKeyOptions o;
+          o.idle_marker = backend_env.idle_marker;
+          o.esc_delay_ms = backend_env.esc_delay_ms;
+          if (const auto* t = dynamic_cast<const TerminalBackend*>(&con.backend())) {
+            o.bytes_read_before = t->BytesRead();
+          }
+          WaitOneKeyRaw(o);
         };
       }
       report = std::make_unique<ErrorReport>(fs, report_io);

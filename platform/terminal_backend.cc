@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace velk {
 namespace {
@@ -413,6 +414,96 @@ void TerminalBackend::Restore() {
   Deactivate();
   RemoveSignals();
   restored_ = true;
+}
+
+int WaitOneKeyRaw(const RawKeyOptions& options) {
+  const int fd = options.in_fd;
+  struct termios saved {};
+  if (::tcgetattr(fd, &saved) != 0) return -1;
+
+  // The end signals are held back except inside ppoll, so one that comes
+  // between the flag's test and the wait still ends the wait.
+  sigset_t end_set;
+  sigset_t old_mask;
+  sigemptyset(&end_set);
+  for (int sig : kEndSignals) sigaddset(&end_set, sig);
+  ::sigprocmask(SIG_BLOCK, &end_set, &old_mask);
+  struct sigaction old_actions[std::size(kEndSignals)];
+  g_end_signal = 0;
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = &OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(kEndSignals[i], &sa, &old_actions[i]);
+  }
+  sigset_t wait_mask = old_mask;
+  for (int sig : kEndSignals) sigdelset(&wait_mask, sig);
+
+  struct termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(fd, TCSANOW, &raw);
+
+  if (options.idle_marker) {
+    struct winsize ws {};
+    int cols = 80;
+    int rows = 24;
+    if (::ioctl(options.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      cols = ws.ws_col;
+      rows = ws.ws_row;
+    }
+    char marker[96];
+    const int n = std::snprintf(marker, sizeof marker, kIdleMarkerFormat,
+                                static_cast<long long>(options.bytes_read_before), cols, rows);
+    if (n > 0) (void)!::write(options.out_fd, marker, static_cast<size_t>(n));
+  }
+
+  int key = -1;
+  for (;;) {
+    if (g_end_signal) break;
+    struct pollfd p {fd, POLLIN, 0};
+    const int r = ::ppoll(&p, 1, nullptr, &wait_mask);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      unsigned char c = 0;
+      const ssize_t n = ::read(fd, &c, 1);
+      if (n == 1) {
+        key = c;
+      } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        continue;
+      }
+      break;
+    }
+  }
+
+  // The rest of the key (an escape sequence or a UTF-8 character may come
+  // in pieces) and what was typed ahead must not reach the shell.
+  if (key >= 0) {
+    const int wait_ms = (key == 0x1B || key >= 0xC0) ? options.esc_delay_ms : 0;
+    size_t drained = 0;
+    for (;;) {
+      struct pollfd p {fd, POLLIN, 0};
+      if (::poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) break;
+      char buf[256];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      drained += static_cast<size_t>(n);
+      if (drained >= 4096) break;
+    }
+  }
+
+  ::tcsetattr(fd, TCSANOW, &saved);
+  // A signal held back meanwhile is taken by the own handler, then the
+  // handlers from before come back.
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) ::sigaction(kEndSignals[i], &old_actions[i], nullptr);
+  g_end_signal = 0;
+  return key;
 }
 
 }  // namespace velk

@@ -64,6 +64,27 @@ bool TerminalUsable(const char* term);
 /// declares mouse support (kmous) or an xterm-like TERM.
 bool MouseAvailableFor(std::string_view term, bool kmous, bool gpm_running);
 
+/// What WaitOneKeyRaw works with.
+struct RawKeyOptions {
+  int in_fd = 0;
+  int out_fd = 1;
+  /// Write the idle marker (TerminalOptions::idle_marker) before waiting.
+  bool idle_marker = false;
+  /// Input bytes the program read before (the marker counts on from here).
+  int64_t bytes_read_before = 0;
+  /// How long the rest of an escape sequence or UTF-8 character may take.
+  int esc_delay_ms = 50;
+};
+
+/// Waits for one key on a terminal that has been given back (cooked mode),
+/// as the run-time error report's "[TASTE]" asks: raw mode only for the
+/// wait (no echo, no line editing, Ctrl-C a key like any other), one key
+/// read, the rest of its escape sequence or UTF-8 character and whatever
+/// else was typed ahead drained, the line settings put back exactly.
+/// SIGTERM, SIGHUP and SIGINT end the wait.  Returns the key's first byte,
+/// or -1 (end of input, an end signal, an input that is no terminal).
+int WaitOneKeyRaw(const RawKeyOptions& options);
+
 class TerminalBackend : public ConsoleBackend {
  public:
   /// Makes the back end, or gives nullptr and a message (CP437) saying why

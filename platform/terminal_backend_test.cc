@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/keys.h"
 #include "tests/pty_harness.h"
@@ -430,6 +431,91 @@ TEST(TerminalBackend, DestructorRestores) {
   EXPECT_FALSE(vt.AltScreen());
   EXPECT_FALSE(vt.Mode(1003));
   EXPECT_EQ(run.written.find("<termios not restored>"), std::string::npos);
+}
+
+// The one key of the run-time error report, on a terminal in cooked mode:
+// typed once the wait has begun (its idle marker is out).
+int TypeDuringTheWait(Pty& pty, const std::string& typed) {
+  RawKeyOptions o;
+  o.in_fd = pty.slave;
+  o.out_fd = pty.slave;
+  o.idle_marker = true;
+  std::thread typist([&pty, typed] {
+    pty.ReadUntil([&] { return pty.written.find(velk::testing::kIdleMarkerPrefix) != std::string::npos; });
+    pty.Type(typed);
+  });
+  const int key = WaitOneKeyRaw(o);
+  typist.join();
+  return key;
+}
+
+TEST(WaitOneKeyRaw, OneKeyInRawModeThenTheLineSettingsBack) {
+  struct Row {
+    const char* typed;
+    int key;
+    const char* note;
+  };
+  for (const Row& r : {Row{"x", 'x', "a plain key, no Enter needed"}, Row{"\x1b[A", 0x1B, "an arrow, drained whole"},
+                       Row{"\xC3\xA4", 0xC3, "an umlaut, drained whole"}, Row{"\x03", 3, "Ctrl-C is a key"},
+                       Row{"yz", 'y', "what was typed ahead is dropped"}}) {
+    SCOPED_TRACE(r.note);
+    Pty pty;
+    EXPECT_EQ(TypeDuringTheWait(pty, r.typed), r.key);
+    EXPECT_TRUE(pty.TermiosAsAtStart());
+    ::fcntl(pty.slave, F_SETFL, ::fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
+    char c;
+    EXPECT_EQ(::read(pty.slave, &c, 1), -1) << "nothing left for the shell";
+    pty.ReadAvailable(0);
+    EXPECT_EQ(pty.written.find(r.typed), std::string::npos) << "no echo";
+  }
+}
+
+TEST(WaitOneKeyRaw, IdleMarkerAndTheEndsOfTheWait) {
+  // The marker counts on from the bytes read before; closing the terminal
+  // ends the wait (its line settings are gone with it).
+  {
+    Pty pty(90, 30);
+    RawKeyOptions o;
+    o.in_fd = pty.slave;
+    o.out_fd = pty.slave;
+    o.idle_marker = true;
+    o.bytes_read_before = 5;
+    std::thread closer([&pty] {
+      const std::string marker = std::string(velk::testing::kIdleMarkerPrefix) + "5 90 30";
+      pty.ReadUntil([&] { return pty.written.find(marker) != std::string::npos; });
+      ::close(pty.master);
+      pty.master = -1;
+    });
+    EXPECT_EQ(WaitOneKeyRaw(o), -1);
+    closer.join();
+  }
+  // An end signal ends it; the handlers from before are back afterwards.
+  {
+    Pty pty;
+    RawKeyOptions o;
+    o.in_fd = pty.slave;
+    o.out_fd = pty.slave;
+    o.idle_marker = true;
+    const pthread_t waiter = ::pthread_self();
+    std::thread signaller([&pty, waiter] {
+      pty.ReadUntil([&] { return pty.written.find(velk::testing::kIdleMarkerPrefix) != std::string::npos; });
+      ::pthread_kill(waiter, SIGTERM);
+    });
+    EXPECT_EQ(WaitOneKeyRaw(o), -1);
+    signaller.join();
+    EXPECT_TRUE(pty.TermiosAsAtStart());
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+  // No terminal: no wait.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  RawKeyOptions o;
+  o.in_fd = fds[0];
+  EXPECT_EQ(WaitOneKeyRaw(o), -1);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 }  // namespace
