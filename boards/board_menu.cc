@@ -134,7 +134,10 @@ void BoardMenu::RunBoardMenu(const std::function<void()>& on_enter_board,
     if (list.count() == 0) {
       list.current = 0;
       if (on_tab) on_tab();
-      return;
+      // The main menu may have filed the first boards: they are shown;
+      // with still none the menu ends.
+      if (list.count() == 0) return;
+      continue;
     }
     bool enter = false;
     for (;;) {

@@ -196,6 +196,21 @@ TEST(BoardMenu, WithoutBoardsTheMainMenuOpensAtOnce) {
   EXPECT_EQ(w.backend->presents_, 0);  // no key was read
 }
 
+TEST(BoardMenu, BoardsFiledFromTheFirstMainMenuAreShown) {
+  MenuWorld w({}, {key::kEsc});
+  RunBoardMenu(
+      w.store, w.ui, [] {},
+      [&] {
+        ++w.tabs;
+        w.store.NewMessagePath("ALLE");  // filing from the main menu
+      });
+  EXPECT_EQ(w.tabs, 1) << "Esc in the board menu, not a second main menu";
+  EXPECT_EQ(w.Text(0, 0, 33), " VELK V 1.50" + std::string(11, ' ') + "1 Rubriken");
+  EXPECT_EQ(w.Text(4, 2, 4), "ALLE");
+  EXPECT_EQ(w.Attr(4, 2), w.colors.MarkedTextColor);
+  EXPECT_EQ(w.backend->presents_, 1);  // the menu read its key
+}
+
 TEST(BoardMenu, MoreBoardsThanLinesMoveByWholeRows) {
   std::vector<std::string> boards;
   for (int i = 0; i < 200; ++i) boards.push_back("B" + std::to_string(1000 + i));
