@@ -226,7 +226,22 @@ std::string Renderer::AttrString(int from, int to) const {
       add((fg >= 8 ? 90 : 30) + AnsiColor(fg));
     }
   }
-  if (bg != old_bg) add((bg >= 8 ? 100 : 40) + AnsiColor(bg));
+  if (bg != old_bg) {
+    if (caps_.bright_via_bold) {
+      // The Linux console takes 100-107 as 40-47; its blink attribute is
+      // the background's bright bit, shown as a bright background.
+      const bool bright = bg >= 8;
+      const bool was_bright = old_bg >= 8;
+      if (fresh) {
+        if (bright) add(5);
+      } else if (bright != was_bright) {
+        add(bright ? 5 : 25);
+      }
+      add(40 + AnsiColor(bg));
+    } else {
+      add((bg >= 8 ? 100 : 40) + AnsiColor(bg));
+    }
+  }
   return "\x1b[" + p + "m";
 }
 
@@ -346,8 +361,10 @@ void Renderer::ApplyMoves(const Screen& screen, const std::vector<RowMove>& move
   }
 }
 
-// Blank runs at least this long are erased (ECH/EL) instead of written.
-constexpr int kEraseRun = 8;
+// Blank runs at least this long are erased instead of written: inside a
+// row (ECH, and a cursor move after it) and at the row's end (EL).
+constexpr int kEraseRun = 10;
+constexpr int kEraseToEndRun = 4;
 
 size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves) {
   out_.clear();
@@ -438,10 +455,11 @@ size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves)
       if ((want & 255) == ' ' && caps_.bce && !caps_.ech.empty()) {
         int k = 1;
         while (c + k < term_cols_ && target(r, c + k) == want) ++k;
-        if (k >= kEraseRun) {
+        const bool to_end = c + k == term_cols_ && !caps_.el.empty();
+        if (k >= (to_end ? kEraseToEndRun : kEraseRun)) {
           MoveTo(r, c);
           SetAttr(want >> 8);
-          if (c + k == term_cols_ && !caps_.el.empty()) {
+          if (to_end) {
             out_ += caps_.el;
           } else {
             out_ += Param(caps_.ech, k);
