@@ -153,7 +153,10 @@ class CaptureSplitter {
     const Settings& settings = kit_.settings;
     const PString from(ScanPatternView(line, "fm %s"), kCallCapacity);
     const PString to(ScanPatternView(line, "fm %s to %s"), kCallCapacity);
-    if (settings.ExcludeMyCall &&
+    // An empty MyCall names no call; as a pattern it would match every call
+    // and leave every frame out (and DeleteM would then delete the capture
+    // with nothing written from it), so it excludes nothing.
+    if (settings.ExcludeMyCall && !settings.MyCall.empty() &&
         (Matched(ScanPattern(from, settings.MyCall, settings.MyCall)) ||
          Matched(ScanPattern(to, settings.MyCall, settings.MyCall)))) {
       return;

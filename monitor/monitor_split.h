@@ -18,7 +18,8 @@
 //     character is its sequence number (not a digit: 0).  RR, RNR, SABM,
 //     UA, UI and other headers start nothing, so their text is dropped.
 //   - with ExcludeMyCall, I frames from or to a call that MyCall, used as a
-//     pattern, matches are left out (MyCall QQ0ZZ leaves out QQ0ZZ-3 too).
+//     pattern, matches are left out (MyCall QQ0ZZ leaves out QQ0ZZ-3 too);
+//     an empty MyCall leaves nothing out.
 //
 // A capture holds at most 200 QSOs; the 201st ends the program with the
 // fatal message "Maximal 200 QSOs", as does a heap too small for another

@@ -218,6 +218,16 @@ TEST_F(MonitorSplitTest, ExcludeMyCallUsesItAsAPattern) {
   settings.ExcludeMyCall = false;
   Split(lines);
   EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ1ABC.1", "QQ2XYZ.1", "QQ6BBB.1"}));
+
+  // An empty MyCall (option /MYCALL alone) leaves nothing out; as an empty
+  // pattern it used to match every call, so no file came and DeleteM
+  // deleted the capture.
+  fs::remove_all(root / "QSO");
+  fs::create_directory(root / "QSO");
+  settings.ExcludeMyCall = true;
+  settings.MyCall = "";
+  Split(lines);
+  EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ1ABC.1", "QQ2XYZ.1", "QQ6BBB.1"}));
 }
 
 TEST_F(MonitorSplitTest, ExistingFilesGetTheNextNumberAndStayUnchanged) {
