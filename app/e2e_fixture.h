@@ -1,0 +1,156 @@
+// End-to-end tests of velk in a real pseudo-terminal (tests/pty_harness.h):
+// one sandboxed installation per test.
+//
+// Everything velk could touch lies in the test's own temporary directory:
+// VELK_HOME=<tmp>/velk (VELK.CFG), drive C = <tmp>/c (so RUN-TIME.ERR goes
+// to <tmp>/c, never to the real root), HOME=<tmp>/home and
+// XDG_CONFIG_HOME=<tmp>/home/.config (no user's configuration is found),
+// TERM=xterm-256color, LANG=C.UTF-8; the program runs in drive C's root.
+//
+//   VELK_E2E_NEED_BINARY();
+//   Installation inst;
+//   inst.UseExampleConfig();
+//   PtySession p(inst.Options({"X", "C:\\CAPTURES\\*.TXT"}));
+//   ASSERT_TRUE(Idle(p));
+//   Keys(p, {"Right", "Space"});
+//   Keys(p, {"Esc"});
+//   ASSERT_TRUE(p.WaitExit());
+//   EXPECT_RESTORED(p);
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/test_sandbox.h"
+#include "tests/pty_harness.h"
+
+namespace velk::e2e {
+
+namespace fs = std::filesystem;
+using velk::testing::PtyOptions;
+using velk::testing::PtySession;
+
+#define VELK_E2E_NEED_BINARY() \
+  if (!::velk::testing::PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary"
+
+/// The terminal is as before the program ran (the reason when not).
+#define EXPECT_RESTORED(session)                                   \
+  do {                                                             \
+    std::string why_not_restored;                                  \
+    EXPECT_TRUE((session).TerminalRestored(&why_not_restored)) << why_not_restored; \
+  } while (0)
+
+/// The example installation of the source tree.
+inline fs::path ExamplesDir() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }
+
+inline std::string ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+/// The colours of an installation without a COLORS block.
+inline const ColorScheme kColors{};
+
+class Installation {
+ public:
+  Installation() {
+    tree_.Dir("velk");
+    tree_.Dir("c");
+    tree_.Dir("home/.config");
+  }
+
+  const std::string& root() const { return tree_.path(); }
+  /// Host path of a name below drive C ("MAIL/ALLE").
+  std::string C(const std::string& rel = "") const { return tree_.At("c/" + rel); }
+
+  void WriteConfig(const std::string& text) const { tree_.File("velk/VELK.CFG", text); }
+  /// The example VELK.CFG with each (from, to) replaced once, and the
+  /// directories it names made on drive C.
+  void UseExampleConfig(std::initializer_list<std::pair<std::string, std::string>> edits = {}) const {
+    std::string cfg = ReadHostFile(ExamplesDir() / "VELK.CFG");
+    for (const auto& [from, to] : edits) {
+      const size_t at = cfg.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) cfg.replace(at, from.size(), to);
+    }
+    WriteConfig(cfg);
+    for (const char* d : {"MAIL", "VELK/INDEX", "QSO", "CODE"}) tree_.Dir("c/" + std::string(d));
+  }
+  /// Copies examples/<from> to <to> on drive C.
+  void CopyExample(const std::string& from, const std::string& to) const {
+    WriteC(to, ReadHostFile(ExamplesDir() / from));
+  }
+  void MakeDirC(const std::string& rel) const { tree_.Dir("c/" + rel); }
+  void WriteC(const std::string& rel, const std::string& bytes) const { tree_.File("c/" + rel, bytes); }
+  std::string ReadC(const std::string& rel) const { return tree_.Read("c/" + rel); }
+  bool ExistsC(const std::string& rel) const { return tree_.Exists("c/" + rel); }
+  /// The names in a directory of drive C, sorted.
+  std::vector<std::string> ListC(const std::string& rel = "") const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(C(rel), ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  /// Permission bits of a file on drive C (-1 when there is none).
+  int ModeC(const std::string& rel) const {
+    struct stat st {};
+    return ::stat(C(rel).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  }
+
+  PtyOptions Options(std::vector<std::string> args = {}, int rows = 25, int columns = 80) const {
+    PtyOptions o;
+    o.args = std::move(args);
+    o.env = {{"VELK_HOME", tree_.At("velk")},
+             {"VELK_DRIVE_C", C()},
+             {"HOME", tree_.At("home")},
+             {"XDG_CONFIG_HOME", tree_.At("home/.config")},
+             {"TERM", "xterm-256color"},
+             {"LANG", "C.UTF-8"}};
+    o.cwd = C();
+    o.rows = rows;
+    o.columns = columns;
+    return o;
+  }
+
+ private:
+  velk::testing::TempTree tree_;
+};
+
+/// Waits until velk waits for a key, having read all that was typed.
+inline bool Idle(PtySession& p) { return p.WaitIdle(); }
+
+/// Types named keys (PtySession::KeyBytes names, "Space", or one
+/// character as itself), each followed by a wait for idle.
+inline void Keys(PtySession& p, std::initializer_list<std::string_view> keys) {
+  for (std::string_view k : keys) {
+    if (k == "Space") {
+      p.Type(" ");
+    } else if (k.size() == 1) {
+      p.Type(k);
+    } else {
+      p.TypeKey(k);
+    }
+    ASSERT_TRUE(p.WaitIdle()) << "after " << k << ":\n" << p.ScreenText();
+  }
+}
+
+/// The text of n cells of one row from column col (0-based), UTF-8.
+inline std::string Cells(const PtySession& p, int col, int row, int n) {
+  return p.terminal().Text(col, row, col + n - 1, row);
+}
+
+}  // namespace velk::e2e
