@@ -30,8 +30,7 @@ void Modules::RunMainMenu() {
   a.AddSingleMessage = [this](const PString& name) { filing_.AddSingleMessage(name); };
   a.ExtractCapture = [this](const PString& name) {
     // Always under the own call, also after an XC run from this menu.
-    filing_.SetExtractionCall(config_.settings.MyCall);
-    scanner_.SetCallMacro(config_.settings.MyCall);
+    filing_.SetExtractionCall(config_.settings.MyCall);  // sets the call macro too
     filing_.ExtractCapture(name);
   };
   a.FileCapturesWithCall = [this](const PString& name) { filing_.FileCapturesWithCall(name); };

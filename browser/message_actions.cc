@@ -151,6 +151,8 @@ void MessageList::DeleteEntry(const PString& path, int board, int position) {
   IndexTable& t = table();
   if (position < 0 || position >= t.count) return;
   if (int err = velk::DeleteFile(fs_, path.view()); err != 0) RunTimeError(err);
+  // The number is free again: a later copy into this board may take it.
+  store_.ForgetTakenNumbers();
   const IndexRecord& r = t.records[static_cast<size_t>(position)];
   t.total_size -= r.size;
   if (r.mark == 1) --t.marked_count;
