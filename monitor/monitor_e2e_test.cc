@@ -43,7 +43,7 @@ std::string BigCapture(size_t bytes) {
   return s;
 }
 
-TEST(MonitorEndToEnd, WindowSpinnerAndMovingBarThenTheQsoFiles) {
+TEST(MonitorInATerminal, WindowSpinnerAndMovingBarThenTheQsoFiles) {
   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
   if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
   velk::testing::TempTree tree;
