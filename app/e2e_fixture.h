@@ -153,4 +153,12 @@ inline std::string Cells(const PtySession& p, int col, int row, int n) {
   return p.terminal().Text(col, row, col + n - 1, row);
 }
 
+/// The cells at col, row as wide as `expected` (UTF-8), for
+/// EXPECT_EQ(CellsAs(p, col, row, text), text).
+inline std::string CellsAs(const PtySession& p, int col, int row, std::string_view expected) {
+  int n = 0;
+  for (unsigned char c : expected) n += (c & 0xC0) != 0x80;
+  return Cells(p, col, row, n);
+}
+
 }  // namespace velk::e2e
