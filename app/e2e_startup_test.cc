@@ -210,6 +210,7 @@ TEST(StartupEndToEnd, ResizeInTheMiddleOfADialog) {
     p.Resize(rows, cols);
     ASSERT_TRUE(Idle(p));
     EXPECT_TRUE(p.terminal().Contains(" Dateiauswahl ")) << p.ScreenText();
+    EXPECT_EQ(p.terminal().Contains("Terminal zu klein"), rows < 25) << p.ScreenText();
   }
   Keys(p, {"Right"});  // the dialog still works
   Keys(p, {"Esc"});
