@@ -16,11 +16,12 @@
 //   127, which a terminal would take as controls, as ASCII look-alikes).
 // - Colours: the 16 DOS colours map to the 16 ANSI colours by colour, not by
 //   number (DOS blue 1 is ANSI blue 4, DOS red 4 is ANSI red 1, DOS brown 6
-//   is ANSI yellow 3 ...); foregrounds 8-15 are written as 90-97 (on the
-//   Linux console as bold with 30-37, the form that console knows), and
+//   is ANSI yellow 3 ...); foregrounds 8-15 are written as 90-97, and
 //   backgrounds 8-15 as the bright backgrounds 100-107, never as blinking.
-//   The Linux console shows 100-107 as the normal background colour; VELK
-//   accepts that rather than abusing the blink attribute.
+//   The Linux console takes 100-107 as the normal background colours:
+//   there a bright foreground is written as bold with 30-37, and a bright
+//   background as blink with 40-47, which that console shows as the bright
+//   background (its blink attribute is the background's bright bit).
 // - Row moves that the screen recorded (Screen::TakeRowMoves) are done with
 //   the terminal's scroll region (or by deleting and inserting a line) when
 //   a whole-width region moved, so that scrolling one line costs a few bytes
@@ -63,7 +64,8 @@ struct TerminalCaps {
   bool am = true;     // writing the last column wraps
   bool xenl = true;   // ... but only with the next character
   bool bce = false;   // erasing fills with the current background
-  /// Bright foregrounds are bold 30-37 (the Linux console).
+  /// Bright foregrounds are bold 30-37 and bright backgrounds blink 40-47
+  /// (the Linux console).
   bool bright_via_bold = false;
   /// The terminal declares mouse support (kmous).
   bool kmous = false;

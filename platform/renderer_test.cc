@@ -8,6 +8,8 @@
 #include "platform/cp437.h"
 #include "tests/pty_harness.h"
 
+#include <vterm.h>
+
 namespace velk {
 namespace {
 
@@ -92,6 +94,33 @@ bool HasSgr(const std::string& bytes, int n) {
     if (p == n) return true;
   }
   return false;
+}
+
+// The attribute plane as the Linux console shows the bytes: bold is the
+// bright foreground and blink the bright background.  libvterm keeps both
+// as attributes of their own, so they are read from its cells here.
+std::string LinuxConsoleAttrs(const std::string& bytes, int cols, int rows) {
+  VTerm* vt = vterm_new(rows, cols);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, bytes.data(), bytes.size());
+  auto dos = [](const VTermColor& col, bool bright, int fallback) {
+    if (!VTERM_COLOR_IS_INDEXED(&col)) return fallback;
+    return AnsiColor(col.indexed.idx & 7) + ((bright || col.indexed.idx >= 8) ? 8 : 0);
+  };
+  Screen out(cols, rows);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+      const int fg = dos(cell.fg, cell.attrs.bold, 7);
+      const int bg = dos(cell.bg, cell.attrs.blink, 0);
+      out.Put(c, r, ' ', static_cast<uint8_t>((bg << 4) | fg));
+    }
+  }
+  vterm_free(vt);
+  return DumpAttrs(out, 0, 0, cols - 1, rows - 1);
 }
 
 void ExpectShows(const VirtualTerminal& vt, const Screen& s) {
@@ -233,7 +262,43 @@ TEST(Renderer, EveryAttributeComesBackThroughATerminal) {
     // is seen in both directions.
     for (int a = 0; a < 256; ++a) s.Put(a % 80, 4 + a / 80, 'y', static_cast<uint8_t>((a * 7) % 256));
     rig.Frame(s);
-    ExpectShows(rig.vt, s);
+    if (linux_console) {
+      EXPECT_EQ(rig.vt.Text(0, 0, 79, 24), DumpText(s, 0, 0, 79, 24));
+      EXPECT_EQ(LinuxConsoleAttrs(rig.last, 80, 25), DumpAttrs(s, 0, 0, 79, 24));
+    } else {
+      ExpectShows(rig.vt, s);
+    }
+  }
+}
+
+// Bright backgrounds on the Linux console: blink with 40-47, which it shows
+// as the bright background (it would take 100-107 as the normal colours).
+TEST(Renderer, LinuxConsoleBrightBackgroundIsBlink) {
+  TerminalCaps caps = TerminalCaps::Xterm();
+  caps.bright_via_bold = true;
+  struct {
+    uint8_t first, second;
+    std::vector<int> second_params;  // the change from the first cell
+    const char* note;
+  } rows[] = {
+      {0x07, 0xC7, {5, 41}, "bright red background on"},
+      {0xC7, 0x47, {25, 41}, "and off again"},
+      {0x9F, 0xCF, {41}, "bright to bright: only the colour"},
+      {0x17, 0x1F, {1, 37}, "bright foreground: bold"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.note);
+    Rig rig(caps);
+    Screen s(80, 25);
+    s.Put(0, 0, 'a', r.first);
+    s.Put(1, 0, 'b', r.second);
+    rig.Frame(s);
+    const size_t a = rig.last.find('a');
+    const size_t b = rig.last.find('b');
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_EQ(SgrParams(rig.last.substr(a, b - a)), r.second_params);
+    EXPECT_FALSE(HasSgr(rig.last, 101)) << "no 100-107 on the Linux console";
   }
 }
 
