@@ -371,13 +371,19 @@ ChildRun RunInChild(const std::function<void(TerminalBackend&)>& body) {
     ::_exit(0);
   }
   VirtualTerminal vt(25, 80);
+  // Until the child has ended (the slave stays open here, so the master
+  // sees no end of file), 5 s at most.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (;;) {
     struct pollfd p {master, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) break;
     char buf[65536];
-    ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    run.written.append(buf, static_cast<size_t>(n));
+    ssize_t n = 0;
+    if (::poll(&p, 1, 20) > 0) {
+      n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      run.written.append(buf, static_cast<size_t>(n));
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       run.status = status;
