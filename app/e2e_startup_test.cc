@@ -87,6 +87,19 @@ TEST(StartupEndToEnd, RunTimeErrorReportForAMissingConfiguration) {
   EXPECT_RESTORED(p);
 }
 
+TEST(StartupEndToEnd, SigtermWhileTheReportWaits) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  PtySession p(inst.Options());
+  ASSERT_TRUE(Idle(p));
+  ASSERT_TRUE(p.terminal().Contains("[TASTE]"));
+  p.Signal(SIGTERM);
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.TermSignal(), 0);
+  EXPECT_EQ(p.ExitCode(), 2);
+  EXPECT_RESTORED(p);
+}
+
 // An installation with boards for the screens below.
 void BoardsInstallation(const Installation& inst, std::initializer_list<std::pair<std::string, std::string>> edits = {}) {
   inst.UseExampleConfig(edits);
