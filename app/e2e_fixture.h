@@ -161,4 +161,17 @@ inline std::string CellsAs(const PtySession& p, int col, int row, std::string_vi
   return Cells(p, col, row, n);
 }
 
+/// Whether `utf8` was on the screen at some moment of the program's
+/// output (replayed in small pieces: a window that opens and closes
+/// between two reads of the harness is seen too).
+inline bool SeenInOutput(const PtySession& p, std::string_view utf8) {
+  velk::testing::VirtualTerminal vt(p.terminal().Rows(), p.terminal().Columns());
+  const std::string& out = p.Output();
+  for (size_t at = 0; at < out.size(); at += 64) {
+    vt.Feed(std::string_view(out).substr(at, 64));
+    if (vt.Contains(utf8)) return true;
+  }
+  return false;
+}
+
 }  // namespace velk::e2e

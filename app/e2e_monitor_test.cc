@@ -7,19 +7,6 @@
 namespace velk::e2e {
 namespace {
 
-// Whether `utf8` was on the screen at some moment of the program's output
-// (replayed in small pieces: a window that opens and closes between two
-// reads of the harness is seen too).
-bool SeenInOutput(const PtySession& p, std::string_view utf8) {
-  velk::testing::VirtualTerminal vt(p.terminal().Rows(), p.terminal().Columns());
-  const std::string& out = p.Output();
-  for (size_t at = 0; at < out.size(); at += 64) {
-    vt.Feed(std::string_view(out).substr(at, 64));
-    if (vt.Contains(utf8)) return true;
-  }
-  return false;
-}
-
 TEST(MonitorEndToEnd, ExampleCapturesIntoQsoFiles) {
   VELK_E2E_NEED_BINARY();
   Installation inst;

@@ -64,6 +64,19 @@ TEST(StartupEndToEnd, FatalMessageBoxThenTheTerminalBack) {
   EXPECT_TRUE(p.terminal().Contains(text)) << "repeated on the normal screen";
 }
 
+// With /QUIT no box waits for a key (here A's notice for a file that
+// cannot be opened).
+TEST(StartupEndToEnd, QuitLetsNoBoxWait) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  PtySession p(inst.Options({"A", "C:\\FEHLT.TXT", "/QUIT"}));
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_EQ(p.IdleMarkers(), 0) << "no key was waited for";
+  EXPECT_RESTORED(p);
+}
+
 TEST(StartupEndToEnd, RunTimeErrorReportForAMissingConfiguration) {
   VELK_E2E_NEED_BINARY();
   Installation inst;  // no VELK.CFG anywhere it is looked for
