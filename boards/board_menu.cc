@@ -5,6 +5,7 @@
 
 #include "platform/keys.h"
 #include "text/strings.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 namespace {
@@ -51,7 +52,7 @@ bool BoardMenu::ShowRowOf(int i) {
   first_row_ = first;
   Screen& s = ui_.screen;
   for (int line = kFirstBoardLine; line < kFirstBoardLine + BoardRows(); ++line) {
-    for (int col = 0; col < s.Columns(); ++col) s.Put(col, line - 1, ' ', ui_.colors.TextColor);
+    ClearRow(s, 0, line - 1, ui_.colors.TextColor);
   }
   DrawAllBoards();
   return true;
@@ -104,8 +105,7 @@ void BoardMenu::DrawScreen() {
   s.SetTextAttr(c.TextColor);
   s.ClrScr();
 
-  std::string count = FormatNumber(store_.list().count()).str();
-  if (count.size() < 5) count.insert(0, 5 - count.size(), ' ');
+  const std::string count = RightAligned(store_.list().count(), 5);
   s.SetTextAttr(c.StatusColor);
   s.GotoXY(1, 1);
   s.Write(std::string(" ") + kBoardMenuTitle + "       " + count + " Rubriken");

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "platform/process.h"
 #include "text/strings.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 
@@ -16,32 +17,10 @@ namespace {
 
 constexpr int kShownChars = 79;
 
-// n right-aligned in w characters (longer numbers are not cut).
-std::string RightAligned(int64_t n, size_t w) {
-  std::string s = std::to_string(n);
-  if (s.size() < w) s.insert(0, w - s.size(), ' ');
-  return s;
-}
-
 std::string Padded(std::string_view s, size_t w) {
   std::string out(s.substr(0, std::min(s.size(), w)));
   out.resize(w, ' ');
   return out;
-}
-
-// Writes text into row (0-based) from column col in attr, cut at the
-// screen's right edge; gives the column after it.
-int PutRow(Screen& s, int col, int row, std::string_view text, uint8_t attr) {
-  for (char c : text) {
-    if (col >= s.Columns()) break;
-    s.Put(col, row, static_cast<uint8_t>(c), attr);
-    ++col;
-  }
-  return col;
-}
-
-void ClearRow(Screen& s, int col, int row, uint8_t attr) {
-  for (; col < s.Columns(); ++col) s.Put(col, row, ' ', attr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/strings.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 
@@ -17,16 +18,6 @@ const PString kEmptyLine;
 
 const PString& WindowLine(const PString* window, int offset) {
   return (offset >= 0 && offset < kWindowLines) ? window[offset] : kEmptyLine;
-}
-
-// Writes text on row y of the current text window from column x, cut
-// before the window's last column (the frame's corner stays).
-void PutOnFrame(Screen& s, int x, int y, std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int col = x + static_cast<int>(i);
-    if (col >= s.WindowWidth()) break;
-    s.Put(s.WindowLeft() + col - 1, s.WindowTop() + y - 1, static_cast<uint8_t>(text[i]), s.TextAttr());
-  }
 }
 
 }  // namespace

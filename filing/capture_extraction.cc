@@ -7,6 +7,7 @@
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/strings.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 namespace {
@@ -74,14 +75,6 @@ bool Fits(const Scanner& scanner, const QuickPattern& q, const PString& text, PS
   if (!Matched(r)) return false;
   if (result != nullptr) *result = r;
   return true;
-}
-
-// Writes text on the current row from the cursor on, without letting it
-// wrap onto the next row (a frame's title line).
-void WriteClipped(Screen& screen, std::string_view text) {
-  int room = screen.WindowWidth() - screen.WhereX();  // keep the last cell
-  if (room < 0) room = 0;
-  screen.Write(text.substr(0, static_cast<size_t>(room)));
 }
 
 }  // namespace

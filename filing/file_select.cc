@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "text/strings.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 
@@ -117,7 +118,7 @@ PString SelectFile(UiKit& ui, FileSystem& fs) {
     heading.Append(" Eintr\x84ge  ");
     heading.Append(std::to_string(total));
     heading.Append(" Bytes");
-    ui.screen.Write(heading.view().substr(0, static_cast<size_t>(std::max(0, ui.screen.WindowWidth() - 2))));
+    WriteClipped(ui.screen, heading.view());
 
     ChoiceGrid grid;
     grid.x = 2;

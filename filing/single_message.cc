@@ -3,18 +3,12 @@
 #include "filing/filing.h"
 #include "text/line_reader.h"
 #include "text/strings.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 namespace {
 
 constexpr size_t kPreviewWidth = 74;
-
-// Writes text on the current row from the cursor on, without wrapping.
-void WriteOnRow(Screen& screen, std::string_view text) {
-  int room = screen.WindowWidth() - screen.WhereX();  // keep the last cell
-  if (room < 0) room = 0;
-  screen.Write(text.substr(0, static_cast<size_t>(room)));
-}
 
 }  // namespace
 
@@ -29,7 +23,7 @@ void Filing::AddSingleMessage(const PString& source_file) {
   screen.SetTextAttr(colors.TextColor);
   ui_.windows.DrawFrame();
   screen.GotoXY(5, 1);
-  WriteOnRow(screen, (PString(" Nachricht Hinzuf\x81gen : ") + source_file.view() + " ").view());
+  WriteClipped(screen, (PString(" Nachricht Hinzuf\x81gen : ") + source_file.view() + " ").view());
 
   screen.SetWindow(4, 5, 77, m - 4);
   screen.ClrScr();
@@ -84,9 +78,9 @@ void Filing::AddSingleMessage(const PString& source_file) {
   screen.ClrEol();
   screen.SetTextAttr(colors.TextColor);
   screen.GotoXY(1, h - 3);
-  WriteOnRow(screen, header.view());
+  WriteClipped(screen, header.view());
   screen.GotoXY(1, h - 1);
-  WriteOnRow(screen, description.view());
+  WriteClipped(screen, description.view());
 
   const PString path = store_.NewMessagePath(board.view());
   TextWriter out;

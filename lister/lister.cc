@@ -8,6 +8,7 @@
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/strings.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 
@@ -16,28 +17,6 @@ namespace {
 constexpr uint8_t kTriangle = 16;
 constexpr uint8_t kBarChar = 186;
 constexpr int kShownChars = 78;  // characters of a line shown after the blank
-
-// n right-aligned in w characters (longer numbers are not cut).
-std::string RightAligned(int64_t n, size_t w) {
-  std::string s = std::to_string(n);
-  if (s.size() < w) s.insert(0, w - s.size(), ' ');
-  return s;
-}
-
-// Writes text into row (0-based) from column col (0-based) in attr, cut at
-// the screen's right edge; gives the column after the text.
-int PutRow(Screen& s, int col, int row, std::string_view text, uint8_t attr) {
-  for (char c : text) {
-    if (col >= s.Columns()) break;
-    s.Put(col, row, static_cast<uint8_t>(c), attr);
-    ++col;
-  }
-  return col;
-}
-
-void ClearRow(Screen& s, int col, int row, uint8_t attr) {
-  for (; col < s.Columns(); ++col) s.Put(col, row, ' ', attr);
-}
 
 }  // namespace
 

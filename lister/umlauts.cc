@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/program_end.h"
+#include "ui/screen_text.h"
 
 namespace velk {
 
@@ -32,19 +33,6 @@ ChoiceGrid SetGrid(int x, int y) {
   g.items = SetNames();
   g.hot_keys = kCharacterSetHotKeys;
   return g;
-}
-
-// Writes text at cell (x, y) of the current text window in the current
-// attribute, cut at the window's right edge: a long path never wraps into
-// the frame or scrolls the dialog.
-void PutInWindow(Screen& s, int x, int y, std::string_view text) {
-  if (y < 1 || y > s.WindowHeight()) return;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int col = x + static_cast<int>(i);
-    if (col < 1) continue;
-    if (col > s.WindowWidth()) break;
-    s.Put(s.WindowLeft() + col - 1, s.WindowTop() + y - 1, static_cast<uint8_t>(text[i]), s.TextAttr());
-  }
 }
 
 void WriteAt(Screen& s, int x, int y, std::string_view text) {
@@ -121,6 +109,7 @@ void ConvertUmlauts(UiKit& ui, const FileSystem& fs, const PString& path) {
   ui.DrawChoiceList(question);
   WriteAt(s, 5, 1, " Umlautkonvertierung ");
   const int column = std::max(1, (68 - static_cast<int>(path.size())) / 2);
+  // Put, not written: a long path never wraps or scrolls the dialog.
   PutInWindow(s, column, 17, std::string(" ") + path.str() + " ");
 
   for (;;) {
