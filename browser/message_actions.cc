@@ -42,16 +42,6 @@ std::vector<std::string> ExternalArguments(const FileSystem& fs, std::string_vie
   return args;
 }
 
-void MessageList::OpenDialog(int x1, int y1, int x2, int y2) {
-  Screen& s = ui_.screen;
-  ui_.windows.OpenWindow(x1, y1, x2, y2);
-  s.SetTextAttr(ui_.colors.TextColor);
-  s.ClrScr();
-  s.SetTextAttr(ui_.colors.WindowBorderColor);
-  ui_.windows.DrawFrame();
-  s.SetTextAttr(ui_.colors.TextColor);
-}
-
 void MessageList::WriteAt(int x, int y, std::string_view text) {
   ui_.screen.GotoXY(x, y);
   ui_.screen.Write(text);
@@ -62,7 +52,7 @@ bool MessageList::AskYesNo(int x, int y) { return ui_.YesNoChoice(x, y) == 1; }
 // ---- the menu ---------------------------------------------------------------------
 
 void MessageList::ActionMenu() {
-  OpenDialog(40, 3, 75, 18);
+  ui_.OpenFramedWindow(40, 3, 75, 18);
   ChoiceGrid g;
   g.x = 3;
   g.y = 3;
@@ -126,7 +116,7 @@ void MessageList::ActionMenu() {
 // ---- delete -----------------------------------------------------------------------
 
 void MessageList::ConfirmDelete(const PString& path) {
-  OpenDialog(10, 8, 70, 15);
+  ui_.OpenFramedWindow(10, 8, 70, 15);
   ui_.screen.SetWindow(11, 9, 69, 14);
   WriteAt(4, 3, path);
   WriteAt(5, 5, "Diese Datei l\x94schen?");
@@ -185,7 +175,7 @@ void MessageList::DeleteEntry(const PString& path, int board, int position) {
 // ---- keyword search -----------------------------------------------------------------
 
 void MessageList::KeywordSearch() {
-  OpenDialog(10, 8, 70, 15);
+  ui_.OpenFramedWindow(10, 8, 70, 15);
   ui_.screen.SetWindow(11, 9, 69, 14);
   WriteAt(3, 3, "Suchbegriff");
   WriteAt(3, 5, ">");
@@ -221,7 +211,7 @@ void MessageList::RunExternal(const PString& program, const PString& path, std::
 }
 
 void MessageList::PrintMessage(const PString& path) {
-  OpenDialog(10, 8, 70, 16);
+  ui_.OpenFramedWindow(10, 8, 70, 16);
   ui_.screen.SetWindow(11, 9, 69, 15);
   WriteAt(5, 2, "Datei");
   WriteAt(4, 4, path);
@@ -250,7 +240,7 @@ bool MessageList::ChooseTarget(bool move, PString& target) {
   for (const BoardEntry& e : boards.entries) items.push_back(e.name);
   items.push_back(PString("<Eingabe>"));
   const int L = Lines();
-  OpenDialog(10, 8, 70, L - 5);
+  ui_.OpenFramedWindow(10, 8, 70, L - 5);
   WriteAt(3, 3, "Datei");
   WriteAt(4, 4, MessagePath(cursor_));
   WriteAt(3, 5, move ? "umbewegen nach Rubrik:" : "kopieren nach Rubrik:");
@@ -267,7 +257,7 @@ bool MessageList::ChooseTarget(bool move, PString& target) {
   const int chosen = ui_.ChoiceList(g);
   if (chosen <= 0) return false;
   if (chosen == g.count) {
-    OpenDialog(30, 10, 50, 17);
+    ui_.OpenFramedWindow(30, 10, 50, 17);
     WriteAt(3, 3, "Zielrubrik");
     WriteAt(3, 5, ">");
     target = PString(ui_.console.ReadLine(PString::kCapacity));

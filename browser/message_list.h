@@ -124,7 +124,6 @@ class MessageList {
   const IndexTable& table() const { return store_.index(); }
   void DrawRow(int p, int line, uint8_t attr);
   uint8_t RowAttr(const IndexRecord& r, bool under_cursor) const;
-  void OpenDialog(int x1, int y1, int x2, int y2);
   void WriteAt(int x, int y, std::string_view text);
   bool AskYesNo(int x, int y);
   // The shared dialog of copy and move: the target board's name, or

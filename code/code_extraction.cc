@@ -85,12 +85,7 @@ void CodeExtractor::ExtractCodes(const PString& message_file) {
   if (message_file.empty()) return;
   Screen& s = ui_.screen;
   const int max_y = ui_.windows.ScreenMaxY();
-  ui_.windows.OpenWindow(10, 8, 70, max_y - 8);
-  s.SetTextAttr(ui_.colors.TextColor);
-  s.ClrScr();
-  s.SetTextAttr(ui_.colors.WindowBorderColor);
-  ui_.windows.DrawFrame();
-  s.SetTextAttr(ui_.colors.TextColor);
+  ui_.OpenFramedWindow(10, 8, 70, max_y - 8);
 
   ByteFile file;
   if (file.Open(fs_, message_file, ByteFile::Mode::kRead) != 0) {

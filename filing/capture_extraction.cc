@@ -85,12 +85,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   const ColorScheme& colors = ui_.colors;
   const int bottom = ui_.windows.ScreenMaxY() - 8;  // B, 1-based
 
-  ui_.windows.OpenWindow(10, 8, 70, bottom);
-  screen.SetTextAttr(colors.TextColor);
-  screen.ClrScr();
-  screen.SetTextAttr(colors.WindowBorderColor);
-  ui_.windows.DrawFrame();
-  screen.SetTextAttr(colors.TextColor);
+  ui_.OpenFramedWindow(10, 8, 70, bottom);
 
   ByteFile capture;
   if (capture.Open(fs_, capture_file.view(), ByteFile::Mode::kRead) != 0) {

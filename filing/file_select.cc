@@ -102,12 +102,7 @@ PString SelectFile(UiKit& ui, FileSystem& fs) {
     for (const SelectEntry& e : entries) items.push_back(e.item);
 
     const int rows = SelectWindowBottom(static_cast<int>(entries.size()), ui.windows.ScreenMaxY());
-    ui.windows.OpenWindow(3, 3, 78, rows);
-    ui.screen.SetTextAttr(ui.colors.TextColor);
-    ui.screen.ClrScr();
-    ui.screen.SetTextAttr(ui.colors.WindowBorderColor);
-    ui.windows.DrawFrame();
-    ui.screen.SetTextAttr(ui.colors.TextColor);
+    ui.OpenFramedWindow(3, 3, 78, rows);
     ui.screen.GotoXY(5, 1);
     ui.screen.Write(" Dateiauswahl ");
     ui.screen.GotoXY(2, 2);
@@ -145,12 +140,7 @@ PString SelectFile(UiKit& ui, FileSystem& fs) {
       case SelectEntry::Kind::kFile:
         return PString(fs.ExpandName(e.name));
       case SelectEntry::Kind::kInput: {
-        ui.windows.OpenWindow(10, 6, 65, 8);
-        ui.screen.SetTextAttr(ui.colors.TextColor);
-        ui.screen.ClrScr();
-        ui.screen.SetTextAttr(ui.colors.WindowBorderColor);
-        ui.windows.DrawFrame();
-        ui.screen.SetTextAttr(ui.colors.TextColor);
+        ui.OpenFramedWindow(10, 6, 65, 8);
         ui.screen.GotoXY(5, 1);
         ui.screen.Write(" Dateiauswahl - Eingabe ");
         ui.screen.SetWindow(12, 7, 63, 7);

@@ -21,9 +21,8 @@ const std::array<PString, 6> kItems = {
 }  // namespace
 
 void AboutBox(UiKit& ui) {
-  ui.OpenDialog(10, 8, 70, 20);
   // The title goes at column 20, row 3 of the whole box.
-  ui.screen.SetWindow(10, 8, 70, 20);
+  ui.OpenFramedWindow(10, 8, 70, 20);
   ui.screen.GotoXY(20, 3);
   ui.screen.Write(kProgramTitle);
   ui.ReadKeyCode();

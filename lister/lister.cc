@@ -275,12 +275,7 @@ void Lister::SearchAgain() {
 void Lister::ShowListerKeys() {
   Screen& s = ui_.screen;
   const int L = Lines();
-  ui_.windows.OpenWindow(2, 2, 78, L - 3);
-  s.SetTextAttr(ui_.colors.TextColor);
-  s.ClrScr();
-  s.SetTextAttr(ui_.colors.WindowBorderColor);
-  ui_.windows.DrawFrame();
-  s.SetTextAttr(ui_.colors.TextColor);
+  ui_.OpenFramedWindow(2, 2, 78, L - 3);
   s.GotoXY(5, 1);
   s.Write(" Tastenbelegung: ");
   s.SetWindow(3, 3, 77, L - 4);

@@ -91,12 +91,7 @@ std::vector<size_t> ConvertFileUmlauts(const FileSystem& fs, std::string_view pa
 
 void ConvertUmlauts(UiKit& ui, const FileSystem& fs, const PString& path) {
   Screen& s = ui.screen;
-  ui.windows.OpenWindow(5, 4, 75, 20);
-  s.SetTextAttr(ui.colors.TextColor);
-  s.ClrScr();
-  s.SetTextAttr(ui.colors.WindowBorderColor);
-  ui.windows.DrawFrame();
-  s.SetTextAttr(ui.colors.TextColor);
+  ui.OpenFramedWindow(5, 4, 75, 20);
 
   WriteAt(s, 5, 3, "Eingabedatei");
   WriteAt(s, 30, 3, "Ausgabedatei");
