@@ -108,7 +108,7 @@ void BoardMenu::DrawScreen() {
   const std::string count = RightAligned(store_.list().count(), 5);
   s.SetTextAttr(c.StatusColor);
   s.GotoXY(1, 1);
-  s.Write(std::string(" ") + kBoardMenuTitle + "       " + count + " Rubriken");
+  s.Write(" " + std::string(kProgramTitle) + "       " + count + " Rubriken");
   s.ClrEol();
   s.GotoXY(1, lines);
   s.ClrEol();

@@ -4,7 +4,7 @@
 // Ctrl-A and Ctrl-U mark and unmark, a letter or digit jumps to the first
 // board beginning with it, Esc leaves.
 //
-// Layout on a screen of L lines: line 1 the status line (" VELK V 1.50",
+// Layout on a screen of L lines: line 1 the status line (a blank and kProgramTitle,
 // seven blanks, the number of boards in five places, " Rubriken"), line L an
 // empty status line, board i at column 5 + 15 * ((i - 1) mod 5) of line
 // 3 + (i - 1) div 5, its name padded to 12.  Colours: TextColor /
@@ -22,8 +22,6 @@
 #include "ui/ui_kit.h"
 
 namespace velk {
-
-inline constexpr const char* kBoardMenuTitle = "VELK V 1.50";
 
 class BoardMenu {
  public:
