@@ -16,7 +16,7 @@ using testing_world::StoreWorld;
 
 struct MenuWorld : StoreWorld {
   MenuWorld(std::vector<std::string> boards, std::vector<int> keys) : StoreWorld(int64_t{1} << 30, keys) {
-    for (const auto& b : boards) dir.MakeDir("MAIL/" + b);
+    for (const auto& b : boards) dir.Dir("MAIL/" + b);
     store.LoadBoardList();
     store.SortBoardList();
     console.screen().SetTextMode(3, 25);

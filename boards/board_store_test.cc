@@ -11,6 +11,7 @@ namespace velk {
 namespace {
 
 using testing_world::FatalText;
+using testing_world::ListNames;
 using testing_world::RunTimeErrorOf;
 using testing_world::StoreWorld;
 
@@ -36,8 +37,8 @@ std::string Names(const BoardList& l) {
 
 TEST(LoadBoardList, EmptyGenPathAndSaveDeletesTheOverviewFile) {
   StoreWorld w;
-  w.dir.Write("INDEX/VELK.RUB", std::string("\x04" "ALLE\0\0\0\0\x01", 10));
-  w.dir.Write("MAIL/PLAIN", "not a board");
+  w.dir.File("INDEX/VELK.RUB", std::string("\x04" "ALLE\0\0\0\0\x01", 10));
+  w.dir.File("MAIL/PLAIN", "not a board");
   w.store.LoadBoardList();
   EXPECT_EQ(w.store.list().count(), 0);
   EXPECT_EQ(w.store.list().current, 0);
@@ -49,11 +50,11 @@ TEST(LoadBoardList, EmptyGenPathAndSaveDeletesTheOverviewFile) {
 TEST(LoadBoardList, DirectoriesOfBoardNameFormWithTheirMarks) {
   StoreWorld w;
   for (const char* d : {"SAT", "ALLE", "test", "TOOLONGNAME", "A.B", ".HIDDEN", "A B"}) {
-    w.dir.MakeDir(std::string("MAIL/") + d);
+    w.dir.Dir(std::string("MAIL/") + d);
   }
   BoardList stored;
   stored.entries = {{"GONE", 1}, {"ALLE", 1}, {"SAT", 0}};
-  w.dir.Write("INDEX/VELK.RUB", EncodeBoardFile(stored) + "xyz");
+  w.dir.File("INDEX/VELK.RUB", EncodeBoardFile(stored) + "xyz");
   w.store.LoadBoardList();
   w.store.SortBoardList();
   EXPECT_EQ(Names(w.store.list()), "ALLE* SAT TEST ");
@@ -64,24 +65,24 @@ TEST(LoadBoardList, DirectoriesOfBoardNameFormWithTheirMarks) {
   expected.entries = {{"ALLE", 1}, {"SAT", 0}, {"TEST", 0}};
   EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), EncodeBoardFile(expected));
   // Replaced through a temp file that is gone afterwards.
-  EXPECT_EQ(w.dir.List("INDEX"), std::vector<std::string>{"VELK.RUB"});
+  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{"VELK.RUB"});
 }
 
 TEST(SaveBoardList, AFailedReplacementKeepsTheOldFile) {
   StoreWorld w;
-  w.dir.MakeDir("MAIL/ALLE");
+  w.dir.Dir("MAIL/ALLE");
   const std::string old(std::string("\x04" "ALLE\0\0\0\0\x01", 10));
-  w.dir.Write("INDEX/VELK.RUB", old);
+  w.dir.File("INDEX/VELK.RUB", old);
   w.store.LoadBoardList();
   w.store.list().at(1).mark = 0;
-  w.dir.Write("INDEX/.VELK.RUB.velk-tmp/in-the-way", "x");
+  w.dir.File("INDEX/.VELK.RUB.velk-tmp/in-the-way", "x");
   EXPECT_NE(RunTimeErrorOf([&] { w.store.SaveBoardList(); }), 0);
   EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), old);
 }
 
 TEST(LoadBoardList, AtMost200Boards) {
   StoreWorld w;
-  for (int i = 0; i < 205; ++i) w.dir.MakeDir("MAIL/B" + std::to_string(1000 + i));
+  for (int i = 0; i < 205; ++i) w.dir.Dir("MAIL/B" + std::to_string(1000 + i));
   w.store.LoadBoardList();
   EXPECT_EQ(w.store.list().count(), 200);
 }
@@ -90,7 +91,7 @@ TEST(LoadBoardList, ShortOfMemory) {
   // Two screen copies plus 800 bytes plus one entry above the reserve: the
   // third entry is refused.
   StoreWorld w(2 * 4000 + 800 + 10);
-  for (const char* d : {"A", "B", "C"}) w.dir.MakeDir(std::string("MAIL/") + d);
+  for (const char* d : {"A", "B", "C"}) w.dir.Dir(std::string("MAIL/") + d);
   EXPECT_EQ(FatalText([&] { w.store.LoadBoardList(); }),
             "zu Wenig Speicher f\x81r die Rubriken\x81" "bersicht");
 }
@@ -98,14 +99,14 @@ TEST(LoadBoardList, ShortOfMemory) {
 // VELK.RUB cut at every length: loading never fails and never marks more.
 TEST(LoadBoardList, DamagedOverviewFileCutAtEveryLength) {
   StoreWorld w;
-  for (const char* d : {"A", "BB", "CCC"}) w.dir.MakeDir(std::string("MAIL/") + d);
+  for (const char* d : {"A", "BB", "CCC"}) w.dir.Dir(std::string("MAIL/") + d);
   BoardList stored;
   stored.entries = {{"A", 1}, {"BB", 1}, {"CCC", 1}};
   const std::string file = EncodeBoardFile(stored);
   int last = 3;
   for (size_t len = file.size() + 1; len-- > 0;) {
     SCOPED_TRACE(len);
-    w.dir.Write("INDEX/VELK.RUB", file.substr(0, len));
+    w.dir.File("INDEX/VELK.RUB", file.substr(0, len));
     w.store.LoadBoardList();
     int marked = 0;
     for (const auto& e : w.store.list().entries) marked += e.mark;
@@ -155,32 +156,32 @@ TEST(NewMessagePath, FirstMessageCreatesTheBoard) {
 
 TEST(NewMessagePath, LowestFreeNumberAndCurrentFollowsTheSort) {
   StoreWorld w;
-  w.dir.Write("MAIL/SAT/SAT.001", "x");
-  w.dir.Write("MAIL/ZZ/ZZ.001", "x");
-  w.dir.Write("MAIL/ALLE/ALLE.001", "x");
-  w.dir.Write("MAIL/ALLE/alle.003", "x");  // found in any case
+  w.dir.File("MAIL/SAT/SAT.001", "x");
+  w.dir.File("MAIL/ZZ/ZZ.001", "x");
+  w.dir.File("MAIL/ALLE/ALLE.001", "x");
+  w.dir.File("MAIL/ALLE/alle.003", "x");  // found in any case
   w.store.LoadBoardList();
   w.store.SortBoardList();
   EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.002");
   EXPECT_EQ(w.store.list().current, 1);
-  w.dir.Write("MAIL/ALLE/ALLE.002", "x");
+  w.dir.File("MAIL/ALLE/ALLE.002", "x");
   EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.004");
   EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.004");  // still free
   EXPECT_EQ(w.store.NewMessagePath("NEU"), "C:\\MAIL\\NEU\\NEU.001");
   EXPECT_EQ(Names(w.store.list()), "ALLE* NEU* SAT ZZ ");
   EXPECT_EQ(w.store.list().current, 2);
   // A file made by other means during the run is not overwritten.
-  w.dir.Write("MAIL/NEU/NEU.001", "x");
-  w.dir.Write("MAIL/NEU/NEU.002", "x");
+  w.dir.File("MAIL/NEU/NEU.001", "x");
+  w.dir.File("MAIL/NEU/NEU.002", "x");
   EXPECT_EQ(w.store.NewMessagePath("NEU"), "C:\\MAIL\\NEU\\NEU.003");
   // A directory in a number's place is taken too.
-  w.dir.MakeDir("MAIL/NEU/NEU.003");
+  w.dir.Dir("MAIL/NEU/NEU.003");
   EXPECT_EQ(w.store.NewMessagePath("NEU"), "C:\\MAIL\\NEU\\NEU.004");
 }
 
 TEST(NewMessagePath, ALowerCaseDirectoryIsTheBoard) {
   StoreWorld w;
-  w.dir.Write("MAIL/sat/sat.001", "x");
+  w.dir.File("MAIL/sat/sat.001", "x");
   w.store.LoadBoardList();
   ASSERT_EQ(w.store.list().count(), 1);
   EXPECT_EQ(w.store.list().at(1).name, "SAT");
@@ -189,17 +190,17 @@ TEST(NewMessagePath, ALowerCaseDirectoryIsTheBoard) {
   TextWriter out;
   ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
   ASSERT_EQ(out.Close(), 0);
-  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"sat"});
-  EXPECT_EQ(w.dir.List("MAIL/sat"), (std::vector<std::string>{"SAT.002", "sat.001"}));
+  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"sat"});
+  EXPECT_EQ(ListNames(w.dir, "MAIL/sat"), (std::vector<std::string>{"SAT.002", "sat.001"}));
 }
 
 TEST(NewMessagePath, ForgottenNumbersAreFoundAgain) {
   StoreWorld w;
   w.store.LoadBoardList();
-  w.dir.Write("MAIL/ALLE/ALLE.001", "x");
-  w.dir.Write("MAIL/ALLE/ALLE.002", "x");
+  w.dir.File("MAIL/ALLE/ALLE.001", "x");
+  w.dir.File("MAIL/ALLE/ALLE.002", "x");
   EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.003");
-  std::filesystem::remove(w.dir.Host("MAIL/ALLE/ALLE.001"));
+  std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.001"));
   w.store.ForgetTakenNumbers();
   EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.001");
 }
@@ -213,7 +214,7 @@ TEST(NewMessagePath, ABoardMadeAgainStartsAtOne) {
   TextWriter out;
   ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
   ASSERT_EQ(out.Close(), 0);
-  std::filesystem::remove_all(w.dir.Host("MAIL/ALLE"));
+  std::filesystem::remove_all(w.dir.At("MAIL/ALLE"));
   w.store.RemoveBoard(w.store.FindBoard("ALLE"));
   EXPECT_EQ(w.store.NewMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.001");
 }
@@ -222,8 +223,8 @@ TEST(NewMessagePath, HostileBoardNamesNeverLeaveGenPath) {
   StoreWorld w;
   w.store.LoadBoardList();
   EXPECT_EQ(w.store.NewMessagePath("../../INDEX"), "C:\\MAIL\\______IN\\______IN.001");
-  EXPECT_EQ(w.dir.List(""), (std::vector<std::string>{"INDEX", "MAIL"}));
-  EXPECT_EQ(w.dir.List("INDEX"), std::vector<std::string>{});
+  EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{"INDEX", "MAIL"}));
+  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{});
 }
 
 TEST(NewMessagePath, EmptyBoardNameIsFatal) {
@@ -237,14 +238,14 @@ TEST(NewMessagePath, EmptyBoardNameIsFatal) {
 TEST(NewMessagePath, BoardDirectoryCannotBeMade) {
   StoreWorld w;
   w.store.LoadBoardList();
-  w.dir.Write("MAIL/ALLE", "a plain file in the way");
+  w.dir.File("MAIL/ALLE", "a plain file in the way");
   EXPECT_EQ(FatalText([&] { w.store.NewMessagePath("ALLE"); }),
             "Fehler beim Erstennen von Rubrik-Directory C:\\MAIL\\ALLE");
 }
 
 TEST(NewMessagePath, The201stBoardIsFatal) {
   StoreWorld w;
-  for (int i = 0; i < 200; ++i) w.dir.MakeDir("MAIL/B" + std::to_string(1000 + i));
+  for (int i = 0; i < 200; ++i) w.dir.Dir("MAIL/B" + std::to_string(1000 + i));
   w.store.LoadBoardList();
   EXPECT_EQ(FatalText([&] { w.store.NewMessagePath("NEU"); }), "zu viele Rubriken!  200 maximal!");
   EXPECT_FALSE(w.dir.Exists("MAIL/NEU"));
@@ -253,8 +254,8 @@ TEST(NewMessagePath, The201stBoardIsFatal) {
 
 TEST(NewMessagePath, The1000thMessageFileIsFatal) {
   StoreWorld w;
-  w.dir.MakeDir("MAIL/ALLE");
-  for (int n = 1; n <= 999; ++n) w.dir.Write("MAIL/ALLE/ALLE." + MessageNumberText(n).str(), "");
+  w.dir.Dir("MAIL/ALLE");
+  for (int n = 1; n <= 999; ++n) w.dir.File("MAIL/ALLE/ALLE." + MessageNumberText(n).str(), "");
   w.store.LoadBoardList();
   EXPECT_EQ(FatalText([&] { w.store.NewMessagePath("ALLE"); }),
             "zu viele Nachrichten in Rubrik ALLE!  999 maximal!");
@@ -287,7 +288,7 @@ struct IndexWorld : StoreWorld {
   }
   uint32_t DosTimeOf(const std::string& rel) {
     struct stat st {};
-    stat(dir.Host(rel).c_str(), &st);
+    stat(dir.At(rel).c_str(), &st);
     return PackDosTime(st.st_mtime);
   }
 };
@@ -310,7 +311,7 @@ TEST(AppendIndexRecord, FirstMessageMakesTheIndexFile) {
 
 TEST(AppendIndexRecord, UnrecognisedMessageAndOtherFilesInTheDirectory) {
   IndexWorld w;
-  w.dir.Write("MAIL/ALLE/ALLE.001", "old, not in any index");
+  w.dir.File("MAIL/ALLE/ALLE.001", "old, not in any index");
   w.File("ALLE", "kein Header\r\n");
   IndexRecord expected;
   expected.file_name = "ALLE.002";
@@ -322,7 +323,7 @@ TEST(AppendIndexRecord, ATornLastRecordIsOverwritten) {
   IndexWorld w;
   w.File("ALLE", kMail);
   std::string one = w.dir.Read("INDEX/ALLE.Dir");
-  w.dir.Write("INDEX/ALLE.Dir", one + one.substr(0, 50));  // a crash mid-append
+  w.dir.File("INDEX/ALLE.Dir", one + one.substr(0, 50));  // a crash mid-append
   w.File("ALLE", kMail);
   std::string two = w.dir.Read("INDEX/ALLE.Dir");
   ASSERT_EQ(two.size(), 2 * kIndexRecordSize);
@@ -333,7 +334,7 @@ TEST(AppendIndexRecord, ATornLastRecordIsOverwritten) {
 
 TEST(AppendIndexRecord, MissingIndexDirectoryIsARunTimeError) {
   IndexWorld w;
-  std::filesystem::remove_all(w.dir.Host("INDEX"));
+  std::filesystem::remove_all(w.dir.At("INDEX"));
   EXPECT_EQ(RunTimeErrorOf([&] { w.File("ALLE", kMail); }), dos::kPathNotFound);
 }
 
@@ -347,8 +348,8 @@ TEST(LoadIndex, CountsAndSumsAsTheRecordsSay) {
   b.file_name = "ALLE.007";  // no such file: not looked at
   b.size = 23;
   b.mark = 0;
-  w.dir.MakeDir("MAIL/ALLE");
-  w.dir.Write("INDEX/ALLE.Dir", EncodeIndexFile(std::vector<IndexRecord>{a, b, a}));
+  w.dir.Dir("MAIL/ALLE");
+  w.dir.File("INDEX/ALLE.Dir", EncodeIndexFile(std::vector<IndexRecord>{a, b, a}));
   w.store.LoadBoardList();
   w.store.list().current = 1;
   w.store.index().scroll_column = 9;
@@ -371,7 +372,7 @@ TEST(LoadIndex, DamagedIndexFileCutAtEveryLength) {
   int last = 3;
   for (size_t len = file.size() + 1; len-- > 0;) {
     SCOPED_TRACE(len);
-    w.dir.Write("INDEX/ALLE.Dir", file.substr(0, len));
+    w.dir.File("INDEX/ALLE.Dir", file.substr(0, len));
     w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
     EXPECT_EQ(w.store.index().count, static_cast<int>(len / kIndexRecordSize));
     EXPECT_LE(w.store.index().count, last);
@@ -387,7 +388,7 @@ TEST(LoadIndex, OverlongLengthsAreClamped) {
   file[7] = '\xFF';
   file[88] = '\xFF';
   file[101] = '\xFF';
-  w.dir.Write("INDEX/ALLE.Dir", file);
+  w.dir.File("INDEX/ALLE.Dir", file);
   w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
   ASSERT_EQ(w.store.index().count, 1);
   EXPECT_EQ(w.store.index().records[0].call.size(), 6u);
@@ -401,8 +402,8 @@ TEST(LoadIndex, HugeSizesWrapTheTotal) {
   IndexRecord r;
   r.file_name = "ALLE.001";
   r.size = 0x7FFFFFFF;
-  w.dir.MakeDir("MAIL/ALLE");
-  w.dir.Write("INDEX/ALLE.Dir", EncodeIndexFile(std::vector<IndexRecord>{r, r, r}));
+  w.dir.Dir("MAIL/ALLE");
+  w.dir.File("INDEX/ALLE.Dir", EncodeIndexFile(std::vector<IndexRecord>{r, r, r}));
   w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
   EXPECT_EQ(w.store.index().count, 3);
   EXPECT_EQ(w.store.index().total_size, 0x7FFFFFFD);
@@ -411,11 +412,11 @@ TEST(LoadIndex, HugeSizesWrapTheTotal) {
 TEST(LoadIndex, MissingFileRebuildsFromTheDirectory) {
   IndexWorld w;
   w.File("ALLE", kMail);
-  w.dir.Write("MAIL/ALLE/NOTES.TXT", "frei");
-  w.dir.Write("MAIL/ALLE/.hidden", "versteckt");
-  w.dir.Write("MAIL/ALLE/a-very-long-host-name.txt", "kein DOS-Name");
-  w.dir.MakeDir("MAIL/ALLE/SUB");
-  std::filesystem::remove(w.dir.Host("INDEX/ALLE.Dir"));
+  w.dir.File("MAIL/ALLE/NOTES.TXT", "frei");
+  w.dir.File("MAIL/ALLE/.hidden", "versteckt");
+  w.dir.File("MAIL/ALLE/a-very-long-host-name.txt", "kein DOS-Name");
+  w.dir.Dir("MAIL/ALLE/SUB");
+  std::filesystem::remove(w.dir.At("INDEX/ALLE.Dir"));
   w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
   const IndexTable& t = w.store.index();
   ASSERT_EQ(t.count, 2);
@@ -431,7 +432,7 @@ TEST(LoadIndex, MissingFileRebuildsFromTheDirectory) {
 
 TEST(RebuildIndex, EmptyBoardIsFatal) {
   IndexWorld w;
-  w.dir.MakeDir("MAIL/LEER");
+  w.dir.Dir("MAIL/LEER");
   w.store.LoadBoardList();
   w.store.list().current = w.store.FindBoard("LEER");
   EXPECT_EQ(FatalText([&] { w.store.RebuildIndex(); }),
@@ -466,7 +467,7 @@ TEST(WriteIndex, WritesAtomicallyAndReleases) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[118], 0);
   EXPECT_EQ(after.substr(119), before.substr(119));
-  EXPECT_EQ(w.dir.List("INDEX"), std::vector<std::string>{"ALLE.Dir"});
+  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{"ALLE.Dir"});
   // Written again with nothing held: the file stays.
   w.store.WriteIndex("C:\\INDEX\\ALLE.Dir");
   EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), after);
@@ -489,7 +490,7 @@ TEST(WriteIndex, AFailedReplacementKeepsTheOldFile) {
   w.store.index().records[0].mark = 0;
   // A directory with something in it where the temp file must go: no temp
   // file can be written (root or not).
-  w.dir.Write("INDEX/.ALLE.Dir.velk-tmp/in-the-way", "x");
+  w.dir.File("INDEX/.ALLE.Dir.velk-tmp/in-the-way", "x");
   EXPECT_NE(RunTimeErrorOf([&] { w.store.WriteIndex("C:\\INDEX\\ALLE.Dir"); }), 0);
   EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), before);
 }

@@ -1,18 +1,14 @@
-// Test fixture shared by the board store and filing tests: a temporary
-// drive C with GenPath C:\MAIL\ and IndexPath C:\INDEX\, a headless console
-// with scripted keys, a heap account, the kit and a fresh BoardStore.
+// Test fixture shared by the board store and filing tests: drive C in a
+// TempTree with GenPath C:\MAIL\ and IndexPath C:\INDEX\, a headless
+// console with scripted keys, a heap account, the kit and a fresh
+// BoardStore.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,55 +20,22 @@
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "platform/test_sandbox.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 
 namespace velk::testing_world {
 
-/// A temporary directory, removed with everything in it.
-struct TempDir {
-  std::string root;
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "velk-boards-XXXXXX").string();
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    if (made == nullptr) std::abort();
-    root = made;
+/// Names in a directory below the tree, sorted (hidden ones too).
+inline std::vector<std::string> ListNames(const velk::testing::TempTree& tree, const std::string& rel) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(tree.At(rel), ec)) {
+    names.push_back(e.path().filename().string());
   }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Host(const std::string& rel) const { return root + "/" + rel; }
-  void MakeDir(const std::string& rel) const { std::filesystem::create_directories(Host(rel)); }
-  void Write(const std::string& rel, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
-    std::ofstream(Host(rel), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  bool Exists(const std::string& rel) const { return std::filesystem::exists(Host(rel)); }
-  /// Names in a directory, sorted (hidden ones too).
-  std::vector<std::string> List(const std::string& rel) const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(Host(rel), ec)) {
-      names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 /// Scripted keys; every screen presented (before each key read) is kept as
 /// text and attribute dumps.
@@ -90,7 +53,7 @@ struct RecordingBackend : ScriptedBackend {
 /// Everything a BoardStore needs, made fresh.
 struct StoreWorld {
   explicit StoreWorld(int64_t heap_bytes = int64_t{1} << 30, std::vector<int> keys = {})
-      : fs(Environment{{"VELK_DRIVE_C", dir.root}}),
+      : fs(Environment{{"VELK_DRIVE_C", dir.path()}}),
         backend(new RecordingBackend(std::move(keys))),
         console(std::unique_ptr<ConsoleBackend>(backend)),
         heap(heap_bytes),
@@ -100,11 +63,11 @@ struct StoreWorld {
     settings.GenPath = "C:\\MAIL\\";
     settings.IndexPath = "C:\\INDEX\\";
     settings.Quit = true;
-    dir.MakeDir("MAIL");
-    dir.MakeDir("INDEX");
+    dir.Dir("MAIL");
+    dir.Dir("INDEX");
   }
 
-  TempDir dir;
+  velk::testing::TempTree dir;
   FileSystem fs;
   Settings settings;
   ColorScheme colors;

@@ -14,6 +14,7 @@ namespace {
 using testing_world::CrLf;
 using testing_world::FatalText;
 using testing_world::FilingWorld;
+using testing_world::ListNames;
 using testing_world::RunTimeErrorOf;
 
 const std::vector<std::string> kMail1 = {
@@ -55,7 +56,7 @@ std::vector<std::string> With(std::vector<std::string> lines, const std::string&
 
 uint32_t DosTimeOf(const FilingWorld& w, const std::string& rel) {
   struct stat st {};
-  stat(w.dir.Host(rel).c_str(), &st);
+  stat(w.dir.At(rel).c_str(), &st);
   return PackDosTime(st.st_mtime);
 }
 
@@ -83,7 +84,7 @@ TEST(ExtractCapture, MailsOfTwoLayoutsGoIntoTheirBoards) {
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), m1);
   EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.001"), m2);
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), m3);
-  EXPECT_EQ(w.dir.List("MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002"}));
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002"}));
 
   const std::vector<IndexRecord> alle = {
       Record("QQ2XYZ", "Treffen am Sonntag", "12.03.94", "ALLE.001", m1,
@@ -112,7 +113,7 @@ TEST(ExtractCapture, ASecondRunFilesTheSameMailsUnderTheNextNumbers) {
   w.filing.ExtractCapture("C:\\CAPTURES\\S1.TXT");
   w.store.LoadBoardList();
   w.filing.ExtractCapture("C:\\CAPTURES\\S1.TXT");
-  EXPECT_EQ(w.dir.List("MAIL/ALLE"),
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"),
             (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003", "ALLE.004"}));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.003"), CrLf(kMail1));
   EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.002"), CrLf(kMail2));
@@ -169,7 +170,7 @@ TEST(ExtractCapture, ModeOnePromptOfAHeaderFreesTheNextHeader) {
   w.filing.ExtractCapture("C:\\CAPTURES\\G.TXT");
   EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.001"), CrLf(kMail2));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), CrLf(With(kMail3, "")));
-  EXPECT_EQ(w.dir.List("MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"}));
+  EXPECT_EQ(ListNames(w.dir, "MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"}));
 }
 
 TEST(ExtractCapture, HeaderRecognisedOnItsFirstLineFromLinesFurtherDown) {
@@ -204,11 +205,11 @@ TEST(ExtractCapture, LinesOver255CharactersComeBackAsTwoLines) {
 TEST(ExtractCapture, EmptyCaptureFilesNothingAndIsDeletedWithDeleteX) {
   FilingWorld w;
   w.settings.DeleteX = true;
-  w.dir.Write("CAPTURES/EMPTY.TXT", "");
+  w.dir.File("CAPTURES/EMPTY.TXT", "");
   w.store.LoadBoardList();
   EXPECT_EQ(w.filing.ExtractCapture("C:\\CAPTURES\\EMPTY.TXT"), 0);
   EXPECT_FALSE(w.dir.Exists("CAPTURES/EMPTY.TXT"));
-  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{});
+  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
   EXPECT_EQ(w.filing.ExtractCapture(""), 0);
   EXPECT_EQ(w.ui.windows.Depth(), 0u);
 }
@@ -224,7 +225,7 @@ TEST(ExtractCapture, TheCaptureStaysWhenFilingFails) {
   FilingWorld w;
   w.settings.DeleteX = true;
   w.Capture("S1.TXT", TwoLayoutCapture());
-  std::filesystem::remove_all(w.dir.Host("INDEX"));  // no index can be written
+  std::filesystem::remove_all(w.dir.At("INDEX"));  // no index can be written
   w.store.LoadBoardList();
   EXPECT_EQ(RunTimeErrorOf([&] { w.filing.ExtractCapture("C:\\CAPTURES\\S1.TXT"); }),
             dos::kPathNotFound);
@@ -246,9 +247,9 @@ TEST(ExtractCapture, HostileBoardNameStaysInsideGenPath) {
   w.Capture("H.TXT", {"QQ2XYZ > ../../INDEX/VELK.RUB 12.03.94 18:22 3 Zeilen", "Titel: x"});
   w.store.LoadBoardList();
   w.filing.ExtractCapture("C:\\CAPTURES\\H.TXT");
-  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"______IN"});
-  EXPECT_EQ(w.dir.List("INDEX"), std::vector<std::string>{"______IN.Dir"});
-  EXPECT_EQ(w.dir.List(""), (std::vector<std::string>{"CAPTURES", "INDEX", "MAIL"}));
+  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"______IN"});
+  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{"______IN.Dir"});
+  EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{"CAPTURES", "INDEX", "MAIL"}));
 }
 
 // The window as it stands when the run ends on a header without a board:

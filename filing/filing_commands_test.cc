@@ -13,7 +13,8 @@ namespace {
 
 using testing_world::CrLf;
 using testing_world::FilingWorld;
-using testing_world::TempDir;
+using testing_world::ListNames;
+using velk::testing::TempTree;
 
 TEST(CallFromFileName, FirstCharactersOfTheName) {
   struct Row {
@@ -31,8 +32,8 @@ TEST(CallFromFileName, FirstCharactersOfTheName) {
 }
 
 struct IteratorWorld {
-  TempDir dir;
-  FileSystem fs{Environment{{"VELK_DRIVE_C", dir.root}}};
+  TempTree dir;
+  FileSystem fs{Environment{{"VELK_DRIVE_C", dir.path()}}};
   WildcardIterator it{fs};
 };
 
@@ -45,9 +46,9 @@ std::vector<std::string> Walk(WildcardIterator& it, const PString& pattern) {
 TEST(WildcardIterator, PlainFilesInListingOrder) {
   IteratorWorld w;
   for (const char* f : {"CAP/B.TXT", "CAP/a.txt", "CAP/C.TXT", "CAP/D.DOC", "CAP/.H.TXT"}) {
-    w.dir.Write(f, "x");
+    w.dir.File(f, "x");
   }
-  w.dir.MakeDir("CAP/SUB.TXT");
+  w.dir.Dir("CAP/SUB.TXT");
   EXPECT_EQ(Walk(w.it, "C:\\CAP\\*.TXT"),
             (std::vector<std::string>{"C:\\CAP\\B.TXT|B.TXT", "C:\\CAP\\C.TXT|C.TXT",
                                       "C:\\CAP\\a.txt|A.TXT"}));
@@ -61,9 +62,9 @@ TEST(WildcardIterator, PlainFilesInListingOrder) {
 
 TEST(WildcardIterator, AnotherPatternAbandonsTheSearchUnderWay) {
   IteratorWorld w;
-  w.dir.Write("A1.TXT", "x");
-  w.dir.Write("A2.TXT", "x");
-  w.dir.Write("B1.TXT", "x");
+  w.dir.File("A1.TXT", "x");
+  w.dir.File("A2.TXT", "x");
+  w.dir.File("B1.TXT", "x");
   ASSERT_TRUE(w.it.NextMatch("A*.TXT"));
   EXPECT_EQ(w.it.MatchName(), "A1.TXT");
   ASSERT_TRUE(w.it.NextMatch("B*.TXT"));
@@ -86,13 +87,13 @@ TEST(FileCaptures, EveryMatchingCaptureInOrderThenTheListIsSaved) {
   w.Capture("A.TXT", c);
   w.Capture("B.TXT", c);
   w.Capture("C.TXT", {"nur Gerede"});
-  w.dir.MakeDir("MAIL/SAT");
-  w.dir.Write("INDEX/VELK.RUB", std::string("\x03" "SAT\0\0\0\0\0\x01", 10));
+  w.dir.Dir("MAIL/SAT");
+  w.dir.File("INDEX/VELK.RUB", std::string("\x03" "SAT\0\0\0\0\0\x01", 10));
   w.settings.DeleteX = true;
   EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), CrLf(kXcMail));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), CrLf(kXcMail));
-  EXPECT_EQ(w.dir.List("CAPTURES"), std::vector<std::string>{});
+  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), std::vector<std::string>{});
   EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"),
             std::string("\x04" "ALLE\0\0\0\0\x01" "\x03" "SAT\0\0\0\0\0\x01", 20));
   EXPECT_EQ(w.filing.ExtractionCall(), "QQ1ABC");
@@ -101,7 +102,7 @@ TEST(FileCaptures, EveryMatchingCaptureInOrderThenTheListIsSaved) {
 
 TEST(FileCaptures, NothingToFileStillSavesTheList) {
   FilingWorld w;
-  w.dir.MakeDir("MAIL/SAT");
+  w.dir.Dir("MAIL/SAT");
   EXPECT_FALSE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
   BoardList expected;
   expected.entries = {{"SAT", 0}};

@@ -20,34 +20,35 @@ namespace {
 namespace fs = std::filesystem;
 using velk::testing::PtyOptions;
 using velk::testing::PtySession;
-using testing_world::TempDir;
+using velk::testing::TempTree;
+using testing_world::ListNames;
 
 // The example installation next to this source file.
 fs::path Examples() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }
 
 // The demo's layout: VELK.CFG in velk/, drive C with the directories the
 // configuration names and the example captures in C:\CAPTURES\.
-PtyOptions ExampleInstallation(const TempDir& dir, std::vector<std::string> args) {
-  fs::create_directories(dir.Host("velk"));
-  fs::copy_file(Examples() / "VELK.CFG", dir.Host("velk/VELK.CFG"));
+PtyOptions ExampleInstallation(const TempTree& dir, std::vector<std::string> args) {
+  fs::create_directories(dir.At("velk"));
+  fs::copy_file(Examples() / "VELK.CFG", dir.At("velk/VELK.CFG"));
   for (const char* d : {"drive-c/MAIL", "drive-c/VELK/INDEX", "drive-c/QSO", "drive-c/CODE",
                         "drive-c/CAPTURES"}) {
-    dir.MakeDir(d);
+    dir.Dir(d);
   }
   for (const char* f : {"BOX1203.TXT", "GATE0512.TXT", "PBX0305.TXT"}) {
-    fs::copy_file(Examples() / "captures" / f, dir.Host(std::string("drive-c/CAPTURES/") + f));
+    fs::copy_file(Examples() / "captures" / f, dir.At(std::string("drive-c/CAPTURES/") + f));
   }
   PtyOptions o;
   o.args = std::move(args);
-  o.env = {{"VELK_HOME", dir.Host("velk")}, {"VELK_DRIVE_C", dir.Host("drive-c")}};
-  o.cwd = dir.Host("drive-c");
+  o.env = {{"VELK_HOME", dir.At("velk")}, {"VELK_DRIVE_C", dir.At("drive-c")}};
+  o.cwd = dir.At("drive-c");
   return o;
 }
 
 TEST(FilingEndToEnd, ExampleCapturesIntoBoardsThenTheBoardMenu) {
   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
   if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
-  TempDir dir;
+  TempTree dir;
   PtySession p(ExampleInstallation(dir, {"X", "C:\\CAPTURES\\*.TXT"}));
   ASSERT_TRUE(p.Started()) << p.error();
   ASSERT_TRUE(p.WaitIdle());
@@ -77,32 +78,32 @@ TEST(FilingEndToEnd, ExampleCapturesIntoBoardsThenTheBoardMenu) {
   BoardList expected;
   expected.entries = {{"ALLE", 1}, {"DX", 0}, {"SAT", 1}, {"TECHNIK", 1}};
   EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/VELK.RUB"), EncodeBoardFile(expected));
-  EXPECT_EQ(dir.List("drive-c/MAIL/ALLE"),
+  EXPECT_EQ(ListNames(dir, "drive-c/MAIL/ALLE"),
             (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
-  EXPECT_EQ(dir.List("drive-c/MAIL/SAT"), (std::vector<std::string>{"SAT.001", "SAT.002"}));
+  EXPECT_EQ(ListNames(dir, "drive-c/MAIL/SAT"), (std::vector<std::string>{"SAT.001", "SAT.002"}));
   EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/TECHNIK.Dir").size(), 119u);
-  EXPECT_EQ(dir.List("drive-c/CAPTURES").size(), 3u);  // DELETE-X is off
+  EXPECT_EQ(ListNames(dir, "drive-c/CAPTURES").size(), 3u);  // DELETE-X is off
 }
 
 TEST(FilingEndToEnd, QuitFilesAndEndsWithoutTheMenu) {
   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
   if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
-  TempDir dir;
+  TempTree dir;
   PtySession p(ExampleInstallation(dir, {"X", "C:\\CAPTURES\\*.TXT", "/QUIT", "/DELETE"}));
   ASSERT_TRUE(p.Started()) << p.error();
   ASSERT_TRUE(p.WaitExit());
   EXPECT_EQ(p.ExitCode(), 0);
   EXPECT_TRUE(p.TerminalRestored());
-  EXPECT_EQ(dir.List("drive-c/MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
-  EXPECT_EQ(dir.List("drive-c/CAPTURES"), std::vector<std::string>{});  // /DELETE
+  EXPECT_EQ(ListNames(dir, "drive-c/MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
+  EXPECT_EQ(ListNames(dir, "drive-c/CAPTURES"), std::vector<std::string>{});  // /DELETE
 }
 
 TEST(FilingEndToEnd, SingleMessageDialog) {
   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
   if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
-  TempDir dir;
+  TempTree dir;
   PtyOptions o = ExampleInstallation(dir, {"A", "C:\\NOTIZ.TXT"});
-  dir.Write("drive-c/NOTIZ.TXT", "Erste Zeile\r\nZweite Zeile\r\n");
+  dir.File("drive-c/NOTIZ.TXT", "Erste Zeile\r\nZweite Zeile\r\n");
   PtySession p(o);
   ASSERT_TRUE(p.Started()) << p.error();
   ASSERT_TRUE(p.WaitIdle());
@@ -126,7 +127,7 @@ TEST(FilingEndToEnd, SingleMessageDialog) {
 
   // Without a call: the example's VELK-A definition still reads the date
   // and gives no sender.
-  dir.Write("drive-c/NOTIZ.TXT", "Dritte Zeile\r\n");
+  dir.File("drive-c/NOTIZ.TXT", "Dritte Zeile\r\n");
   PtySession q(o);
   ASSERT_TRUE(q.Started()) << q.error();
   ASSERT_TRUE(q.WaitIdle());

@@ -69,14 +69,14 @@ struct FilingWorld : StoreWorld {
     months[3] = "MAR M\x84R";
     months[5] = "MAI MAY";
     scanner.SetCallMacro("QQ1ABC");
-    dir.MakeDir("CAPTURES");
+    dir.Dir("CAPTURES");
   }
 
   /// A capture file of the given lines (each ended with CR LF).
   void Capture(const std::string& name, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
-    dir.Write("CAPTURES/" + name, text);
+    dir.File("CAPTURES/" + name, text);
   }
 
   Filing filing;

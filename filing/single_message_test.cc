@@ -13,6 +13,7 @@ namespace velk {
 namespace {
 
 using testing_world::FilingWorld;
+using testing_world::ListNames;
 
 std::vector<int> Keys(const std::string& typed) {
   std::vector<int> k;
@@ -49,8 +50,8 @@ HeaderDefinition SingleMessageHeader() {
 struct SingleWorld : FilingWorld {
   explicit SingleWorld(const std::string& typed) : FilingWorld(Keys(typed)) {
     definitions.HeaderTable = {SingleMessageHeader()};
-    dir.Write("TEXT.TXT", "Zeile 1\r\nZeile 2\r\nZeile 3");  // no end on the last line
-    SetDate(dir.Host("TEXT.TXT"), 1994, 3, 5);
+    dir.File("TEXT.TXT", "Zeile 1\r\nZeile 2\r\nZeile 3");  // no end on the last line
+    SetDate(dir.At("TEXT.TXT"), 1994, 3, 5);
     store.LoadBoardList();
   }
 };
@@ -124,7 +125,7 @@ TEST(AddSingleMessage, EmptyBoardAnswerWritesNothing) {
   w.settings.DeleteA = true;
   w.filing.AddSingleMessage("C:\\TEXT.TXT");
   EXPECT_TRUE(w.dir.Exists("TEXT.TXT"));
-  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{});
+  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
   ASSERT_EQ(w.backend->error_lines_.size(), 1u);
   EXPECT_EQ(w.backend->error_lines_[0], "Nachricht nicht hinzugef\x81gt !!!");
   EXPECT_EQ(w.ui.windows.Depth(), 0u);
@@ -135,7 +136,7 @@ TEST(AddSingleMessage, MissingSourceIsANotice) {
   w.filing.AddSingleMessage("C:\\NONE.TXT");
   ASSERT_EQ(w.backend->error_lines_.size(), 1u);
   EXPECT_EQ(w.backend->error_lines_[0], "Fehler beim \x99" "ffnen der Datei: C:\\NONE.TXT");
-  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{});
+  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
   w.filing.AddSingleMessage("");  // nothing at all
   EXPECT_EQ(w.backend->error_lines_.size(), 1u);
 }
@@ -143,7 +144,7 @@ TEST(AddSingleMessage, MissingSourceIsANotice) {
 TEST(AddSingleMessage, HostileBoardAnswerStaysInsideGenPath) {
   SingleWorld w("..\\..\\x\r\r\r");
   w.filing.AddSingleMessage("C:\\TEXT.TXT");
-  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"______X"});
+  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"______X"});
   EXPECT_EQ(w.dir.Read("MAIL/______X/______X.001").substr(0, 33),
             "***" + std::string(8, ' ') + "- 05.03.94 - ______X\r\n");
 }
