@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "boards/index_record.h"
-#include "lister/screen_test_kit.h"
+#include "platform/test_sandbox.h"
 #include "tests/pty_harness.h"
 
 namespace velk {
@@ -18,11 +19,7 @@ namespace {
 
 using velk::testing::PtyOptions;
 using velk::testing::PtySession;
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using velk::testing::TempTree;
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,9 +28,9 @@ std::string Read(const std::string& path) {
 
 TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
-  testkit::TempDir dir;
+  TempTree dir;
   const std::string root = dir.path();
-  Write(root + "/velk/VELK.CFG",
+  dir.File("velk/VELK.CFG",
         "MYCALL \"QQ1ABC\"\r\n"
         "GENPATH \"C:\\MAIL\\\"\r\n"
         "INDEXPATH \"C:\\INDEX\\\"\r\n"
@@ -55,9 +52,9 @@ TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
   index[1].call = "QQ3ABC";
   index[1].subject = "Digipeater";
   index[1].file_name = "ALLE.002";
-  Write(root + "/INDEX/ALLE.Dir", EncodeIndexFile(index));
-  Write(root + "/MAIL/ALLE/ALLE.001", "From: QQ2ABC\r\nSubject: Treffen\r\nDate: 01.05.94\r\n\r\nAm Sonntag.\r\n");
-  Write(root + "/MAIL/ALLE/ALLE.002",
+  dir.File("INDEX/ALLE.Dir", EncodeIndexFile(index));
+  dir.File("MAIL/ALLE/ALLE.001", "From: QQ2ABC\r\nSubject: Treffen\r\nDate: 01.05.94\r\n\r\nAm Sonntag.\r\n");
+  dir.File("MAIL/ALLE/ALLE.002",
         "From: QQ3ABC\r\nSubject: Digipeater\r\nDate: 02.05.94\r\n\r\nDer Digi auf dem Berg\r\n"
         "hat neue Relais-Technik, das relais\r\nklickt nicht mehr.\r\n");
 
@@ -106,7 +103,7 @@ TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
   std::string why;
   EXPECT_TRUE(p.TerminalRestored(&why)) << why;
   // The mark went into the index with the list.
-  const std::vector<IndexRecord> stored = DecodeIndexFile(Read(root + "/INDEX/ALLE.Dir"), 10);
+  const std::vector<IndexRecord> stored = DecodeIndexFile(dir.Read("INDEX/ALLE.Dir"), 10);
   ASSERT_EQ(stored.size(), 2u);
   int marked = 0;
   for (const IndexRecord& r : stored) marked += r.mark;
@@ -120,11 +117,11 @@ TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
   const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
   if (!std::filesystem::exists(source / "examples" / "VELK.CFG")) GTEST_SKIP() << "no example installation";
-  testkit::TempDir dir;
+  TempTree dir;
   const std::string root = dir.path();
-  Write(root + "/velk/VELK.CFG", Read((source / "examples" / "VELK.CFG").string()));
-  for (const char* d : {"MAIL", "VELK/INDEX", "QSO", "CODE"}) std::filesystem::create_directories(root + "/" + d);
-  Write(root + "/CAPTURES/CODES.TXT", Read((source / "examples" / "captures" / "CODES.TXT").string()));
+  dir.File("velk/VELK.CFG", Read((source / "examples" / "VELK.CFG").string()));
+  for (const char* d : {"MAIL", "VELK/INDEX", "QSO", "CODE"}) dir.Dir(d);
+  dir.File("CAPTURES/CODES.TXT", Read((source / "examples" / "captures" / "CODES.TXT").string()));
 
   PtyOptions o;
   o.env = {{"VELK_DRIVE_C", root}, {"VELK_HOME", root + "/velk"}};
@@ -136,7 +133,7 @@ TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
     ASSERT_TRUE(p.WaitExit());
     ASSERT_EQ(p.ExitCode(), 0);
   }
-  ASSERT_TRUE(std::filesystem::exists(root + "/MAIL/BIN/BIN.004"));
+  ASSERT_TRUE(dir.Exists("MAIL/BIN/BIN.004"));
   PtySession p(o);
   ASSERT_TRUE(p.Started()) << p.error();
   ASSERT_TRUE(p.WaitIdle());
@@ -156,11 +153,11 @@ TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
   for (const auto& e : std::filesystem::directory_iterator(root + "/CODE")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"TEST.P01", "TEST.P02", "TEST.P03", "logbuch.UUE"}));
-  const std::string part2 = Read(root + "/CODE/TEST.P02");
+  const std::string part2 = dir.Read("CODE/TEST.P02");
   EXPECT_EQ(part2.substr(0, 20), " go_7+. 002 of 003 T");
   EXPECT_EQ(part2.substr(part2.size() - 25), " stop_7+. (TEST.P02/03)\r\n");
   EXPECT_EQ(std::count(part2.begin(), part2.end(), '\n'), 8);
-  const std::string uu = Read(root + "/CODE/logbuch.UUE");
+  const std::string uu = dir.Read("CODE/logbuch.UUE");
   EXPECT_EQ(uu.substr(0, 23), "begin 644 logbuch.zip\r\n");
   EXPECT_EQ(uu.substr(uu.size() - 5), "end\r\n");
 }

@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ struct BrowserWorld {
     kit.settings.GenPath = "C:\\MAIL\\";
     kit.settings.IndexPath = "C:\\INDEX\\";
     kit.settings.CodePath = "C:\\CODE\\";
-    for (const char* d : {"MAIL", "INDEX", "CODE"}) std::filesystem::create_directories(kit.dir.path() + "/" + d);
+    for (const char* d : {"MAIL", "INDEX", "CODE"}) kit.dir.Dir(d);
     HeaderDefinition h;
     h.Name = "TEST";
     h.IdLine = 0;
@@ -47,7 +46,7 @@ struct BrowserWorld {
   /// Writes message files of a board and appends their (marked) records to
   /// its index, as filing does.
   void FileMessages(const std::string& board, const std::vector<std::string>& mails) {
-    std::filesystem::create_directories(kit.dir.path() + "/MAIL/" + board);
+    kit.dir.Dir("MAIL/" + board);
     store.LoadBoardList();
     for (const std::string& m : mails) {
       const PString path = store.NewMessagePath(board);
@@ -62,7 +61,7 @@ struct BrowserWorld {
   /// Writes the index file of a board from records (the directory is made;
   /// no message files).
   void WriteIndexFile(const std::string& board, const std::vector<IndexRecord>& records) {
-    std::filesystem::create_directories(kit.dir.path() + "/MAIL/" + board);
+    kit.dir.Dir("MAIL/" + board);
     kit.WriteHostFile("INDEX/" + board + ".Dir", EncodeIndexFile(records));
   }
 

@@ -64,7 +64,7 @@ std::string Mail(const std::string& body) {
 struct CodeRun {
   explicit CodeRun(std::vector<CodeDefinition> defs) : codes(std::move(defs)) {
     kit.settings.CodePath = "C:\\CODE\\";
-    std::filesystem::create_directories(kit.dir.path() + "/CODE");
+    kit.dir.Dir("CODE");
     kit.backend->keep_presents = true;
   }
   void Extract(const std::string& message) {

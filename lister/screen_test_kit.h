@@ -1,13 +1,9 @@
 // Test fixture for the full-screen pages of the lister and the message
 // browser (used by their tests only): a scripted console that keeps a copy
 // of the screen each time a key is waited for, the settings, colours and
-// heap, a UiKit over them, and a sandboxed drive C in a temporary
-// directory.
+// heap, a UiKit over them, and a sandboxed drive C in a TempTree.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +14,7 @@
 #include "platform/heap.h"
 #include "platform/renderer.h"
 #include "platform/screen.h"
+#include "platform/test_sandbox.h"
 #include "ui/ui_kit.h"
 
 namespace velk::testkit {
@@ -71,27 +68,9 @@ class RecordingBackend : public ConsoleBackend {
   std::vector<RowMove> last_moves_;
 };
 
-/// A temporary directory removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velk-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    path_ = made ? made : tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 /// Everything a screen needs, fresh per test: a 80 x `rows` scripted
 /// console, default settings and colours, a heap of `heap_bytes`, drive C
-/// in a temporary directory.
+/// in a TempTree.
 struct ScreenKit {
   explicit ScreenKit(std::vector<int> keys = {}, int rows = 25, int64_t heap_bytes = 64 << 20)
       : backend(new RecordingBackend(std::move(keys))),
@@ -100,19 +79,11 @@ struct ScreenKit {
         fs(Environment{{"VELK_DRIVE_C", dir.path()}}),
         ui(console, settings, colors, heap) {}
 
-  /// Writes a file below drive C (host path relative to the drive root).
-  void WriteHostFile(const std::string& rel, const std::string& bytes) {
-    std::filesystem::path p = std::filesystem::path(dir.path()) / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string ReadHostFile(const std::string& rel) const {
-    std::ifstream in(std::filesystem::path(dir.path()) / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool HostExists(const std::string& rel) const {
-    return std::filesystem::exists(std::filesystem::path(dir.path()) / rel);
-  }
+  /// Files below drive C (host paths relative to the drive root), as the
+  /// tree has them: a missing file reads as "<missing>".
+  void WriteHostFile(const std::string& rel, const std::string& bytes) { dir.File(rel, bytes); }
+  std::string ReadHostFile(const std::string& rel) const { return dir.Read(rel); }
+  bool HostExists(const std::string& rel) const { return dir.Exists(rel); }
   void AddKeys(const std::vector<int>& keys) { backend->AddKeys(keys); }
   const Screen& Shot(size_t i) const { return backend->snapshots.at(i).screen; }
   int BellsAt(size_t i) const { return backend->snapshots.at(i).bells; }
@@ -120,7 +91,7 @@ struct ScreenKit {
   const std::vector<RowMove>& MovesAt(size_t i) const { return backend->snapshots.at(i).moves; }
   size_t Shots() const { return backend->snapshots.size(); }
 
-  TempDir dir;
+  velk::testing::TempTree dir;
   RecordingBackend* backend;  // owned by the console
   Console console;
   Settings settings;
