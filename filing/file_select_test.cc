@@ -3,41 +3,29 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "filing/main_menu.h"
 #include "platform/keys.h"
+#include "platform/test_sandbox.h"
 
 namespace velk {
 namespace {
 
-namespace stdfs = std::filesystem;
-
 class SelectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = stdfs::temp_directory_path() /
-            ("velk-select-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    stdfs::remove_all(root_);
-    stdfs::create_directories(root_ / "SUB" / "ZDIR");
-    Touch(root_ / "SUB" / "b.txt", 10);
-    Touch(root_ / "SUB" / "A.TXT", 5);
-    Touch(root_ / "SUB" / ".hidden", 1);
-    fs_ = std::make_unique<FileSystem>(Environment{{"VELK_DRIVE_C", root_.string()}});
+    tree_.Dir("SUB/ZDIR");
+    tree_.File("SUB/b.txt", std::string(10, 'x'));
+    tree_.File("SUB/A.TXT", std::string(5, 'x'));
+    tree_.File("SUB/.hidden", "x");
+    fs_ = std::make_unique<FileSystem>(tree_.Env());
     ASSERT_EQ(fs_->ChangeDirectory("\\SUB"), 0);
-  }
-  void TearDown() override { stdfs::remove_all(root_); }
-  static void Touch(const stdfs::path& p, int bytes) {
-    std::ofstream(p) << std::string(static_cast<size_t>(bytes), 'x');
   }
   void Start(std::vector<int> keys) {
     console_ = std::make_unique<Console>(std::make_unique<ScriptedBackend>(std::move(keys)));
     ui_ = std::make_unique<UiKit>(*console_, settings_, colors_, heap_);
   }
 
-  stdfs::path root_;
+  velk::testing::TempTree tree_;
   std::unique_ptr<FileSystem> fs_;
   Settings settings_;
   ColorScheme colors_;
@@ -57,8 +45,8 @@ TEST_F(SelectTest, ListingKeepsDotEntriesFirstAndSortsTheRestByBytes) {
 }
 
 TEST_F(SelectTest, OnlyMappedDrivesAreListedFromCOn) {
-  FileSystem fs(Environment{{"VELK_DRIVE_C", root_.string()}, {"VELK_DRIVE_D", root_.string()},
-                            {"VELK_DRIVE_F", root_.string()}});
+  FileSystem fs(Environment{{"VELK_DRIVE_C", tree_.path()}, {"VELK_DRIVE_D", tree_.path()},
+                            {"VELK_DRIVE_F", tree_.path()}});
   std::vector<SelectEntry> d = DriveEntries(fs);
   ASSERT_EQ(d.size(), 2u);  // the gap at E ends the list
   EXPECT_EQ(d[0].item, "<Laufwerk C: >");
