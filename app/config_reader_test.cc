@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "platform/heap.h"
 #include "platform/program_end.h"
+#include "platform/test_sandbox.h"
 
 namespace velk {
 namespace {
@@ -597,26 +597,17 @@ TEST(ConfigMemory, EnoughMemoryAndTablesCounted) {
 
 class ConfigFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/velk-cfg-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void SetUp() override { ASSERT_FALSE(tree_.path().empty()); }
+  // Makes a directory (and its parents) below the tree; gives its path.
   std::string Dir(const std::string& rel) {
-    std::string p = root_ + "/" + rel;
-    std::string cmd = "mkdir -p '" + p + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return p;
+    tree_.Dir(rel);
+    return tree_.At(rel);
   }
   void Write(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
   }
-  std::string root_;
+  velk::testing::TempTree tree_;
 };
 
 TEST_F(ConfigFiles, SearchDirectories) {
@@ -645,7 +636,7 @@ TEST_F(ConfigFiles, FindsInOrderAndWithoutCase) {
   std::string home = Dir("velkhome");
   std::string exe = Dir("exe");
   std::string xdg = Dir("xdg/velk");
-  Environment env{{"XDG_CONFIG_HOME", root_ + "/xdg"}, {"HOME", root_ + "/nohome"}};
+  Environment env{{"XDG_CONFIG_HOME", tree_.At("xdg")}, {"HOME", tree_.At("nohome")}};
 
   Write(xdg + "/velk.cfg", "x");
   EXPECT_EQ(FindConfigFile(env, exe), xdg + "/velk.cfg");
@@ -683,7 +674,7 @@ TEST_F(ConfigFiles, ReadsAFile) {
 TEST_F(ConfigFiles, MissingFileIsRunTimeError2) {
   Configuration config;
   try {
-    ReadConfiguration(root_ + "/VELK.CFG", config, {});
+    ReadConfiguration(tree_.At("VELK.CFG"), config, {});
     FAIL() << "no end";
   } catch (const ProgramEnd& e) {
     EXPECT_EQ(e.kind, EndKind::kRunTimeError);
@@ -692,7 +683,7 @@ TEST_F(ConfigFiles, MissingFileIsRunTimeError2) {
   }
   // Found nowhere: error 2 as well.
   try {
-    ReadConfiguration(Environment{{"VELK_HOME", root_}, {"HOME", root_}}, root_, config, {});
+    ReadConfiguration(Environment{{"VELK_HOME", tree_.path()}, {"HOME", tree_.path()}}, tree_.path(), config, {});
     // The current directory of the test run may hold a VELK.CFG.
     if (!FindFileNoCase(".", "VELK.CFG")) FAIL() << "no end";
   } catch (const ProgramEnd& e) {

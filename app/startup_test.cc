@@ -2,10 +2,7 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
+#include "platform/test_sandbox.h"
 
 namespace velk {
 namespace {
@@ -29,20 +27,9 @@ constexpr const char* kConfigured = "MYCALL \"qq1abc\"\r\n";
 // command hooks.
 class StartupRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/velk-start-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void SetUp() override { ASSERT_FALSE(tree_.path().empty()); }
 
-  void WriteConfig(const std::string& text) {
-    std::ofstream f(dir_ + "/VELK.CFG", std::ios::binary);
-    f << text;
-  }
+  void WriteConfig(const std::string& text) { tree_.File("VELK.CFG", text); }
 
   // Runs start-up with the parameters; gives the end it came to (a normal
   // return counts as a normal end with exit code 0).
@@ -67,8 +54,8 @@ class StartupRun : public ::testing::Test {
 
     StartupContext c;
     c.params = std::move(params);
-    c.env = Environment{{"VELK_HOME", dir_}, {"HOME", dir_}};
-    c.exe_dir = dir_;
+    c.env = Environment{{"VELK_HOME", tree_.path()}, {"HOME", tree_.path()}};
+    c.exe_dir = tree_.path();
     c.config = config_.get();
     c.scanner = &scanner_;
     c.ui = ui_.get();
@@ -108,7 +95,7 @@ class StartupRun : public ::testing::Test {
 
   const Settings& settings() const { return config_->settings; }
 
-  std::string dir_;
+  velk::testing::TempTree tree_;
   std::unique_ptr<Configuration> config_;
   Scanner scanner_;
   std::unique_ptr<HeapAccount> heap_;
