@@ -186,12 +186,7 @@ void MessageList::NextMarked() {
 
 void MessageList::ShowListKeys() {
   Screen& s = ui_.screen;
-  const int L = Lines();
-  ui_.OpenFramedWindow(2, 2, 78, L - 3);
-  s.GotoXY(5, 1);
-  s.Write(" Tastenbelegung: ");
-  s.SetWindow(3, 3, 77, L - 4);
-  s.GotoXY(1, 3);
+  OpenKeyHelpWindow(ui_);
   static const char* const kLines[] = {
       "  ESC => Mailauswahl verlassen",
       "    \x18 => Zeile hoch                       \x19 => Zeile runter",

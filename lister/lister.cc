@@ -272,14 +272,19 @@ void Lister::SearchAgain() {
   } while (!LineHasTerm(top_) && top_ != top_max);
 }
 
-void Lister::ShowListerKeys() {
-  Screen& s = ui_.screen;
-  const int L = Lines();
-  ui_.OpenFramedWindow(2, 2, 78, L - 3);
+void OpenKeyHelpWindow(UiKit& ui) {
+  Screen& s = ui.screen;
+  const int L = ui.windows.ScreenMaxY() + 1;
+  ui.OpenFramedWindow(2, 2, 78, L - 3);
   s.GotoXY(5, 1);
   s.Write(" Tastenbelegung: ");
   s.SetWindow(3, 3, 77, L - 4);
   s.GotoXY(1, 3);
+}
+
+void Lister::ShowListerKeys() {
+  Screen& s = ui_.screen;
+  OpenKeyHelpWindow(ui_);
   s.WriteLn("  ESC => Lister verlassen");
   s.WriteLn("    \x18 => Zeile hoch                       \x19 => Zeile runter");
   s.WriteLn("    \x1B => Bildschirm links                 \x1A => Bildschirm rechts");

@@ -82,4 +82,11 @@ class Lister {
 /// message list's Enter and L).
 void RunLister(UiKit& ui, const FileSystem& fs, const PString& path);
 
+/// Opens the key-help window of the full-screen pages (the lister's and the
+/// message list's): a framed window over (2, 2)-(78, L - 3) titled
+/// " Tastenbelegung: ", then the text window inside it from (3, 3) to
+/// (77, L - 4) with the cursor on its third row.  The caller writes the
+/// keys, waits for a key and closes the window.
+void OpenKeyHelpWindow(UiKit& ui);
+
 }  // namespace velk
