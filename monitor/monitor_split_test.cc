@@ -246,6 +246,19 @@ TEST_F(MonitorSplitTest, ExistingFilesGetTheNextNumberAndStayUnchanged) {
             QsoFile("QQ8DDD", "QQ2XYZ", cap, "z" + kMarker + kMarker + Trailer(2)));
 }
 
+TEST_F(MonitorSplitTest, DirectoriesAndLinksTakeTheirNumbers) {
+  // A directory at QQ2XYZ.1 and a link at QQ2XYZ.2 that points out of the
+  // QSO directory, to a file not there: both numbers are taken.
+  fs::create_directory(root / "QSO" / "QQ2XYZ.1");
+  fs::create_symlink(root / "OUTSIDE", root / "QSO" / "QQ2XYZ.2");
+  Split({I("QQ1ABC", "QQ2XYZ", 0, 0), "x"});
+  EXPECT_FALSE(fs::exists(root / "OUTSIDE"));
+  EXPECT_TRUE(fs::is_directory(root / "QSO" / "QQ2XYZ.1"));
+  EXPECT_TRUE(fs::is_symlink(root / "QSO" / "QQ2XYZ.2"));
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.3"),
+            QsoFile("QQ1ABC", "QQ2XYZ", cap, "x" + kMarker + kMarker + Trailer(2)));
+}
+
 TEST_F(MonitorSplitTest, FileNamesFromCallsAreSafe) {
   struct Case {
     std::string to;

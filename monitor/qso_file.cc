@@ -17,11 +17,13 @@ PString QsoBaseName(std::string_view to_call) {
 
 PString QsoFileName(const FileSystem& fs, std::string_view output_path, std::string_view to_call) {
   // The whole name is checked as it will be used, so a long output path can
-  // never cut the number off and make two QSOs share a file.
+  // never cut the number off and make two QSOs share a file.  A number is
+  // taken by anything at its name: a directory would make the creation
+  // fail, and a symbolic link would lead the new file out of QsoPath.
   const std::string prefix = std::string(output_path) + QsoBaseName(to_call).str() + ".";
   for (int32_t n = 1;; ++n) {
     const std::string name = prefix + FormatNumber(n).str();
-    if (!FileExists(fs, name)) return PString(name);
+    if (!EntryExists(fs, name)) return PString(name);
   }
 }
 

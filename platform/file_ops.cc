@@ -97,6 +97,13 @@ bool DirectoryExists(const FileSystem& fs, std::string_view dos_path) {
   return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool EntryExists(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  struct stat st {};
+  return host && lstat(host->c_str(), &st) == 0;
+}
+
 int ReplaceFileAtomically(const FileSystem& fs, std::string_view dos_path, std::string_view bytes) {
   int err = 0;
   auto host = Host(fs, dos_path, &err);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -78,20 +79,24 @@ TEST_F(FileOps, Exists) {
     const char* path;
     bool file;
     bool dir;
+    bool entry;
     const char* note;
   } rows[] = {
-      {"C:\\SUB\\B.TXT", true, false, "file, any case"},
-      {"C:\\SUB\\EMPTY", false, true, "directory"},
-      {"C:\\SUB\\EMPTY\\", false, true, "directory with trailing separator"},
-      {"C:\\", false, true, "root"},
-      {"C:\\SUB\\NONE", false, false, "missing"},
-      {"Q:\\", false, false, "missing drive"},
-      {"", false, false, "empty name"},
+      {"C:\\SUB\\B.TXT", true, false, true, "file, any case"},
+      {"C:\\SUB\\EMPTY", false, true, true, "directory"},
+      {"C:\\SUB\\EMPTY\\", false, true, true, "directory with trailing separator"},
+      {"C:\\", false, true, true, "root"},
+      {"C:\\SUB\\NONE", false, false, false, "missing"},
+      {"C:\\SUB\\DANGLING", false, false, true, "link that points nowhere"},
+      {"Q:\\", false, false, false, "missing drive"},
+      {"", false, false, false, "empty name"},
   };
+  ASSERT_EQ(symlink(tree_.At("nowhere").c_str(), tree_.At("sub/dangling").c_str()), 0);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.note);
     EXPECT_EQ(FileExists(fs_, r.path), r.file);
     EXPECT_EQ(DirectoryExists(fs_, r.path), r.dir);
+    EXPECT_EQ(EntryExists(fs_, r.path), r.entry);
   }
 }
 

@@ -350,6 +350,9 @@ int ClearAttributes(const FileSystem& fs, std::string_view dos_path);
 /// True for an existing entry that is not a directory.
 bool FileExists(const FileSystem& fs, std::string_view dos_path);
 bool DirectoryExists(const FileSystem& fs, std::string_view dos_path);
+/// Anything is at the name: a file, a directory, a pipe, or a symbolic link
+/// (also one that points nowhere; the link itself is looked at).
+bool EntryExists(const FileSystem& fs, std::string_view dos_path);
 /// Replaces target with the bytes given, atomically: a stale temp file is
 /// removed, a new one (".<name>.velk-tmp", hidden) in the same directory is
 /// written, synced and renamed over the target, and the directory synced.
