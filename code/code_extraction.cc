@@ -58,8 +58,10 @@ void CodeExtractor::StartBlock(const CodeDefinition& c, const PString* window) {
   PString file_name = form(formed);
   s.WriteLn("Dateiname:" + code_path.str() + file_name.str());
   if (c.Increment == 1) {
+    // Anything at a name takes it: a directory, and a link (which would
+    // lead the file out of CodePath).
     int32_t counter = 0;
-    while (!file_name.empty() && FileExists(fs_, code_path.str() + file_name.str())) {
+    while (!file_name.empty() && EntryExists(fs_, code_path.str() + file_name.str())) {
       ++counter;
       PString next = c.MultiTemplate;
       FormatOne(next, safe_name);

@@ -166,6 +166,22 @@ TEST(ExtractCodes, IncrementFindsTheFirstFreeCountedName) {
   }
 }
 
+TEST(ExtractCodes, IncrementCountsDirectoriesAndLinksAsTaken) {
+  // With Increment 1 nothing there is overwritten: not a directory, and
+  // not a link that points out of the code path to a file not there.
+  CodeRun run({SevenPlus(0, 1)});
+  const std::string dir = run.kit.dir.path();
+  std::filesystem::create_directory(dir + "/CODE/TEST.002");
+  std::filesystem::create_symlink(dir + "/OUTSIDE", dir + "/CODE/TEST.001");
+  run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3)));
+  run.Extract("ALLE.001");
+  ASSERT_EQ(run.written.size(), 1u);
+  EXPECT_EQ(run.written[0].str(), "C:\\CODE\\TEST.003");
+  EXPECT_EQ(run.Out("TEST.003").substr(0, 8), " go_7+. ");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/OUTSIDE"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/CODE/TEST.002"));
+}
+
 TEST(ExtractCodes, IncrementOnAOnePartCodeCountsWithTheMultiTemplate) {
   CodeRun run({SevenPlus(0, 1)});
   run.kit.WriteHostFile("CODE/EINS.7PL", "alt\r\n");
