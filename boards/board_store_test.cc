@@ -393,7 +393,8 @@ TEST(LoadIndex, OverlongLengthsAreClamped) {
   ASSERT_EQ(w.store.index().count, 1);
   EXPECT_EQ(w.store.index().records[0].call.size(), 6u);
   EXPECT_EQ(w.store.index().records[0].subject.size(), 80u);
-  EXPECT_EQ(w.store.index().records[0].file_name.size(), 12u);
+  // 12 characters read; the zeros after the name drop out of it.
+  EXPECT_EQ(w.store.index().records[0].file_name.str(), "ALLE.001");
 }
 
 // Sizes of a damaged file: the 32-bit total wraps instead of overflowing.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace velk {
 namespace {
 
@@ -49,7 +51,10 @@ IndexRecord DecodeIndexRecord(const uint8_t* in) {
   r.subject = GetText(in + kIndexSubjectOffset, kIndexSubjectCapacity);
   r.date = GetText(in + kIndexDateOffset, kIndexDateCapacity);
   r.file_time = GetU32(in + kIndexFileTimeOffset);
-  r.file_name = GetText(in + kIndexFileNameOffset, kIndexFileNameCapacity);
+  // Every path is formed from the board directory and this name, so a
+  // damaged or foreign index must not lead out of the board: the name is
+  // reduced to one plain file name ("..\\DX\\DX.001" becomes "DXDX.001").
+  r.file_name = PString(SafeFileName(GetText(in + kIndexFileNameOffset, kIndexFileNameCapacity).view()));
   r.size = static_cast<int32_t>(GetU32(in + kIndexSizeOffset));
   r.mark = in[kIndexMarkOffset] == 1 ? 1 : 0;
   return r;

@@ -92,8 +92,33 @@ TEST(IndexRecord, DamagedLengthsAndMarksAreClamped) {
   EXPECT_EQ(r.call.size(), 6u);
   EXPECT_EQ(r.subject.size(), 80u);
   EXPECT_EQ(r.date.size(), 8u);
-  EXPECT_EQ(r.file_name.size(), 12u);
+  // 12 characters read; the four zeros after the name are no name
+  // characters and drop out.
+  EXPECT_EQ(r.file_name.str(), "ALLE.001");
   EXPECT_EQ(r.mark, 0);
+}
+
+TEST(IndexRecord, FileNamesNeverLeadOutOfTheBoard) {
+  struct Case {
+    std::string stored;
+    std::string name;
+    const char* note;
+  } cases[] = {
+      {"ALLE.001", "ALLE.001", "a name as written"},
+      {"..\\..\\VICTIM", "VICTIM", "up two directories"},
+      {"..\\DX\\DX.001", "DXDX.001", "into another board"},
+      {"/etc/passwd", "etcpasswd", "an absolute host path"},
+      {"C:VELK.RUB", "CVELK.RUB", "a drive"},
+      {"..", "", "the parent alone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::string b = SampleBytes();
+    b[101] = static_cast<char>(c.stored.size());
+    b.replace(102, 12, std::string(12, '\0'));
+    b.replace(102, c.stored.size(), c.stored);
+    EXPECT_EQ(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(b.data())).file_name.str(), c.name);
+  }
 }
 
 // A file cut at every length: no read past the end, the record count is the
