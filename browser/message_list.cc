@@ -241,10 +241,9 @@ void MessageList::HandleKey(int code) {
   const int L = Lines();
   scan_ = code >= key::kExtended ? code - key::kExtended : 0;
   key_ = code >= key::kExtended ? '\0' : UpCase(static_cast<char>(code));
-  // A list without records knows only Esc and V: every other key would act
-  // on a record that does not exist, while V is the way to pick up message
-  // files that an empty index does not know.
-  if (table().count <= 0 && key_ != 'V') return;
+  // A list without records knows only Esc: every other key would act on a
+  // record that does not exist.
+  if (table().count <= 0) return;
   if (scan_ != 0) {
     switch (code) {
       case key::kDown:

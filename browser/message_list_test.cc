@@ -187,14 +187,14 @@ TEST(RunMessageList, LeavingWritesMarksInListOrderAndReopeningShowsThem) {
   EXPECT_EQ(w.kit.Shot(4).At(0, 1).attr, kColors.CursorMarkedTextColor);
 }
 
-TEST(RunMessageList, EmptyIndexIgnoresEveryKeyButEscAndV) {
-  BrowserWorld w({key::kDown, ' ', 'a', 'd', key::kTab, key::kF1, key::kEnter, key::kEsc, 'x'});
+TEST(RunMessageList, EmptyIndexIgnoresEveryKeyButEsc) {
+  BrowserWorld w({key::kDown, ' ', 'a', 'd', 'v', key::kTab, key::kF1, key::kEnter, key::kEsc, 'x'});
   w.WriteIndexFile("ALLE", {});
   w.kit.WriteHostFile("MAIL/ALLE/ALLE.001", testkit::TestMail("QQ1ABC", "x"));
   w.kit.console.screen().Put(3, 3, 'Q', 0x47);
   const std::string before = DumpText(w.kit.console.screen(), 0, 0, 79, 24);
   w.Open("ALLE");
-  ASSERT_EQ(w.kit.Shots(), 8u);  // the keys up to Esc
+  ASSERT_EQ(w.kit.Shots(), 9u);  // the keys up to Esc
   for (size_t i = 0; i < w.kit.Shots(); ++i) {
     EXPECT_EQ(DumpText(w.kit.Shot(i), 0, 0, 79, 24), before) << i;
     EXPECT_EQ(w.kit.BellsAt(i), 0);
@@ -202,22 +202,6 @@ TEST(RunMessageList, EmptyIndexIgnoresEveryKeyButEscAndV) {
   EXPECT_EQ(w.kit.ReadHostFile("INDEX/ALLE.Dir"), "");
   EXPECT_TRUE(w.kit.HostExists("MAIL/ALLE/ALLE.001"));
   EXPECT_EQ(w.kit.ui.windows.Depth(), 0u);
-}
-
-TEST(RunMessageList, VOnAnEmptyIndexRereadsTheDirectory) {
-  // An index without records while the directory holds a message: V builds
-  // the list from the directory and shows it; leaving writes the index.
-  BrowserWorld w({'v', key::kEsc});
-  w.WriteIndexFile("ALLE", {});
-  w.kit.WriteHostFile("MAIL/ALLE/ALLE.001", testkit::TestMail("QQ1ABC", "Eins"));
-  w.Open("ALLE");
-  ASSERT_EQ(w.kit.Shots(), 2u);
-  const Screen& s = w.kit.Shot(1);
-  EXPECT_NE(Row(s, 0).find("    1 Files = "), std::string::npos);
-  EXPECT_EQ(Row(s, 1).substr(0, 7), "QQ1ABC ");
-  EXPECT_EQ(s.At(0, 1).attr, kColors.CursorTextColor);
-  EXPECT_EQ(Row(s, 24), "Command\u25BA");
-  EXPECT_EQ(w.StoredIndex("ALLE").size(), 1u);
 }
 
 TEST(RunMessageList, KeyHelp) {
