@@ -260,6 +260,9 @@ bool MessageList::ChooseTarget(bool move, PString& target) {
     ui_.OpenFramedWindow(30, 10, 50, 17);
     WriteAt(3, 3, "Zielrubrik");
     WriteAt(3, 5, ">");
+    // The name is typed on its row inside the frame: a long one runs on
+    // within that row instead of over the frame.
+    ui_.screen.SetWindow(30 + 3, 10 + 4, 50 - 1, 10 + 4);
     target = PString(ui_.console.ReadLine(PString::kCapacity));
     ui_.windows.CloseWindow();
   } else {

@@ -238,6 +238,27 @@ TEST(CopyMessage, IntoANewBoardTypedAtEingabe) {
   EXPECT_EQ(status.substr(status.size() - 3), "NEU");
 }
 
+// A long typed target name runs on within its row: the frame of the
+// "Zielrubrik" window stays whole (it used to wrap over the right edge).
+TEST(CopyMessage, ALongTypedTargetStaysInsideTheFrame) {
+  std::vector<int> keys = {'c', key::kEnd, key::kEnter};
+  for (char c = 'a'; c <= 'y'; ++c) keys.push_back(c);
+  keys.push_back(key::kEnter);
+  keys.push_back(key::kEsc);
+  TwoBoards w(keys);
+  w.Open("ALLE");
+  size_t seen = 0;
+  for (size_t i = 0; i < w.kit.Shots(); ++i) {
+    const Screen& shot = w.kit.Shot(i);
+    if (ScreenText(shot).find("Zielrubrik") == std::string::npos) continue;
+    ++seen;
+    for (int row = 10; row <= 15; ++row) EXPECT_EQ(shot.At(49, row).ch, 186) << "shot " << i << " row " << row;
+    EXPECT_EQ(shot.At(49, 16).ch, 188);
+  }
+  EXPECT_GT(seen, 20u);
+  EXPECT_EQ(w.kit.ReadHostFile("MAIL/ABCDEFGH/ABCDEFGH.001"), kOddMailCopied);
+}
+
 TEST(CopyMessage, IntoItsOwnBoard) {
   TwoBoards w({'c', key::kEnter, key::kEsc});
   w.Open("ALLE");
