@@ -80,5 +80,44 @@ TEST(FilingMenuEndToEnd, CapturesFiledThenTheBoardMenuAndItsKeys) {
   EXPECT_EQ(inst.ListC("CAPTURES").size(), 3u) << "DELETE-X is off";
 }
 
+// A long X in a terminal: the filing window reaches the screen while the
+// capture is being filed, not only when it is done.  About 14 MB: forty
+// mails of the NORDBOX layout, each ended by the mailbox's prompt and
+// followed by lines that belong to no mail.
+TEST(FilingMenuEndToEnd, TheWindowIsOnTheScreenWhileALongCaptureIsFiled) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  std::string capture;
+  for (int m = 1; m <= 40; ++m) {
+    const std::string title = m == 1 ? "Erste Mail" : m == 40 ? "Letzte Mail" : "Mail " + std::to_string(m);
+    capture += "QQ2XYZ > TEST" + std::to_string(m % 4) + " 12.03.94 18:22 3 Zeilen\r\nTitel: " + title +
+               "\r\nHallo\r\nQQ1ABC de QQ0BOX>\r\n";
+    if (m == 40) break;
+    for (int i = 0; i < 5000; ++i) {
+      capture += "Eine Zeile ausserhalb jeder Mail, nur damit die Mitschrift lang wird\r\n";
+    }
+  }
+  inst.WriteC("CAPTURES/LANG.TXT", capture);
+  PtySession p(inst.Options({"X", "C:\\CAPTURES\\LANG.TXT", "/QUIT"}));
+  ASSERT_TRUE(p.WaitExit(60000));
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_RESTORED(p);
+  using velk::testing::VirtualTerminal;
+  // (the spinner turns in the title's second blank)
+  auto window = [](const VirtualTerminal& vt) {
+    return vt.Contains(" extrakiere: C:\\CAPTURES\\LANG.TXT \u2550") && vt.Contains(" CALL: QQ1ABC \u2550");
+  };
+  EXPECT_TRUE(SeenInOutput(p, [&](const VirtualTerminal& vt) {
+    return window(vt) && vt.Contains("Nachrichtenname: Erste Mail") && !vt.Contains("Letzte Mail");
+  })) << "the window while the first mails were filed";
+  EXPECT_TRUE(SeenInOutput(p, [&](const VirtualTerminal& vt) {
+    return window(vt) && vt.Contains("Nachrichtenname: Letzte Mail");
+  })) << "the window as it closed";
+  size_t filed = 0;
+  for (const char* b : {"TEST0", "TEST1", "TEST2", "TEST3"}) filed += inst.ListC(std::string("MAIL/") + b).size();
+  EXPECT_EQ(filed, 40u);
+}
+
 }  // namespace
 }  // namespace velk::e2e

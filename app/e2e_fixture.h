@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -161,17 +162,21 @@ inline std::string CellsAs(const PtySession& p, int col, int row, std::string_vi
   return Cells(p, col, row, n);
 }
 
-/// Whether `utf8` was on the screen at some moment of the program's
-/// output (replayed in small pieces: a window that opens and closes
-/// between two reads of the harness is seen too).
-inline bool SeenInOutput(const PtySession& p, std::string_view utf8) {
+/// Whether `utf8` was on the screen (or `holds` held for it) at some
+/// moment of the program's output (replayed in small pieces: a window that
+/// opens and closes between two reads of the harness is seen too).
+inline bool SeenInOutput(const PtySession& p,
+                         const std::function<bool(const velk::testing::VirtualTerminal&)>& holds) {
   velk::testing::VirtualTerminal vt(p.terminal().Rows(), p.terminal().Columns());
   const std::string& out = p.Output();
   for (size_t at = 0; at < out.size(); at += 64) {
     vt.Feed(std::string_view(out).substr(at, 64));
-    if (vt.Contains(utf8)) return true;
+    if (holds(vt)) return true;
   }
   return false;
+}
+inline bool SeenInOutput(const PtySession& p, std::string_view utf8) {
+  return SeenInOutput(p, [utf8](const velk::testing::VirtualTerminal& vt) { return vt.Contains(utf8); });
 }
 
 }  // namespace velk::e2e

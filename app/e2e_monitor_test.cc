@@ -17,7 +17,13 @@ TEST(MonitorEndToEnd, ExampleCapturesIntoQsoFiles) {
   ASSERT_TRUE(p.WaitExit());
   EXPECT_EQ(p.ExitCode(), 0);
   EXPECT_RESTORED(p);
-  EXPECT_TRUE(SeenInOutput(p, "\u2554\u2550\u2550\u2550   sortiere: C:\\CHANNEL1.MON \u2550"));
+  // The second window's first frame may come only after its spinner has
+  // turned (the first window's last frame was just shown).
+  bool seen = false;
+  for (const char* spinner : {" ", "\u2502", "/", "-", "\\"}) {
+    seen = seen || SeenInOutput(p, std::string("\u2554\u2550\u2550\u2550 ") + spinner + " sortiere: C:\\CHANNEL1.MON \u2550");
+  }
+  EXPECT_TRUE(seen);
   EXPECT_TRUE(SeenInOutput(p, "   sortiere: C:\\BEACONS.MON "));
   EXPECT_EQ(inst.ListC("QSO"), (std::vector<std::string>{"QQ1ABC.1", "QQ2BBS.1", "QQ3DEF.1", "QQ4NOD.1"}));
   const std::string qso = inst.ReadC("QSO/QQ1ABC.1");

@@ -15,7 +15,7 @@ Modules::Modules(Configuration& config, Scanner& scanner, FileSystem& fs, UiKit&
       ui_(ui),
       store_(fs, config.settings, config.definitions, config.months, scanner, ui),
       filing_(store_, fs, config.settings, config.definitions, scanner, ui),
-      monitor_{ui, fs, {}, 40} {
+      monitor_{ui, fs, {}} {
   filing_.Start();
 }
 

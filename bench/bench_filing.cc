@@ -7,6 +7,9 @@
 // Measured, one run each over the same file:
 //   - `velk X <capture> /QUIT` as a whole headless process (the binary in
 //     VELK_BINARY, or ../velk beside this program);
+//   - the same in an 80 x 24 pseudo-terminal read by a terminal emulator
+//     (libvterm, as in the end-to-end tests), with the bytes it was sent:
+//     what showing the filing window costs;
 //   - FileCaptures in this process (always, and the only figure when the
 //     binary is missing or files nothing);
 //   - `wc -l` and `csplit` cutting the file at its header lines into one
@@ -34,6 +37,9 @@
 #include "platform/heap.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
+#if VELK_BENCH_PTY
+#include "tests/pty_harness.h"
+#endif
 
 namespace {
 
@@ -237,6 +243,30 @@ int main(int argc, char** argv) {
     if (process_files == 0) process = -1;
   }
 
+  // The whole program in a terminal.
+  double terminal = -1;
+  size_t terminal_files = 0;
+  size_t terminal_bytes = 0;
+#if VELK_BENCH_PTY
+  if (!only_in_process && fs::exists(velk)) {
+    Fresh(drive);
+    velk::testing::PtyOptions o;
+    o.program = velk;
+    o.args = {"X", "C:\\CAPTURES\\BIG.TXT", "/QUIT"};
+    o.env = {{"VELK_HOME", root.string()}, {"VELK_DRIVE_C", drive.string()}};
+    o.cwd = root.string();
+    o.rows = 24;
+    o.columns = 80;
+    auto t0 = std::chrono::steady_clock::now();
+    velk::testing::PtySession p(o);
+    const bool ended = p.WaitExit(30 * 60 * 1000);
+    terminal = ended && p.ExitCode() == 0 ? Seconds(t0) : -1;
+    terminal_bytes = p.Output().size();
+    terminal_files = CountMessages(drive / "MAIL");
+    if (terminal_files == 0) terminal = -1;
+  }
+#endif
+
   // FileCaptures in this process.
   Fresh(drive);
   double in_process = -1;
@@ -271,6 +301,12 @@ int main(int argc, char** argv) {
   } else {
     std::printf("%-34s not measured (no %s, or it filed nothing)\n", "velk X (whole process)",
                 velk.c_str());
+  }
+  if (terminal >= 0) {
+    Line("velk X (whole process, terminal)", terminal, mb, csplit);
+    std::printf("%34s %zu message files, %zu bytes to the terminal\n", "", terminal_files, terminal_bytes);
+  } else {
+    std::printf("%-34s not measured\n", "velk X (whole process, terminal)");
   }
   Line("FileCaptures (in this process)", in_process, mb, csplit);
   std::printf("%34s %zu message files\n", "", in_process_files);

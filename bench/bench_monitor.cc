@@ -233,7 +233,7 @@ int main(int /*argc*/, char** argv) {
     HeapAccount heap(int64_t{1} << 30);
     UiKit kit(console, settings, colors, heap);
     FileSystem files(Environment{{"VELK_DRIVE_C", root.string()}});
-    MonitorContext ctx{kit, files, {}, 40};
+    MonitorContext ctx{kit, files, {}};
     const double s = BestSeconds([&] {
       try {
         SplitMonitorFiles(ctx, "C:\\CAP\\BENCH.MON");

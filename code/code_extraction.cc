@@ -132,7 +132,7 @@ void CodeExtractor::ExtractCodes(const PString& message_file) {
         if (in_code) close_output();
         in_code = false;
         StartBlock(c, window);
-        ui_.console.Present();
+        ui_.console.PresentWhileWorking();
         current = &c;
         in_code = true;
         line_number = 1;
@@ -146,7 +146,7 @@ void CodeExtractor::ExtractCodes(const PString& message_file) {
           in_code = false;
           s.SetTextAttr(ui_.colors.FragmentMessageColor);
           s.WriteLn("Code-Ende");
-          ui_.console.Present();
+          ui_.console.PresentWhileWorking();
         }
         if (line_number <= d.ShowLines) {
           s.SetTextAttr(ui_.colors.TextColor);
@@ -162,15 +162,14 @@ void CodeExtractor::ExtractCodes(const PString& message_file) {
           in_code = false;
           s.SetTextAttr(ui_.colors.FragmentMessageColor);
           s.WriteLn("Code-Ende");
-          ui_.console.Present();
+          ui_.console.PresentWhileWorking();
         }
       }
     }
     if (in_code) close_output();
   }
   file.Close();
-  ui_.console.Present();
-  ui_.windows.CloseWindow();
+  ui_.CloseWorkWindow();
 }
 
 void CodeExtractor::ExtractCodesFromList(const CodeListAccess& list) {

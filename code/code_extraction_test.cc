@@ -66,6 +66,8 @@ struct CodeRun {
     kit.settings.CodePath = "C:\\CODE\\";
     kit.dir.Dir("CODE");
     kit.backend->keep_presents = true;
+    // Every work frame asked for is shown: time runs on 50 ms a reading.
+    kit.console.SetClock([t = int64_t{0}]() mutable { return t += kWorkFrameMs; });
   }
   void Extract(const std::string& message) {
     CodeExtractor x(kit.ui, kit.fs, codes, scanner);

@@ -219,7 +219,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     err = DeleteFile(fs_, capture_file.view());
     if (err != 0) RunTimeError(err);
   }
-  ui_.windows.CloseWindow();
+  ui_.CloseWorkWindow();
   return total_characters;
 }
 

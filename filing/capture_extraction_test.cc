@@ -282,5 +282,48 @@ TEST(ExtractCapture, TheWindowShowsHeadersAndFirstLines) {
   EXPECT_EQ(w.ui.windows.Depth(), 1u);
 }
 
+// The window while a long capture is filed: it reaches the terminal as it
+// changes, at most every 50 ms of the clock, and once more as it closes.
+TEST(ExtractCapture, TheWindowReachesTheTerminalWhileItWorks) {
+  FilingWorld w;
+  w.filing.SetExtractionCall("QQ1ABC");
+  int64_t now = 0;
+  w.console.SetClock([&now] { return now += 10; });  // 10 ms a reading
+  std::vector<std::string> c = kMail1;
+  for (int i = 0; i < 500; ++i) c.push_back("Zeile " + std::to_string(i));
+  c.insert(c.end(), kMail2.begin(), kMail2.end());
+  for (int i = 0; i < 500; ++i) c.push_back("Zeile " + std::to_string(i));
+  w.Capture("LANG.TXT", c);
+  w.store.LoadBoardList();
+  w.filing.ExtractCapture("C:\\CAPTURES\\LANG.TXT");
+
+  const std::vector<std::string>& frames = w.backend->screens;
+  // About every fifth spinner drawing (every 50 lines) gives a frame: far
+  // fewer frames than lines, but not only the last.
+  ASSERT_GE(frames.size(), 10u);
+  EXPECT_LE(frames.size(), c.size() / 50 + 2);
+  auto row = [](const std::string& screen, int r) {
+    size_t at = 0;
+    for (int i = 0; i < r; ++i) at = screen.find('\n', at) + 1;
+    return screen.substr(at, screen.find('\n', at) - at);
+  };
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    // (the spinner turns in the title's second blank)
+    EXPECT_NE(row(frames[i], 7).find(" extrakiere: C:\\CAPTURES\\LANG.TXT "), std::string::npos);
+    EXPECT_NE(row(frames[i], 15).find(" CALL: QQ1ABC "), std::string::npos);
+  }
+  // The first mail's notice from the first frame on, the second mail's
+  // from a frame in the middle, long before the window closes.
+  auto shows = [&](size_t i, const char* text) { return frames[i].find(text) != std::string::npos; };
+  EXPECT_TRUE(shows(0, "Header BBS-System:NORDBOX"));
+  size_t second = 0;
+  while (second < frames.size() && !shows(second, "Header BBS-System:MAILGATE")) ++second;
+  EXPECT_GT(second, 2u);
+  EXPECT_LT(second + 5, frames.size());
+  EXPECT_TRUE(shows(frames.size() - 1, "Header BBS-System:MAILGATE"));
+  EXPECT_EQ(w.ui.windows.Depth(), 0u);
+}
+
 }  // namespace
 }  // namespace velk

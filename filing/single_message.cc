@@ -81,6 +81,8 @@ void Filing::AddSingleMessage(const PString& source_file) {
   WriteClipped(screen, header.view());
   screen.GotoXY(1, h - 1);
   WriteClipped(screen, description.view());
+  // The window as it stays while the file is copied.
+  console.Present();
 
   const PString path = store_.NewMessagePath(board.view());
   TextWriter out;
@@ -112,7 +114,7 @@ void Filing::AddSingleMessage(const PString& source_file) {
     err = DeleteFile(fs_, source_file.view());
     if (err != 0) RunTimeError(err);
   }
-  ui_.windows.CloseWindow();
+  ui_.CloseWorkWindow();
 }
 
 }  // namespace velk

@@ -115,6 +115,7 @@ void ConvertUmlauts(UiKit& ui, const FileSystem& fs, const PString& path) {
     if (ui.ChoiceList(question) == 1) {
       s.SetTextAttr(ui.colors.TextColor);
       WriteAt(s, 60, 15, "arbeite...");
+      ui.console.Present();  // shown while the file is converted
       ConvertFileUmlauts(fs, path, source, target);
     }
     break;

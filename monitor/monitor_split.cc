@@ -3,7 +3,6 @@
 // table of one capture.
 #include "monitor/monitor_split.h"
 
-#include <chrono>
 #include <string>
 
 #include "filing/wildcard_iterator.h"
@@ -92,7 +91,7 @@ class CaptureSplitter {
       const int err = DeleteFile(ctx_.fs, file_name_.view());
       if (err != dos::kOk) RunTimeError(err);
     }
-    kit_.windows.CloseWindow();
+    kit_.CloseWorkWindow();
   }
 
  private:
@@ -105,8 +104,7 @@ class CaptureSplitter {
     screen_.Write(std::string(kBarSpaces, ' '));
     screen_.SetWindow(kWindowLeft + 1, kWindowTop + 1, kWindowRight - 1, bottom - 1);
     bar_row_ = screen_.WindowBottom() + 1;
-    kit_.console.Present();
-    last_present_ = std::chrono::steady_clock::now();
+    kit_.console.PresentWhileWorking();
   }
 
   void SplitLines() {
@@ -119,15 +117,13 @@ class CaptureSplitter {
       PString line;
       Progress& progress = kit_.progress;
       while (!reader.Eof()) {
+        // The spinner's drawing brings the window to the terminal.
         progress.Spinner(kSpinnerEvery, kIndicatorColumn, kSpinnerRow, kit_.colors.TextColor);
-        const bool spun = progress.SpinnerCount() == 0;
         reader.ReadTextLine(line);
         const int32_t percent =
             size > 0 ? static_cast<int32_t>(reader.Position() * 100 / size) : 100;
-        const int16_t fill_before = progress.LastFill();
         progress.ProgressBar(percent, kBarWidth, kIndicatorColumn, bar_row_);
         Line(line);
-        if (spun || progress.LastFill() != fill_before) MaybePresent();
       }
     }
     screen_.WriteLn();
@@ -218,16 +214,6 @@ class CaptureSplitter {
     for (int k = 1; k <= table_.count(); ++k) writer_.DrainQuietly(table_.at(k));
   }
 
-  void MaybePresent() {
-    const auto now = std::chrono::steady_clock::now();
-    if (ctx_.present_interval_ms > 0 &&
-        now - last_present_ < std::chrono::milliseconds(ctx_.present_interval_ms)) {
-      return;
-    }
-    kit_.console.Present();
-    last_present_ = now;
-  }
-
   const MonitorContext& ctx_;
   UiKit& kit_;
   Screen& screen_;
@@ -240,7 +226,6 @@ class CaptureSplitter {
   int frame_seq_ = 0;       // its sequence number
   int bar_row_ = 0;         // 0-based row of the bottom frame line
   int64_t heap_taken_ = 0;
-  std::chrono::steady_clock::time_point last_present_;
 };
 
 }  // namespace

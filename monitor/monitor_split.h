@@ -63,9 +63,6 @@ struct MonitorContext {
   const FileSystem& fs;
   /// Local date and time for the QSO file headers; empty: the system clock.
   std::function<std::tm()> clock;
-  /// Least time between two presentations of the screen while a capture
-  /// is split; 0 presents whenever the spinner or the bar changes (tests).
-  int present_interval_ms = 40;
 };
 
 /// The QSOs of one capture, numbered 1.. in the order they first appear.

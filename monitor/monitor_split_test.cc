@@ -103,7 +103,7 @@ struct MonitorSplitTest : ::testing::Test {
   TestConsole tc{{}, /*headless=*/true};
   UiKit kit{*tc.console, settings, colors, heap};
   FileSystem files{tree.Env()};
-  MonitorContext ctx{kit, files, FixedTime, 0};
+  MonitorContext ctx{kit, files, FixedTime};
   const std::string cap = "C:\\CAP\\T.MON";
 };
 
@@ -460,6 +460,8 @@ struct MonitorWindowTest : MonitorSplitTest {
     colors.TextColor = 0x1E;
     colors.WindowBorderColor = 0x1B;
     colors.FragmentMessageColor = 0x4F;
+    // Every work frame asked for is shown: time runs on 50 ms a reading.
+    tc.console->SetClock([t = int64_t{0}]() mutable { return t += kWorkFrameMs; });
   }
   const std::vector<Screen>& Frames() { return tc.backend->frames_; }
 };
@@ -478,7 +480,7 @@ TEST_F(MonitorWindowTest, WindowSpinnerBarAndQsoNotes) {
 
   ASSERT_GE(Frames().size(), 3u);
   const Screen& first = Frames().front();  // just opened
-  const Screen& last = Frames().back();    // after the last line
+  const Screen& last = Frames().back();    // as the window closes
   // Window (8, 6)-(68, 14): 0-based columns 7..67, rows 5..13.
   const std::string title = "   sortiere: C:\\CAP\\T.MON ";
   const std::string inside = "\u2551" + std::string(59, ' ') + "\u2551";
@@ -491,13 +493,12 @@ TEST_F(MonitorWindowTest, WindowSpinnerBarAndQsoNotes) {
   };
   EXPECT_EQ(DumpText(last, 7, 5, 67, 13),
             "\u2554" + Rep("\u2550", 3) + " /" + title.substr(2) + Rep("\u2550", 30) + "\u2557\n" +
-                inside + "\n" +
                 note("QSO 1  von QQ1ABC mit QQ2XYZ") +
                 note("Dateiname:C:\\QSO\\QQ2XYZ.1") +
                 inside + "\n" +
                 note("QSO 2  von QQ2XYZ mit QQ1ABC") +
                 note("Dateiname:C:\\QSO\\QQ1ABC.1") +
-                inside + "\n" +
+                inside + "\n" + inside + "\n" +
                 "\u255a" + Rep("\u2550", 3) + " " + std::string(50, '#') + " " + Rep("\u2550", 4) + "\u255d");
   // Colours: frame, title, spinner, bar; the QSO notes in the fragment
   // colour over a window cleared in the text colour; the shadow.
@@ -505,11 +506,11 @@ TEST_F(MonitorWindowTest, WindowSpinnerBarAndQsoNotes) {
   EXPECT_EQ(last.At(14, 5).attr, 0x1E);
   EXPECT_EQ(last.At(12, 5).attr, 0x1E);
   EXPECT_EQ(last.At(30, 13).attr, 0x1E);
-  EXPECT_EQ(last.At(8, 7).attr, 0x4F);   // "QSO 1 ..."
-  EXPECT_EQ(last.At(32, 8).attr, 0x4F);  // the last character of "Dateiname:..."
-  EXPECT_EQ(last.At(8, 10).attr, 0x4F);  // "QSO 2 ..."
-  EXPECT_EQ(last.At(50, 7).attr, 0x1E);  // after a note's text: as cleared
-  EXPECT_EQ(last.At(50, 9).attr, 0x1E);
+  EXPECT_EQ(last.At(8, 6).attr, 0x4F);   // "QSO 1 ..."
+  EXPECT_EQ(last.At(32, 7).attr, 0x4F);  // the last character of "Dateiname:..."
+  EXPECT_EQ(last.At(8, 9).attr, 0x4F);   // "QSO 2 ..."
+  EXPECT_EQ(last.At(50, 6).attr, 0x1E);  // after a note's text: as cleared
+  EXPECT_EQ(last.At(50, 8).attr, 0x1E);
   EXPECT_EQ(last.At(68, 9).attr, 8);
   EXPECT_EQ(last.At(30, 14).attr, 8);
 

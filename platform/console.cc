@@ -1,6 +1,8 @@
 // The console: one screen, one key queue, one back end.
 #include "platform/console.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <string>
 
@@ -28,11 +30,24 @@ int ScriptedBackend::PollKey() { return keys_.empty() ? -1 : WaitKey(); }
 Console::Console(std::unique_ptr<ConsoleBackend> backend, int columns, int rows)
     : screen_(columns, rows), backend_(std::move(backend)) {}
 
+int64_t MonotonicMs() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void Console::Present() {
   int bells = screen_.TakeBells();
   for (int i = 0; i < bells; ++i) backend_->Bell();
   backend_->NoteRowMoves(screen_.TakeRowMoves());
   backend_->Present(screen_);
+  last_frame_ms_ = clock_();
+  presented_ = true;
+}
+
+void Console::PresentWhileWorking() {
+  if (presented_ && clock_() - last_frame_ms_ < kWorkFrameMs) return;
+  Present();
 }
 
 int Console::ReadKeyCode() {

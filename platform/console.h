@@ -5,10 +5,15 @@
 //
 // Every key read takes from the same queue: keys put there with QueueKey
 // (the mouse, tests) come first, then the back end's keys.
+//
+// Frames: the screen is shown before every wait for a key, and, while VELK
+// works (filing, splitting, code extraction), by PresentWhileWorking at
+// most every kWorkFrameMs, by a clock tests can replace.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +74,16 @@ class ScriptedBackend : public ConsoleBackend {
   std::deque<int> keys_;
 };
 
+/// Least time between two frames of a window that changes while VELK
+/// works: at most 20 frames a second.
+inline constexpr int64_t kWorkFrameMs = 50;
+
+/// Milliseconds of a monotonic clock.
+using MonotonicClock = std::function<int64_t()>;
+
+/// The system's monotonic clock in milliseconds.
+int64_t MonotonicMs();
+
 class Console {
  public:
   Console(std::unique_ptr<ConsoleBackend> backend, int columns = 80, int rows = 25);
@@ -80,6 +95,12 @@ class Console {
 
   /// Shows the screen on the device.
   void Present();
+  /// Shows the screen unless the last frame is younger than kWorkFrameMs:
+  /// what a window that changes while VELK works calls as it changes.  When
+  /// it does not draw it costs one reading of the clock.
+  void PresentWhileWorking();
+  /// Replaces the clock that PresentWhileWorking goes by (tests).
+  void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
   /// Waits for one key and returns its code; presents the screen first.
   /// At the end of input every read gives Esc.
   int ReadKeyCode();
@@ -108,6 +129,9 @@ class Console {
   std::unique_ptr<ConsoleBackend> backend_;
   std::deque<int> queue_;
   bool input_ended_ = false;
+  MonotonicClock clock_ = MonotonicMs;
+  bool presented_ = false;  // a frame has been shown (at last_frame_ms_)
+  int64_t last_frame_ms_ = 0;
 };
 
 }  // namespace velk

@@ -13,15 +13,6 @@
 #include "platform/terminal_backend.h"
 
 namespace velk {
-namespace {
-
-int64_t NowMs() {
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions options)
     : options_(options), decoder_(KeyDecoderOptions{options.esc_delay_ms, options.utf8}) {}
@@ -37,7 +28,7 @@ void HeadlessBackend::ReadInput(int timeout_ms) {
     return;
   }
   if (r == 0) {
-    decoder_.Tick(NowMs());
+    decoder_.Tick(MonotonicMs());
     return;
   }
   if (p.revents & POLLNVAL) {
@@ -48,7 +39,7 @@ void HeadlessBackend::ReadInput(int timeout_ms) {
   char buf[4096];
   ssize_t n = ::read(options_.in_fd, buf, sizeof buf);
   if (n > 0) {
-    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), NowMs());
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), MonotonicMs());
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     decoder_.Finish();
     ended_ = true;
@@ -60,13 +51,13 @@ int HeadlessBackend::WaitKey() {
     int k = decoder_.NextKey();
     if (k >= 0) return k;
     if (ended_) return -1;
-    ReadInput(decoder_.PendingTimeout(NowMs()));
+    ReadInput(decoder_.PendingTimeout(MonotonicMs()));
   }
 }
 
 int HeadlessBackend::PollKey() {
   if (!decoder_.HasKey() && !ended_) ReadInput(0);
-  decoder_.Tick(NowMs());
+  decoder_.Tick(MonotonicMs());
   return decoder_.NextKey();
 }
 

@@ -179,5 +179,40 @@ TEST(Console, HighModeFallsBackTo43RowsOnSmallDevices) {
   EXPECT_EQ(c.screen().Rows(), 25);
 }
 
+TEST(Console, WorkFramesAtMostEveryFiftyMilliseconds) {
+  auto* backend = new ScriptedBackend();
+  Console c{std::unique_ptr<ConsoleBackend>(backend)};
+  int64_t now = 1000;
+  c.SetClock([&now] { return now; });
+  // (time of the call, frames shown after it)
+  struct Step {
+    int64_t at;
+    int presents;
+    const char* why;
+  } steps[] = {
+      {1000, 1, "the first work frame is shown at once"},
+      {1001, 1, "1 ms later: too soon"},
+      {1049, 1, "49 ms later: too soon"},
+      {1050, 2, "50 ms later: shown"},
+      {1050, 2, "the same moment again: no"},
+      {1200, 3, "after a pause: shown at once"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.why);
+    now = s.at;
+    c.PresentWhileWorking();
+    EXPECT_EQ(backend->presents_, s.presents);
+  }
+  // A frame for a key read counts as well: the next work frame waits.
+  now = 1300;
+  c.Present();
+  now = 1320;
+  c.PresentWhileWorking();
+  EXPECT_EQ(backend->presents_, 4);
+  now = 1350;
+  c.PresentWhileWorking();
+  EXPECT_EQ(backend->presents_, 5);
+}
+
 }  // namespace
 }  // namespace velk

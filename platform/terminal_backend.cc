@@ -79,12 +79,6 @@ void OnCrash(int sig) {
   ::raise(sig);
 }
 
-int64_t NowMs() {
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Mouse reporting: all motion, SGR encoding.
 constexpr std::string_view kMouseOn = "\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -328,7 +322,7 @@ bool TerminalBackend::ReadInput(int timeout_ms) {
   int r = ::poll(fds, static_cast<nfds_t>(nfds), timeout_ms);
   if (r < 0) return errno == EINTR;
   if (r == 0) {
-    decoder_.Tick(NowMs());
+    decoder_.Tick(MonotonicMs());
     return true;
   }
   if (nfds == 2 && (fds[1].revents & POLLIN)) {
@@ -341,7 +335,7 @@ bool TerminalBackend::ReadInput(int timeout_ms) {
     ssize_t n = ::read(options_.in_fd, buf, sizeof buf);
     if (n > 0) {
       bytes_read_ += n;
-      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), NowMs());
+      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), MonotonicMs());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal has gone away.
       decoder_.Finish();
@@ -360,7 +354,7 @@ int TerminalBackend::WaitKey() {
     int k = decoder_.NextKey();
     if (k >= 0) return k;
     if (input_ended_) return -1;
-    const int timeout = decoder_.PendingTimeout(NowMs());
+    const int timeout = decoder_.PendingTimeout(MonotonicMs());
     if (timeout < 0 && options_.idle_marker) {
       char marker[96];
       std::snprintf(marker, sizeof marker, kIdleMarkerFormat, static_cast<long long>(bytes_read_),
@@ -379,7 +373,7 @@ int TerminalBackend::PollKey() {
   HandleSignals();
   if (g_end_signal) return -1;
   if (!decoder_.HasKey() && !input_ended_) ReadInput(0);
-  decoder_.Tick(NowMs());
+  decoder_.Tick(MonotonicMs());
   return decoder_.NextKey();
 }
 

@@ -33,6 +33,7 @@ void Progress::Spinner(int32_t every, int column, int row, uint8_t attribute) {
   }
   phase_ = static_cast<uint8_t>((phase_ + 1) % 4);
   count_ = 0;
+  console_.PresentWhileWorking();
 }
 
 void Progress::ProgressBar(int32_t percent, int width, int column, int row) {

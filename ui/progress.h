@@ -4,6 +4,10 @@
 // positions; they neither move the cursor nor use the text window, and
 // cost one counter step or one comparison when they do not draw.
 //
+// The spinner turns while VELK works, so its drawing is also when the
+// window it sits on reaches the terminal: each drawing asks the console
+// for a frame (Console::PresentWhileWorking, at most 20 a second).
+//
 // The state is shared by every caller and reset only by ResetProgress
 // (the module's start).
 #pragma once
@@ -11,13 +15,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/screen.h"
 
 namespace velk {
 
 class Progress {
  public:
-  explicit Progress(Screen& screen) : screen_(screen) {}
+  explicit Progress(Console& console) : console_(console), screen_(console.screen()) {}
 
   /// Spinner phase 0, count 0; last percent and last fill -1.
   void ResetProgress();
@@ -25,7 +30,8 @@ class Progress {
   /// row) ...; attributes stay.  Cells off the screen are skipped.
   void PutText(int column, int row, std::string_view text);
   /// Counts one call; on every every-th (every <= 1: every) call draws the
-  /// next of 179 / - \ at (column, row) in the attribute.
+  /// next of 179 / - \ at (column, row) in the attribute and asks for a
+  /// work frame.
   void Spinner(int32_t every, int column, int row, uint8_t attribute);
   /// A bar of width cells for percent (clamped to 0..100): percent * width
   /// / 100 '#' then '.'; drawn only when the percentage and the number of
@@ -38,6 +44,7 @@ class Progress {
   int16_t LastFill() const { return last_fill_; }
 
  private:
+  Console& console_;
   Screen& screen_;
   uint8_t phase_ = 0;
   int32_t count_ = 0;

@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velk {
 namespace {
 
 struct ProgressTest : ::testing::Test {
-  Screen screen{80, 25};
-  Progress progress{screen};
-  ProgressTest() { progress.ResetProgress(); }
+  ScriptedBackend* backend = new ScriptedBackend();
+  Console console{std::unique_ptr<ConsoleBackend>(backend)};
+  Screen& screen = console.screen();
+  Progress progress{console};
+  int64_t now = 0;
+  ProgressTest() {
+    console.SetClock([this] { return now; });
+    progress.ResetProgress();
+  }
   std::string Bar(int col, int row, int width) {
     std::string s;
     for (int i = 0; i < width; ++i) s.push_back(static_cast<char>(screen.At(col + i, row).ch));
@@ -30,6 +37,20 @@ TEST_F(ProgressTest, SpinnerDrawsEveryTenthCall) {
     EXPECT_EQ(screen.At(12, 5), (Cell{expected[round], 0x1E}));
   }
   EXPECT_EQ(progress.SpinnerCount(), 0);
+}
+
+TEST_F(ProgressTest, SpinnerDrawingBringsTheScreenToTheTerminalAtMostEvery50Ms) {
+  // A thousand lines in 100 ms of clock, one spinner call each: the spinner
+  // draws 100 times (at 0, 1, ... 99 ms), the terminal gets a frame at 0
+  // and 50 ms only.
+  std::vector<int64_t> frames_at;
+  for (int line = 0; line < 1000; ++line) {
+    now = line / 10;
+    const int before = backend->presents_;
+    progress.Spinner(10, 14, 7, 0x1E);
+    if (backend->presents_ != before) frames_at.push_back(now);
+  }
+  EXPECT_EQ(frames_at, (std::vector<int64_t>{0, 50}));
 }
 
 TEST_F(ProgressTest, SpinnerEveryOneOrLessDrawsEachCall) {

@@ -19,7 +19,7 @@ UiKit::UiKit(Console& console_in, const Settings& settings_in, const ColorScheme
       windows(console_in, heap_in),
       keyboard(console_in, settings_in),
       boxes(console_in, windows, keyboard, settings_in, colors_in),
-      progress(console_in.screen()) {}
+      progress(console_in) {}
 
 void UiKit::OpenFramedWindow(int x1, int y1, int x2, int y2, uint8_t fill) {
   windows.OpenWindow(x1, y1, x2, y2);

@@ -66,6 +66,13 @@ struct UiKit {
   void OpenDialog(int x1, int y1, int x2, int y2) { OpenDialog(x1, y1, x2, y2, colors.TextColor); }
   /// Ends a dialog: CloseWindow.
   void CloseDialog() { windows.CloseWindow(); }
+  /// Ends a window that changed while VELK worked (filing, splitting, code
+  /// extraction): its last state reaches the terminal once, then
+  /// CloseWindow.
+  void CloseWorkWindow() {
+    console.Present();
+    windows.CloseWindow();
+  }
 
   /// A yes/no question at (x, y) of the current text window, in the
   /// current text attribute: "Ja" and "Nein" side by side (width 4, gap 1),
