@@ -2,24 +2,12 @@
 //
 // A terminal in monitor mode records every frame heard on a channel: a
 // header line such as "fm QQ1ABC to QQ2XYZ ctl I23 pid F0" and the frame's
-// text on the following lines, many connections interleaved.  The splitter
-// reads a capture line by line and gives each QSO (the I frames of one
-// ordered pair of from call and to call) a QSO file of its own in the
-// output directory, into which frame sequence tracking writes the frames'
-// text in sequence order (frame_tracking.h, qso_file.h).
-//
-// Per line:
-//   - a header line (it matches "fm %s to %s ctl %3s") ends the current
-//     frame, whatever frame and QSO it belongs to;
-//   - any other line is a text line of the current frame, if there is one
-//     (a header with a digipeater part, "... via QQ3DIG ctl I00", is such a
-//     text line: it does not match the header form);
-//   - only an I frame header starts a frame with text: its third control
-//     character is its sequence number (not a digit: 0).  RR, RNR, SABM,
-//     UA, UI and other headers start nothing, so their text is dropped.
-//   - with ExcludeMyCall, I frames from or to a call that MyCall, used as a
-//     pattern, matches are left out (MyCall QQ0ZZ leaves out QQ0ZZ-3 too);
-//     an empty MyCall leaves nothing out.
+// text on the following lines, many connections interleaved.  This is the
+// command's driver: it reads a capture line by line, the TNC-text reader
+// (tnc_text_reader.h) turns the lines into frame records, and the QSO
+// splitter (qso_splitter.h) gives each QSO a QSO file of its own in the
+// output directory, its text in sequence order (frame_tracking.h,
+// qso_file.h).
 //
 // A capture holds at most 200 QSOs; the 201st ends the program with the
 // fatal message "Maximal 200 QSOs", as does a heap too small for another
@@ -30,7 +18,7 @@
 // With DeleteM the capture is deleted only after every QSO file of it is
 // complete on the disk.
 //
-// While it works the splitter shows a window with the capture's name, a
+// While it works the driver shows a window with the capture's name, a
 // spinner in the title, a progress bar in the bottom frame line and a note
 // for every new QSO; the window goes away at the end without a key.
 #pragma once
@@ -38,11 +26,10 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "monitor/frame_tracking.h"
+#include "monitor/qso_splitter.h"
 #include "monitor/qso_file.h"
 #include "platform/files.h"
 #include "platform/pstring.h"
@@ -63,30 +50,6 @@ struct MonitorContext {
   const FileSystem& fs;
   /// Local date and time for the QSO file headers; empty: the system clock.
   std::function<std::tm()> clock;
-};
-
-/// The QSOs of one capture, numbered 1.. in the order they first appear.
-class QsoTable {
- public:
-  int count() const { return static_cast<int>(records_.size()); }
-  /// QSO k, 1-based.
-  QsoRecord& at(int k) { return *records_[static_cast<size_t>(k - 1)]; }
-  /// Number of the QSO with these calls (searched from the last one back),
-  /// 0 when there is none.
-  int Find(std::string_view from_call, std::string_view to_call) const;
-  /// Appends a QSO; returns its number.
-  int Add(QsoRecord record);
-  void Clear() {
-    records_.clear();
-    keys_.clear();
-  }
-
- private:
-  static uint64_t Key(std::string_view from_call, std::string_view to_call);
-
-  std::vector<std::unique_ptr<QsoRecord>> records_;
-  std::vector<uint64_t> keys_;  // Key of each record's calls, to skip most comparisons
-
 };
 
 /// Splits every file that matches name (a file name or wildcard pattern,

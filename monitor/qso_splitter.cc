@@ -1,0 +1,172 @@
+// The QSO splitter: the QSO table, the current frame, and the ends of
+// live QSOs.
+#include "monitor/qso_splitter.h"
+
+#include <algorithm>
+
+#include "monitor/qso_file.h"
+#include "text/scanner.h"
+
+namespace velk {
+
+uint64_t QsoTable::Key(std::string_view from_call, std::string_view to_call) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over both calls and a separator
+  auto mix = [&h](std::string_view s) {
+    for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    h = (h ^ 0x100u) * 1099511628211ull;
+  };
+  mix(from_call);
+  mix(to_call);
+  return h;
+}
+
+int QsoTable::Find(std::string_view from_call, std::string_view to_call) const {
+  const uint64_t key = Key(from_call, to_call);
+  for (int i = count(); i >= 1; --i) {
+    const Entry& e = entries_[static_cast<size_t>(i - 1)];
+    if (e.key != key) continue;
+    if (e.record->from_call == from_call && e.record->to_call == to_call) return i;
+  }
+  return 0;
+}
+
+int QsoTable::Add(QsoRecord record, int64_t now_ms) {
+  const uint64_t key = Key(record.from_call, record.to_call);
+  entries_.push_back(Entry{std::make_unique<QsoRecord>(std::move(record)), key, now_ms});
+  return count();
+}
+
+void QsoTable::Remove(int i) { entries_.erase(entries_.begin() + (i - 1)); }
+
+namespace {
+
+bool IsConnectionEnd(FrameType t) { return t == FrameType::kDISC || t == FrameType::kUA || t == FrameType::kDM; }
+
+}  // namespace
+
+void QsoSplitter::Take(const MonitorFrame& frame, int64_t now_ms) {
+  ++counts_.frames;
+  if (frame.modulo128) ++counts_.modulo128;
+  if (rules_.live) HeardPair(frame, now_ms);
+  if (!frame.via.empty()) {
+    // As a TNC's "via" line: no header, text of the current frame.
+    Text(frame.header_line);
+    for (const std::string& line : frame.lines) Text(line);
+  } else {
+    if (has_frame_) CloseFrame(table_.at(frame_qso_), frame_seq_, sink_);
+    if (frame.type == FrameType::kI && !frame.modulo128 && frame.ns >= 0 && frame.ns < kSlotCount) {
+      StartFrame(frame, now_ms);
+    }
+  }
+  if (rules_.live && IsConnectionEnd(frame.type)) NoteConnectionEnd(frame);
+}
+
+void QsoSplitter::Text(std::string_view line) {
+  if (has_frame_) AddFrameLine(table_.at(frame_qso_), frame_seq_, line);
+}
+
+bool QsoSplitter::Excluded(const PString& from, const PString& to) const {
+  // An empty MyCall names no call; as a pattern it would match every call
+  // and leave every frame out (and DeleteM would then delete the capture
+  // with nothing written from it), so it excludes nothing.
+  if (!rules_.exclude_my_call || rules_.my_call.empty()) return false;
+  return Matched(ScanPattern(from, rules_.my_call, rules_.my_call)) ||
+         Matched(ScanPattern(to, rules_.my_call, rules_.my_call));
+}
+
+void QsoSplitter::StartFrame(const MonitorFrame& frame, int64_t now_ms) {
+  const PString from(frame.from, kCallCapacity);
+  const PString to(frame.to, kCallCapacity);
+  if (Excluded(from, to)) return;
+  const int s = frame.ns;
+  has_frame_ = true;
+  frame_seq_ = s;
+  int k = table_.Find(from, to);
+  if (k == 0) {
+    QsoRecord record = NewQsoRecord(from.view(), to.view(), "", s);
+    record.pending.reserve(kQsoBufferBytes + 2 * kLongCapacity);
+    sink_.BeginQso(counts_.qsos + 1, table_.count() + 1, record);
+    ++counts_.qsos;
+    k = table_.Add(std::move(record), now_ms);
+  }
+  frame_qso_ = k;
+  ++counts_.info_frames;
+  QsoRecord& r = table_.at(k);
+  for (const std::string& line : frame.lines) AddFrameLine(r, s, line);
+}
+
+void QsoSplitter::HeardPair(const MonitorFrame& frame, int64_t now_ms) {
+  const PString from(frame.from, kCallCapacity);
+  const PString to(frame.to, kCallCapacity);
+  if (int i = table_.Find(from, to)) table_.Heard(i, now_ms);
+  if (int j = table_.Find(to, from)) table_.Heard(j, now_ms);
+}
+
+void QsoSplitter::NoteConnectionEnd(const MonitorFrame& frame) {
+  const PString from(frame.from, kCallCapacity);
+  const PString to(frame.to, kCallCapacity);
+  auto waiting = [&](const PString& a, const PString& b) {
+    return std::find(disc_sent_.begin(), disc_sent_.end(), std::make_pair(a, b));
+  };
+  if (frame.type == FrameType::kDISC) {
+    if (waiting(from, to) == disc_sent_.end()) disc_sent_.emplace_back(from, to);
+    return;
+  }
+  if (frame.type == FrameType::kUA) {
+    auto it = waiting(to, from);  // the UA answers the other side's DISC
+    if (it == disc_sent_.end()) return;
+    disc_sent_.erase(it);
+  } else {  // DM
+    for (auto it = waiting(from, to); it != disc_sent_.end(); it = waiting(from, to)) disc_sent_.erase(it);
+    for (auto it = waiting(to, from); it != disc_sent_.end(); it = waiting(to, from)) disc_sent_.erase(it);
+  }
+  FinishPair(from, to);
+}
+
+void QsoSplitter::FinishPair(std::string_view a, std::string_view b) {
+  // The direction that began first is finished first, as at the end.
+  const int i = table_.Find(a, b);
+  const int j = table_.Find(b, a);
+  const int first = (i != 0 && (j == 0 || i < j)) ? i : j;
+  if (first == 0) return;
+  FinishAt(first);
+  if (int other = first == i ? table_.Find(b, a) : table_.Find(a, b)) FinishAt(other);
+}
+
+void QsoSplitter::ExpireIdle(int64_t now_ms) {
+  if (!rules_.live || rules_.idle_ms <= 0) return;
+  for (int i = 1; i <= table_.count();) {
+    if (now_ms - table_.LastHeard(i) >= rules_.idle_ms) {
+      FinishAt(i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void QsoSplitter::FinishAt(int i) {
+  QsoRecord& r = table_.at(i);
+  if (has_frame_ && frame_qso_ == i) {
+    // The QSO's frame ends as at the end of the input.
+    CloseFrame(r, frame_seq_, sink_);
+    has_frame_ = false;
+  }
+  FinishQso(r, sink_);
+  sink_.EndQso(r);
+  table_.Remove(i);
+  if (has_frame_ && frame_qso_ > i) --frame_qso_;
+  if (rules_.live) ++counts_.ended_live;
+}
+
+void QsoSplitter::Finish() {
+  if (has_frame_) CloseFrame(table_.at(frame_qso_), frame_seq_, sink_);
+  has_frame_ = false;
+  for (int k = 1; k <= table_.count(); ++k) {
+    QsoRecord& r = table_.at(k);
+    FinishQso(r, sink_);
+    sink_.EndQso(r);
+  }
+  table_.Clear();
+}
+
+}  // namespace velk

@@ -1,0 +1,140 @@
+// Tests of the QSO splitter core on frame records, without files or a
+// screen: paths as text, SABME connections, and the ends of live QSOs.
+// (Whole QSO files of ordinary captures: monitor_split_test.cc.)
+#include "monitor/qso_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/monitor_test_support.h"
+
+namespace velk {
+namespace {
+
+using testing_monitor::kMarker;
+using testing_monitor::MakeFrame;
+using testing_monitor::MemorySink;
+using testing_monitor::Trailer;
+
+constexpr FrameType kI = FrameType::kI;
+
+struct QsoSplitterTest : ::testing::Test {
+  void Make(bool live, int64_t idle_ms = 0) {
+    SplitRules rules;
+    rules.live = live;
+    rules.idle_ms = idle_ms;
+    splitter = std::make_unique<QsoSplitter>(sink, rules);
+  }
+  void Take(const MonitorFrame& f, int64_t now_ms = 0) { splitter->Take(f, now_ms); }
+  MemorySink sink;
+  std::unique_ptr<QsoSplitter> splitter;
+};
+
+TEST_F(QsoSplitterTest, AFrameWithAPathIsTextOfTheCurrentFrame) {
+  Make(false);
+  Take(MakeFrame("A", "B", kI, 0, {"one"}));
+  Take(MakeFrame("C", "D", kI, 1, {"digi text"}, {{"E", true}}));
+  splitter->Text("more");
+  Take(MakeFrame("A", "B", FrameType::kRR));
+  Take(MakeFrame("C", "D", kI, 2, {"dropped"}, {{"E", true}}));  // after RR: no open frame
+  splitter->Finish();
+  EXPECT_EQ(sink.begun, std::vector<std::string>{"A>B"});
+  EXPECT_EQ(sink.files[1], "one\r\nfm C to D via E* ctl I01^ pid F0\r\ndigi text\r\nmore" + kMarker +
+                               kMarker + Trailer(2));
+  EXPECT_EQ(splitter->counts().frames, 4);
+  EXPECT_EQ(splitter->counts().info_frames, 1);
+}
+
+TEST_F(QsoSplitterTest, FramesOfSabmeConnectionsAreCountedNotSplit) {
+  Make(false);
+  MonitorFrame ext = MakeFrame("A", "B", kI, 0, {"modulo 128"});
+  ext.modulo128 = true;
+  Take(MakeFrame("C", "D", kI, 0, {"kept"}));
+  Take(ext);
+  splitter->Text("after the extended frame: dropped");
+  Take(ext);
+  splitter->Finish();
+  EXPECT_EQ(sink.begun, std::vector<std::string>{"C>D"});
+  EXPECT_EQ(sink.files[1], "kept" + kMarker + kMarker + Trailer(2));
+  EXPECT_EQ(splitter->counts().modulo128, 2);
+}
+
+TEST_F(QsoSplitterTest, LiveQsosEndWithTheirConnection) {
+  struct Case {
+    std::vector<MonitorFrame> ending;
+    bool ends;
+    const char* note;
+  };
+  const std::vector<Case> cases = {
+      {{MakeFrame("A", "B", FrameType::kDISC), MakeFrame("B", "A", FrameType::kUA)}, true,
+       "DISC answered by UA"},
+      {{MakeFrame("B", "A", FrameType::kDISC), MakeFrame("A", "B", FrameType::kUA)}, true,
+       "the other side disconnects"},
+      {{MakeFrame("B", "A", FrameType::kDM)}, true, "DM"},
+      {{MakeFrame("A", "B", FrameType::kDISC)}, false, "DISC not answered"},
+      {{MakeFrame("A", "B", FrameType::kDISC), MakeFrame("A", "B", FrameType::kUA)}, false,
+       "a UA of the same side answers no DISC"},
+      {{MakeFrame("B", "A", FrameType::kUA)}, false, "UA alone"},
+      {{MakeFrame("A", "C", FrameType::kDM)}, false, "another pair"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    sink = MemorySink();
+    Make(true);
+    Take(MakeFrame("A", "B", kI, 0, {"x"}));
+    Take(MakeFrame("B", "A", kI, 0, {"y"}));
+    for (const MonitorFrame& f : c.ending) Take(f);
+    EXPECT_EQ(sink.ended, c.ends ? (std::vector<int>{1, 2}) : std::vector<int>());
+    // The next connection of the pair gets QSOs of its own.
+    Take(MakeFrame("A", "B", kI, 1, {"z"}));
+    splitter->Finish();
+    EXPECT_EQ(sink.begun.size(), c.ends ? 3u : 2u);
+    EXPECT_EQ(sink.files[1], c.ends ? "x" + kMarker + kMarker + Trailer(2) : "xz" + kMarker + Trailer(1));
+    EXPECT_EQ(splitter->counts().ended_live, c.ends ? 2 : 0);
+  }
+}
+
+TEST_F(QsoSplitterTest, AFileRunKeepsQsosOverConnectionEnds) {
+  Make(false);
+  Take(MakeFrame("A", "B", kI, 0, {"x"}));
+  Take(MakeFrame("B", "A", FrameType::kDM));
+  Take(MakeFrame("A", "B", kI, 1, {"y"}));
+  EXPECT_TRUE(sink.ended.empty());
+  splitter->Finish();
+  EXPECT_EQ(sink.ended, (std::vector<int>{1}));
+  EXPECT_EQ(sink.files[1], "xy" + kMarker + Trailer(1));
+}
+
+TEST_F(QsoSplitterTest, IdlePairsAreFinishedAndTheirOpenFrameWritten) {
+  Make(true, 600000);
+  Take(MakeFrame("A", "B", kI, 0, {"a0"}), 1000);
+  Take(MakeFrame("C", "D", kI, 0, {"c0"}), 2000);
+  Take(MakeFrame("B", "A", FrameType::kRR), 300000);  // keeps A>B alive
+  Take(MakeFrame("C", "D", kI, 1, {"c1"}), 400000);   // the current frame, still open
+  splitter->ExpireIdle(600999);
+  EXPECT_TRUE(sink.ended.empty());
+  splitter->ExpireIdle(900000);
+  EXPECT_EQ(sink.ended, std::vector<int>{1});
+  splitter->Text("text after the end of A>B's frame is C>D's");
+  splitter->ExpireIdle(1000000);
+  EXPECT_EQ(sink.ended, (std::vector<int>{1, 2}));
+  EXPECT_EQ(sink.files[2], "c0c1\r\ntext after the end of A>B's frame is C>D's" + kMarker + Trailer(1));
+  splitter->Text("no frame now");
+  Take(MakeFrame("C", "D", kI, 5, {"new"}), 1000001);
+  splitter->Finish();
+  EXPECT_EQ(sink.begun, (std::vector<std::string>{"A>B", "C>D", "C>D"}));
+  EXPECT_EQ(sink.files[3], "new" + kMarker + kMarker + Trailer(2));
+  EXPECT_EQ(sink.most_open, 2);
+}
+
+TEST_F(QsoSplitterTest, NoIdleEndWithoutAnIdleTime) {
+  Make(true, 0);
+  Take(MakeFrame("A", "B", kI, 0, {"a"}), 0);
+  splitter->ExpireIdle(int64_t{1} << 50);
+  EXPECT_TRUE(sink.ended.empty());
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,104 @@
+// A terminal's monitor text: header lines and the text lines after them.
+#include "monitor/tnc_text_reader.h"
+
+#include "text/scanner.h"
+
+namespace velk {
+
+namespace {
+
+constexpr std::string_view kHeaderPattern = "fm %s to %s ctl %3s";
+constexpr std::string_view kHeaderStart = "fm ";  // every header begins so
+
+// The next blank-delimited word of line from pos (blanks before it are
+// skipped); pos moves past it.
+std::string_view NextWord(std::string_view line, size_t& pos) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  const size_t start = pos;
+  while (pos < line.size() && line[pos] != ' ') ++pos;
+  return line.substr(start, pos - start);
+}
+
+// The words after the control field: the protocol, where one is named.
+void ParseRest(std::string_view line, size_t pos, MonitorFrame& frame) {
+  frame.pid = -1;
+  for (std::string_view w = NextWord(line, pos); !w.empty(); w = NextWord(line, pos)) {
+    if (w == "pid") {
+      frame.pid = ParsePidText(NextWord(line, pos));
+      return;
+    }
+    if (w.starts_with("pid=")) {
+      frame.pid = ParsePidText(w);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool ParseTncHeader(std::string_view line, MonitorFrame& frame) {
+  if (!line.starts_with(kHeaderStart)) return false;
+  frame.via.clear();
+  frame.lines.clear();
+  frame.modulo128 = false;
+  const std::string_view ctl = ScanPatternView(line, kHeaderPattern);
+  size_t pos = 0;
+  NextWord(line, pos);  // "fm"
+  if (!ctl.empty()) {
+    frame.from = NextWord(line, pos);
+    NextWord(line, pos);  // "to"
+    frame.to = NextWord(line, pos);
+    NextWord(line, pos);  // "ctl"
+    const std::string_view word = NextWord(line, pos);
+    ParseControlText(word, frame);
+    if (ctl[0] == 'I') {
+      // As the header pattern reads it: the third character of the three
+      // after "ctl " is N(S), 0 when it is no digit.
+      frame.type = FrameType::kI;
+      frame.ns = ctl.size() >= 3 && ctl[2] >= '0' && ctl[2] <= '9' ? ctl[2] - '0' : 0;
+    }
+    ParseRest(line, pos, frame);
+    frame.header_line = line;
+    return true;
+  }
+  // "fm A to B via D1 D2* ctl C": the path, each call with its mark (a
+  // path written with commas is read too).
+  const std::string_view from = NextWord(line, pos);
+  if (from.empty() || NextWord(line, pos) != "to") return false;
+  const std::string_view to = NextWord(line, pos);
+  if (to.empty() || NextWord(line, pos) != "via") return false;
+  for (std::string_view w = NextWord(line, pos); w != "ctl"; w = NextWord(line, pos)) {
+    if (w.empty() || frame.via.size() > 8) return false;
+    while (!w.empty()) {
+      const size_t comma = w.find(',');
+      std::string_view call = w.substr(0, comma);
+      w = comma == std::string_view::npos ? std::string_view() : w.substr(comma + 1);
+      if (call.empty()) continue;
+      ViaCall v;
+      v.repeated = call.back() == '*';
+      if (v.repeated) call.remove_suffix(1);
+      v.call = call;
+      frame.via.push_back(std::move(v));
+    }
+  }
+  const std::string_view word = NextWord(line, pos);
+  if (word.empty() || frame.via.empty()) return false;
+  frame.from = from;
+  frame.to = to;
+  ParseControlText(word, frame);
+  ParseRest(line, pos, frame);
+  frame.header_line = line;
+  return true;
+}
+
+void TncTextReader::Line(std::string_view line) {
+  if (ParseTncHeader(line, frame_)) {
+    modes_.Mark(frame_);
+    started_ = true;
+    sink_.Frame(frame_);
+    return;
+  }
+  if (started_) sink_.MoreText(line);
+}
+
+}  // namespace velk
