@@ -216,39 +216,30 @@ ConfigReader::ConfigReader(Configuration& config, ConfigReaderContext context)
 }
 
 void ConfigReader::ReadText(std::string_view bytes) {
-  Feed(bytes);
-  Finish();
+  MemorySource source(bytes);
+  LineReader lines(source);
+  ReadLines(lines);
 }
 
-void ConfigReader::Feed(std::string_view bytes) {
-  for (char c : bytes) {
-    if (ended_) return;
-    if (after_cr_) {
-      after_cr_ = false;
-      if (c == '\n') continue;  // the LF of a CR LF
+void ConfigReader::ReadLines(LineReader& lines) {
+  PString line;
+  PString rest;
+  while (!lines.Eof()) {
+    lines.ReadTextLine(line);
+    bool ended = false;
+    if (const size_t z = line.view().find(kCtrlZ); z != std::string_view::npos) {
+      if (z == 0) return;
+      line.Cut(z);  // what stands before the Ctrl-Z is the last line
+      ended = true;
     }
-    if (c == kCtrlZ) {
-      Finish();
-      ended_ = true;
-    } else if (c == '\r' || c == '\n') {
-      EmitLine();
-      after_cr_ = c == '\r';
-    } else {
-      pending_.Append(c);  // beyond 255 characters the rest is skipped
-      in_line_ = true;
+    // Only the first 255 characters of a line count.
+    for (bool cut = lines.Continues(); cut && !ended && !lines.Eof(); cut = lines.Continues()) {
+      lines.ReadTextLine(rest);
+      ended = rest.view().find(kCtrlZ) != std::string_view::npos;
     }
+    ReadLine(line);
+    if (ended) return;
   }
-}
-
-void ConfigReader::Finish() {
-  if (in_line_ && !ended_) EmitLine();
-}
-
-void ConfigReader::EmitLine() {
-  PString line = pending_;
-  pending_.clear();
-  in_line_ = false;
-  ReadLine(line);
 }
 
 void ConfigReader::ReadLine(const PString& line) {
@@ -516,15 +507,11 @@ void ReadConfiguration(const std::string& host_path, Configuration& config,
   ByteFile file;
   int err = file.OpenHost(host_path, ByteFile::Mode::kRead);
   if (err != 0) RunTimeError(err);
-  ConfigReader reader(config, std::move(context));
-  std::vector<char> buf(64 * 1024);
-  while (!reader.Ended()) {
-    int64_t n = file.Read(buf.data(), buf.size());
-    if (n < 0) RunTimeError(file.error() != 0 ? file.error() : dos::kReadError);
-    if (n == 0) break;
-    reader.Feed(std::string_view(buf.data(), static_cast<size_t>(n)));
+  {
+    ConfigReader reader(config, std::move(context));
+    LineReader lines(file);
+    reader.ReadLines(lines);
   }
-  reader.Finish();
   file.Close();
 }
 

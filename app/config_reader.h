@@ -1,10 +1,11 @@
 // Reading VELK.CFG: where the file is found, and how its lines fill the
 // configuration records and definition tables.
 //
-// The file is a text file of lines.  A line ends at CR LF, at a lone CR or
-// at a lone LF (files written on DOS and on Linux both read right); a
-// Ctrl-Z ends the file, as DOS text files end there.  Each line is taken as
-// at most its first 255 characters; the rest of a longer line is skipped.
+// The file is a text file of lines, split by the line reader (a line ends
+// at CR LF, at a lone LF or at a lone CR, so files written on DOS and on
+// Linux both read right); a Ctrl-Z ends the file, as DOS text files end
+// there.  Each line is taken as at most its first 255 characters; the rest
+// of a longer line is skipped.
 //
 // Two texts are carried from line to line: the previous line and the block
 // header.  A line starting with "#" is a comment and is passed over
@@ -33,6 +34,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/pstring.h"
+#include "text/line_reader.h"
 #include "text/scanner.h"
 
 namespace velk {
@@ -112,16 +114,11 @@ class ConfigReader {
 
   /// One line of the file (its first 255 characters).
   void ReadLine(const PString& line);
-  /// A whole file's bytes, split into lines as the file comment says
-  /// (Feed, then Finish).
+  /// A whole file's bytes, split into lines as the file comment says.
   void ReadText(std::string_view bytes);
-  /// The next bytes of the file, in order; complete lines are read at
-  /// once, a line's start waits for the rest.
-  void Feed(std::string_view bytes);
-  /// The end of the file: reads a last line that has no line end.
-  void Finish();
-  /// Whether a Ctrl-Z has ended the text (later bytes are ignored).
-  bool Ended() const { return ended_; }
+  /// Every line the reader gives from its position on, up to the end or
+  /// the first Ctrl-Z (the rest of an over-long line is skipped).
+  void ReadLines(LineReader& lines);
 
  private:
   void KeyLine(const PString& line);
@@ -138,17 +135,10 @@ class ConfigReader {
   // Counts an entry's bytes against the heap.
   void Charge(int64_t bytes);
 
-  void EmitLine();
-
   Configuration& config_;
   ConfigReaderContext context_;
   PString previous_;
   PString block_header_;
-  // The line being split from the bytes fed so far.
-  PString pending_;
-  bool in_line_ = false;
-  bool after_cr_ = false;
-  bool ended_ = false;
 };
 
 /// Reads the file at host_path into config.  A file that cannot be opened

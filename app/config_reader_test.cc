@@ -13,6 +13,7 @@
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "platform/test_sandbox.h"
+#include "text/line_end_test_support.h"
 
 namespace velk {
 namespace {
@@ -217,6 +218,56 @@ TEST(ConfigKeys, LineEnds) {
   ReadResult z = Read("BEEP \"OFF\"\r\n\x1AMOUSE \"OFF\"\r\n");
   EXPECT_FALSE(z.config.settings.BeepOn);
   EXPECT_TRUE(z.config.settings.UseMouse);
+  // A Ctrl-Z inside a line: the line before it counts, nothing after it.
+  ReadResult in = Read("MOUSE \"OFF\"\x1A\nBEEP \"OFF\"\n");
+  EXPECT_FALSE(in.config.settings.UseMouse);
+  EXPECT_TRUE(in.config.settings.BeepOn);
+  // ... also in the skipped rest of an over-long line.
+  ReadResult rest = Read("MOUSE \"OFF\"" + std::string(300, ' ') + "\x1A\nBEEP \"OFF\"\n");
+  EXPECT_FALSE(rest.config.settings.UseMouse);
+  EXPECT_TRUE(rest.config.settings.BeepOn);
+}
+
+// What a configuration holds, as one text to compare.
+std::string Describe(const Configuration& c) {
+  const Settings& s = c.settings;
+  std::string d = s.MyCall.str() + "|" + s.GenPath.str() + "|" + s.IndexPath.str() + "|" +
+                  std::to_string(s.BeepOn) + std::to_string(s.DeleteX) + "|" +
+                  std::to_string(c.colors.TextColor) + "|" + c.months[3].str() + "\n";
+  for (const PromptDefinition& p : c.definitions.PromptTable) d += "P" + std::to_string(p.Mode) + p.Pattern.str() + "\n";
+  for (const HeaderDefinition& h : c.definitions.HeaderTable) {
+    d += "H " + h.Name.str() + "|" + h.IdPattern.str() + "|" + h.BoardPattern.str() + "|" + h.TitlePattern.str() + "|" +
+         std::to_string(h.TitleLine) + std::to_string(h.DateForm) + std::to_string(h.ShowLines) + "\n";
+    for (const LinePattern& m : h.MatchLines) d += " " + std::to_string(m.Line) + m.Pattern.str() + "\n";
+    for (const PromptDefinition& p : h.Prompts) d += " P" + p.Pattern.str() + "\n";
+  }
+  for (const CodeDefinition& k : c.definitions.CodeTable) {
+    d += "C " + k.Name.str() + "|" + k.IdPattern.str() + "|" + k.SingleTemplate.str() + "|" + k.EndPattern.str() + "\n";
+  }
+  return d;
+}
+
+// A VELK.CFG saved with LF alone, with CR alone or with the line ends mixed
+// configures the same as its CR LF copy.
+TEST(ConfigKeys, EveryLineEndFormReadsTheSame) {
+  const std::string crlf =
+      "# Beispiel\r\nMYCALL \"QQ1ABC\"\r\nGENPATH \"C:\\MAIL\\\"\r\nBEEP \"OFF\"\r\nDELETE-X \"ON\"\r\n\r\n"
+      "COLORS\r\n{\r\nTEXTFOREGROUND = YELLOW\r\n}\r\nMONTHS\r\n{\r\n3 \"MAR M\x84R\"\r\n}\r\n"
+      "PROMPTS\r\n{\r\nP00 \"%M de %[^>]>\"\r\nP01 \"QQ0PBX> %[^~]\"\r\n}\r\n"
+      "HEADER NORDBOX\r\n{\r\nQ00 \"%s > %s %s %s %s Zeilen\"\r\nB00 \"%s > %s\"\r\nN01 \"Titel: %[^~]\"\r\n"
+      "H01 \"Titel: \"\r\nP00 \"QQ0BOX>\"\r\nT00\r\nL01\r\n}\r\n"
+      "CODE 7PLUS\r\n{\r\nQ00 \" go_7+. \"\r\n1 \"%s.7PL\"\r\nE \" stop_7+.\"\r\n}\r\nMOUSE \"OFF\"";
+  const std::string expected = Describe(Read(crlf).config);
+  EXPECT_NE(expected.find("H NORDBOX|%s > %s %s %s %s Zeilen|%s > %s|Titel: %[^~]|101\n 1Titel: \n PQQ0BOX>\n"),
+            std::string::npos)
+      << expected;
+  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+    SCOPED_TRACE(form.name);
+    const ReadResult r = Read(form.bytes);
+    EXPECT_FALSE(r.end);
+    EXPECT_EQ(Describe(r.config), expected);
+    EXPECT_FALSE(r.config.settings.UseMouse);  // the last line, without an end
+  }
 }
 
 TEST(ConfigKeys, LongLineRestSkipped) {
@@ -511,21 +562,22 @@ TEST(ConfigRobustness, EveryPrefixOfAFile) {
   }
 }
 
-TEST(ConfigRobustness, FedInPiecesReadsTheSame) {
+TEST(ConfigRobustness, ReadInSmallBlocksReadsTheSame) {
   // A file comes in blocks; a line (or a CR LF) may be cut between them.
   const std::string text =
       "MYCALL \"QQ1ABC\"\r\nMONTHS\r\n{\r\n1 \"JAN\"\r\n\r\n2 \"FEB\"\n}\rHEADER B\r\n{\r\n"
       "Q00 \"x\"\r\nH01 \"" + std::string(300, 'y') + "\"\r\n}\r\nBEEP \"OFF\"";
   ReadResult whole = Read(text);
-  for (size_t piece : {1u, 2u, 7u, 255u, 256u}) {
-    SCOPED_TRACE(piece);
+  for (size_t block : {260u, 261u, 262u, 300u, 517u}) {
+    SCOPED_TRACE(block);
     Configuration config;
     Scanner scanner;
     ConfigReaderContext ctx;
     ctx.scanner = &scanner;
     ConfigReader reader(config, ctx);
-    for (size_t i = 0; i < text.size(); i += piece) reader.Feed(std::string_view(text).substr(i, piece));
-    reader.Finish();
+    MemorySource source(text);
+    LineReader lines(source, 0, block);
+    reader.ReadLines(lines);
     EXPECT_EQ(config.settings.MyCall, whole.config.settings.MyCall);
     EXPECT_EQ(config.settings.BeepOn, whole.config.settings.BeepOn);
     EXPECT_EQ(config.months[1], "JAN");

@@ -80,10 +80,28 @@ inline std::string CaptureChunk(size_t bytes, uint32_t seed = 1994) {
   return out;
 }
 
+/// The text with every line end (CR LF, or the odd lone CR) written as
+/// `line_end`.
+inline std::string WithLineEnds(const std::string& text, const std::string& line_end) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
+    }
+    out += line_end;
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
 /// Writes about `bytes` of capture text to path (one chunk written again
-/// and again, so it is quick).  Returns the bytes written, 0 on failure.
-inline int64_t WriteCaptureFile(const std::string& path, int64_t bytes) {
-  const std::string chunk = CaptureChunk(1 << 20);
+/// and again, so it is quick), its lines ended by CR LF (the odd one by CR
+/// alone) or all by `line_end` when given.  Returns the bytes written, 0 on
+/// failure.
+inline int64_t WriteCaptureFile(const std::string& path, int64_t bytes, const std::string& line_end = "") {
+  const std::string chunk = line_end.empty() ? CaptureChunk(1 << 20) : WithLineEnds(CaptureChunk(1 << 20), line_end);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   int64_t done = 0;

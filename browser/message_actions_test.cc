@@ -195,8 +195,10 @@ TEST(KeywordSearch, EmptyTermMarksEverything) {
 
 // ---- copy and move ---------------------------------------------------------------------------
 
+// A message with a lone LF and no end on its last line: the copy ends
+// every line with CR LF.
 const std::string kOddMail = TestMail("QQ1ABC", "Eins", "Text\nmit LF\r\nletzte");
-const std::string kOddMailCopied = TestMail("QQ1ABC", "Eins", "Text\nmit LF\r\nletzte\r\n");
+const std::string kOddMailCopied = TestMail("QQ1ABC", "Eins", "Text\r\nmit LF\r\nletzte\r\n");
 
 struct TwoBoards : BrowserWorld {
   explicit TwoBoards(std::vector<int> keys) : BrowserWorld(std::move(keys)) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "lister/screen_test_kit.h"
 #include "platform/program_end.h"
+#include "text/line_end_test_support.h"
 
 namespace velk {
 namespace {
@@ -139,6 +141,30 @@ TEST(ExtractCodes, BlockWithoutEndLineEndsAtTheNextHeaderOrTheFileEnd) {
   // The window is drained with one empty line after the file's last line,
   // which an open block receives.
   EXPECT_EQ(run.Out("prog.UUE"), Lines({"begin 644 prog.zip", "M1", "M2", ""}));
+}
+
+// A message whose lines end with LF, with CR or mixed (edited on Linux,
+// say) gives the same code files as its CR LF copy.
+TEST(ExtractCodes, EveryLineEndFormGivesTheSameCodeFiles) {
+  const std::string crlf =
+      Mail(Part(1, 2) + Lines({"begin 644 prog.zip", "M12345", std::string(300, 'M'), "`", "end"}) + Part(2, 2));
+  std::map<std::string, std::string> expected;
+  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+    SCOPED_TRACE(form.name);
+    CodeRun run({SevenPlus(), Uuencode()});
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", form.bytes);
+    run.Extract("ALLE.001");
+    std::map<std::string, std::string> files;
+    for (const std::string& name : run.CodeFiles()) files[name] = run.Out(name);
+    if (expected.empty()) {
+      expected = files;
+      ASSERT_EQ(files.size(), 3u);
+      EXPECT_EQ(files["prog.UUE"],
+                Lines({"begin 644 prog.zip", "M12345", std::string(255, 'M'), std::string(45, 'M'), "`", "end"}));
+      continue;
+    }
+    EXPECT_EQ(files, expected);
+  }
 }
 
 TEST(ExtractCodes, IncrementFindsTheFirstFreeCountedName) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "filing/filing.h"
 #include "filing/filing_test_world.h"
+#include "text/line_end_test_support.h"
 #include "text/strings.h"
 
 namespace velk {
@@ -200,6 +202,57 @@ TEST(ExtractCapture, LinesOver255CharactersComeBackAsTwoLines) {
   w.filing.ExtractCapture("C:\\CAPTURES\\LONG.TXT");
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"),
             CrLf({kMail1[0], kMail1[1], std::string(255, 'x'), std::string(45, 'x')}));
+}
+
+// What filing left in MAIL and INDEX: every file's bytes by its path, the
+// index records with their file times cleared (runs may straddle a second).
+std::map<std::string, std::string> FiledFiles(const FilingWorld& w) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(w.dir.At(""))) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = std::filesystem::relative(e.path(), w.dir.At("")).string();
+    if (rel.starts_with("CAPTURES/")) continue;
+    std::string bytes = w.dir.Read(rel);
+    if (rel.ends_with(".Dir")) {
+      std::vector<IndexRecord> records = DecodeIndexFile(bytes, 1000);
+      for (IndexRecord& r : records) r.file_time = 0;
+      bytes = EncodeIndexFile(records);
+    }
+    out[rel] = bytes;
+  }
+  return out;
+}
+
+// A capture saved on Linux (LF), by a terminal that ends its lines with CR
+// alone, or with the line ends mixed, files the same mails, byte for byte,
+// as its CR LF copy.
+TEST(ExtractCapture, EveryLineEndFormFilesTheSameMails) {
+  std::vector<std::string> c = TwoLayoutCapture();
+  c.insert(c.end(), {"QQ0PBX> Msg #5 in SAT von QQ4GHI am 05-Mar", "Betreff: Bahndaten", "",
+                     std::string(300, 'x'), std::string(255, 'y'), "", "", "Ende  ", "QQ0PBX>"});
+  const std::string crlf = CrLf(c);
+  std::map<std::string, std::string> expected;
+  int32_t expected_characters = 0;
+  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+    SCOPED_TRACE(form.name);
+    FilingWorld w;
+    w.dir.File("CAPTURES/S1.TXT", form.bytes);
+    w.store.LoadBoardList();
+    const int32_t characters = w.filing.ExtractCapture("C:\\CAPTURES\\S1.TXT");
+    const std::map<std::string, std::string> filed = FiledFiles(w);
+    if (form.bytes == crlf) {
+      expected = filed;
+      expected_characters = characters;
+      ASSERT_EQ(filed.size(), 7u);  // four message files, three indexes
+      EXPECT_EQ(filed.at("MAIL/SAT/SAT.001"),
+                CrLf({"Msg #5 in SAT von QQ4GHI am 05-Mar", "Betreff: Bahndaten", "",
+                      std::string(255, 'x'), std::string(45, 'x'), std::string(255, 'y'), "", "",
+                      "Ende  "}));
+      continue;
+    }
+    EXPECT_EQ(characters, expected_characters);
+    EXPECT_EQ(filed, expected);
+  }
 }
 
 TEST(ExtractCapture, EmptyCaptureFilesNothingAndIsDeletedWithDeleteX) {

@@ -7,6 +7,7 @@
 
 #include "filing/filing.h"
 #include "filing/filing_test_world.h"
+#include "text/line_end_test_support.h"
 #include "text/strings.h"
 
 namespace velk {
@@ -75,6 +76,26 @@ TEST(AddSingleMessage, HeaderLineTwoEmptyLinesDescriptionAndSource) {
   EXPECT_EQ(r.size, static_cast<int32_t>(expected.size()));
   EXPECT_EQ(r.mark, 1);
   EXPECT_EQ(w.ui.windows.Depth(), 0u);
+}
+
+// A text with LF or CR line ends, or mixed, becomes the same message as
+// its CR LF copy, and its preview in the dialog is the same.
+TEST(AddSingleMessage, EveryLineEndFormGivesTheSameMessage) {
+  const std::string crlf = "Zeile 1\r\n\r\n" + std::string(260, 'z') + "\r\nZeile 4 \r\n\r\n";
+  const std::string expected = "*** QQ1AB  - 05.03.94 - ALLGEMEI\r\n\r\n\r\nText\r\n" "Zeile 1\r\n\r\n" +
+                               std::string(255, 'z') + "\r\nzzzzz\r\nZeile 4 \r\n\r\n";
+  std::string preview;
+  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+    SCOPED_TRACE(form.name);
+    SingleWorld w("allgemeines\rqq1ab\rText\r");
+    w.dir.File("TEXT.TXT", form.bytes);
+    SetDate(w.dir.At("TEXT.TXT"), 1994, 3, 5);
+    w.filing.AddSingleMessage("C:\\TEXT.TXT");
+    EXPECT_EQ(w.dir.Read("MAIL/ALLGEMEI/ALLGEMEI.001"), expected);
+    ASSERT_FALSE(w.backend->screens.empty());
+    if (preview.empty()) preview = w.backend->screens.front();
+    EXPECT_EQ(w.backend->screens.front(), preview);
+  }
 }
 
 TEST(AddSingleMessage, TheDialogShowsTheFileBeginning) {

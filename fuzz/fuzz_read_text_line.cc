@@ -22,24 +22,24 @@ void CheckAt(bool ok, const char* what, int line) {
 }
 #define Check(cond) CheckAt((cond), #cond, __LINE__)
 
-// The rule, step by step: one look at up to 260 bytes from p.
+// The rule, step by step: one look at up to 260 bytes from p; the first
+// CR LF, LF or CR among the first 256 ends the line.
 int64_t ReferenceLine(std::string_view file, int64_t p, std::string_view& line) {
   std::string_view block =
       p < static_cast<int64_t>(file.size()) ? file.substr(static_cast<size_t>(p), 260) : std::string_view();
   size_t n = block.size();
-  size_t i = block.find('\r');
-  if (i == std::string_view::npos) i = n;
-  size_t w = (i < n) ? ((i + 1 < n && block[i + 1] == '\n') ? 2 : 1) : 0;
   if (n == 0) {
     line = {};
     return p;
   }
-  if (i <= 255) {
-    line = block.substr(0, i);
-    return p + static_cast<int64_t>(i + w);
+  size_t i = block.find_first_of("\r\n");
+  if (i == std::string_view::npos || i > 255) {
+    line = block.substr(0, std::min<size_t>(n, 255));
+    return p + static_cast<int64_t>(line.size());
   }
-  line = block.substr(0, 255);
-  return p + 255;
+  size_t w = (block[i] == '\r' && i + 1 < n && block[i + 1] == '\n') ? 2 : 1;
+  line = block.substr(0, i);
+  return p + static_cast<int64_t>(i + w);
 }
 
 }  // namespace

@@ -17,6 +17,22 @@ namespace {
 constexpr uint8_t kTriangle = 16;
 constexpr uint8_t kBarChar = 186;
 constexpr int kShownChars = 78;  // characters of a line shown after the blank
+constexpr size_t kTabWidth = 8;
+
+// The line with each tab replaced by the blanks up to the next multiple of
+// eight columns (the line's first character in column 0).
+std::string ExpandTabs(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    if (c == '\t') {
+      out.append(kTabWidth - out.size() % kTabWidth, ' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -136,10 +152,11 @@ void Lister::LoadListerText() {
     PString line;
     do {
       reader.ReadTextLine(line);
-      const int64_t block = static_cast<int64_t>(line.size()) + 1;
+      std::string text = ExpandTabs(line.view());
+      const int64_t block = static_cast<int64_t>(text.size()) + 1;
       if (!ui_.heap.Take(block)) RunTimeError(dos::kHeapOverflow);
       heap_taken_ += block;
-      lines_.emplace_back(line.view());
+      lines_.push_back(std::move(text));
       bytes_used_ += static_cast<int32_t>(block);
       ++count_;
     } while (!reader.Eof() && count_ < kListerMaxLines && ui_.heap.LargestBlock() >= reserve);

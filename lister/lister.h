@@ -12,9 +12,13 @@
 // 2..L-1 down) and draws only the line that came into view, so a terminal
 // can use its scroll region instead of repainting.
 //
-// Every line is held in a block of its length + 1 bytes, counted against
-// the heap account; loading stops once the largest free block falls below
-// three screen copies, or at 2000 lines, with a notice.
+// Lines end at CR LF, LF or CR (the line reader's rule); a tab moves to the
+// next multiple of eight columns of its line.
+//
+// Every line (its tabs expanded) is held in a block of its length + 1
+// bytes, counted against the heap account; loading stops once the largest
+// free block falls below three screen copies, or at 2000 lines, with a
+// notice.
 #pragma once
 
 #include <cstdint>

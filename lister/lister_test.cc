@@ -8,6 +8,7 @@
 #include "lister/screen_test_kit.h"
 #include "platform/keys.h"
 #include "platform/program_end.h"
+#include "text/line_end_test_support.h"
 
 namespace velk {
 namespace {
@@ -176,6 +177,53 @@ TEST(RunLister, LongLineShowsSeventyEightCharacters) {
   const Screen& at11 = run.kit.Shot(1);
   EXPECT_EQ(TextRow(at11, 1), " " + line.substr(10, 78));
   EXPECT_EQ(Row(at11, 0), " VELK V 1.50    1+ 10   liste: C:\\T.TXT tof");
+}
+
+TEST(RunLister, TabsMoveToTheNextMultipleOfEightColumns) {
+  struct Case {
+    std::string line;
+    std::string shown;  // screen columns 1.. of the text row
+    const char* note;
+  } cases[] = {
+      {"\tA", "         A", "a tab at the start: eight blanks"},
+      {"ab\tc", " ab      c", "to column 8 of the line"},
+      {"1234567\tx", " 1234567 x", "one blank before column 8"},
+      {"12345678\tx", " 12345678        x", "at column 8 already: on to 16"},
+      {"a\t\tb", " a               b", "two tabs"},
+      {"\x81\tz", " \u00fc       z", "an umlaut is one column"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    ListerRun run(c.line + "\r\n", {});
+    EXPECT_EQ(TextRow(run.kit.Shot(0), 1), c.shown);
+  }
+  // The sideways shift counts the columns after expansion: 20 tabs are 160
+  // columns, so at position 161 the x stands in screen column 2.
+  ListerRun wide(std::string(20, '\t') + "x\r\n", std::vector<int>(16, key::kRight));
+  EXPECT_EQ(wide.lister.column(), 161);
+  EXPECT_EQ(wide.kit.Shot(16).At(1, 1).ch, 'x');
+  EXPECT_EQ(wide.lister.bytes_used(), 162);  // the expanded line is what is held
+}
+
+// A file with LF or CR line ends, or mixed, shows the same lines as its
+// CR LF copy (no line end shows as a character).
+TEST(RunLister, EveryLineEndFormShowsTheSameLines) {
+  const std::string crlf = NumberedLines(3) + "\r\n" + std::string(300, 'w') + "\r\nletzte";
+  std::string expected;
+  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+    SCOPED_TRACE(form.name);
+    ListerRun run(form.bytes, {});
+    EXPECT_EQ(run.lister.count(), 7);
+    const Screen& s = run.kit.Shot(0);
+    const std::string text = DumpText(s, 0, 1, 79, 8);
+    if (expected.empty()) {
+      expected = text;
+      EXPECT_EQ(TextRow(s, 1), " Zeile 0");
+      EXPECT_EQ(TextRow(s, 4), "");
+      EXPECT_EQ(TextRow(s, 7), " letzte");
+    }
+    EXPECT_EQ(text, expected);
+  }
 }
 
 TEST(RunLister, HighlightsEveryOccurrenceInAnyCase) {

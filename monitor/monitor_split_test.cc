@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/test_sandbox.h"
+#include "text/line_end_test_support.h"
 #include "ui/ui_test_support.h"
 
 namespace velk {
@@ -193,6 +195,38 @@ TEST_F(MonitorSplitTest, HeadersThatStartNothing) {
             QsoFile(a, b, cap,
                     "one\r\nfm QQ1ABC to QQ2XYZ via QQ3DIG* ctl I01^ pid F0\r\ntwothree" + kMarker +
                         Trailer(1)));
+}
+
+// A monitor capture saved with LF alone, with CR alone or with the line
+// ends mixed splits into the same QSO files, byte for byte, as its CR LF
+// copy.
+TEST_F(MonitorSplitTest, EveryLineEndFormSplitsIntoTheSameQsoFiles) {
+  const std::string a = "QQ1ABC", b = "QQ2XYZ";
+  const std::string crlf = Capture({
+      "fm QQ1ABC to QQ2XYZ ctl SABM+", "fm QQ2XYZ to QQ1ABC ctl UA-", I(a, b, 0, 0), "Hallo", "",
+      "zwei Zeilen", I(b, a, 1, 0), "Guten Tag", std::string(300, 'l'), I(a, b, 1, 1), "",
+      I(a, b, 1, 3), "nach der L\x81" "cke", "fm QQ1ABC to QQ2XYZ ctl RR4-", I(b, a, 4, 1),
+      std::string(255, 'm'), "", "", "fm QQ2XYZ to QQ1ABC ctl DISC+"});
+  std::vector<std::string> names;
+  std::map<std::string, std::string> expected;
+  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+    SCOPED_TRACE(form.name);
+    fs::remove_all(root / "QSO");
+    fs::create_directory(root / "QSO");
+    tree.File("CAP/T.MON", form.bytes);
+    SplitMonitorCapture(ctx, cap, settings.QsoPath);
+    std::map<std::string, std::string> qsos;
+    for (const std::string& n : QsoNames()) qsos[n] = tree.Read("QSO/" + n);
+    if (expected.empty()) {
+      expected = qsos;
+      ASSERT_EQ(qsos.size(), 2u);
+      EXPECT_EQ(qsos["QQ2XYZ.1"],
+                QsoFile(a, b, cap, "Hallo\r\n\r\nzwei Zeilen" + kMarker + "nach der L\x81" "cke" +
+                                       Trailer(1)));
+      continue;
+    }
+    EXPECT_EQ(qsos, expected);
+  }
 }
 
 TEST_F(MonitorSplitTest, SequenceCharacterThatIsNoDigitCountsAsZero) {

@@ -68,7 +68,9 @@ void LineReader::ReadTextLine(PString& line) {
   const int64_t offset = pos_ - buf_start_;
   const size_t avail = buf_len_ - static_cast<size_t>(offset);
   const size_t n = std::min(avail, kWindow);
-  pos_ += static_cast<int64_t>(SplitLine(buf_.get() + offset, n, line));
+  const size_t moved = SplitLine(buf_.get() + offset, n, line);
+  pos_ += static_cast<int64_t>(moved);
+  cut_ = moved == line.size() && pos_ < size_;
 }
 
 }  // namespace velk

@@ -1,15 +1,17 @@
 // Line reader and block writer.
 //
-// Captures, monitor logs and stored messages are byte files read line by
-// line.  A line ends at CR or at CR LF; a lone LF and a Ctrl-Z are ordinary
-// characters of the line; the last line needs no end.  A line is judged on
-// the (at most) 260 bytes from its start: the bytes before the first CR
-// among them form the line when there are at most 255 of them, and the
-// position moves past the CR (and past an LF right after it); otherwise
-// the line is the first 255 bytes and the position moves by 255, so the
-// rest of an over-long line comes back as a line of its own.  At the end of
-// the file the line is empty and the position does not move.  Bytes are
-// taken as they are (no code conversion, no tab expansion).
+// Captures, monitor logs, stored messages and the configuration file are
+// byte files read line by line.  A line ends at CR LF, at a lone LF or at a
+// lone CR, mixed in one file as they come (a text saved on DOS, on Linux or
+// by a terminal that sends CR alone reads the same); a Ctrl-Z is an
+// ordinary character of the line; the last line needs no end.  A line is
+// judged on the (at most) 260 bytes from its start: the bytes before the
+// first line end among them form the line when there are at most 255 of
+// them, and the position moves past the line end; otherwise the line is the
+// first 255 bytes and the position moves by 255, so the rest of an
+// over-long line comes back as a line of its own.  At the end of the file
+// the line is empty and the position does not move.  Bytes are taken as
+// they are (no code conversion, no tab expansion).
 //
 // LineReader serves these lines from a large buffer (one read per 64 KiB,
 // not one per line) and allocates nothing per line; its position may be
@@ -90,6 +92,9 @@ class LineReader {
   bool Eof() const { return pos_ >= size_; }
   /// One line (see the file comment); the position moves just after it.
   void ReadTextLine(PString& line);
+  /// True when the last line read was cut at 255 bytes: the next line is
+  /// the rest of the same line of the file.
+  bool Continues() const { return cut_; }
   /// Byte position of the next line.
   int64_t Position() const { return pos_; }
   /// Moves the position (to the start of a line, usually).  Negative
@@ -115,6 +120,7 @@ class LineReader {
   bool buf_at_end_ = false;  // the buffer reaches the source's end
   int64_t pos_ = 0;
   int64_t size_ = 0;
+  bool cut_ = false;  // the last line read ended without a line end, before the end
 };
 
 /// One line from the reader (the same as reader.ReadTextLine(line)).

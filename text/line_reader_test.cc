@@ -38,13 +38,11 @@ Lines ReadAll(std::string_view bytes) {
 std::pair<std::string, int64_t> ReferenceLine(const std::string& file, int64_t p) {
   std::string block = p < static_cast<int64_t>(file.size()) ? file.substr(static_cast<size_t>(p), 260) : "";
   size_t n = block.size();
-  size_t i = block.find('\r');
-  if (i == std::string::npos) i = n;
-  size_t w = (i < n) ? ((i + 1 < n && block[i + 1] == '\n') ? 2 : 1) : 0;
-  if (i + w > n) w = n - i;
   if (n == 0) return {"", p};
-  if (i <= 255) return {block.substr(0, i), p + static_cast<int64_t>(i + w)};
-  return {block.substr(0, 255), p + 255};
+  size_t i = block.find_first_of("\r\n");
+  if (i == std::string::npos || i > 255) return {block.substr(0, std::min<size_t>(n, 255)), p + static_cast<int64_t>(std::min<size_t>(n, 255))};
+  size_t w = (block[i] == '\r' && i + 1 < n && block[i + 1] == '\n') ? 2 : 1;
+  return {block.substr(0, i), p + static_cast<int64_t>(i + w)};
 }
 
 struct LineCase {
@@ -56,20 +54,24 @@ struct LineCase {
 std::vector<LineCase> LineEndCases() {
   const std::string l255(255, 'x');
   const std::string l256(256, 'y');
-  std::string lf100;
-  for (int k = 0; k < 3; ++k) lf100 += std::string(99, 'a' + k) + "\n";
   return {
       {"AB\r\nCD", {{"AB", 4}, {"CD", 6}}, "CR LF, last line without end"},
-      {lf100, {{lf100.substr(0, 255), 255}, {lf100.substr(255), 300}}, "lone LF is an ordinary character"},
-      {l255 + "\r\nZ", {{l255, 257}, {"Z", 258}}, "255 characters are one line"},
+      {"AB\nCD", {{"AB", 3}, {"CD", 5}}, "lone LF ends a line"},
+      {"AB\rCD", {{"AB", 3}, {"CD", 5}}, "lone CR ends a line"},
+      {"A\r\nB\nC\rD", {{"A", 3}, {"B", 5}, {"C", 7}, {"D", 8}}, "all three in one file"},
+      {l255 + "\r\nZ", {{l255, 257}, {"Z", 258}}, "255 characters are one line (CR LF)"},
+      {l255 + "\nZ", {{l255, 256}, {"Z", 257}}, "255 characters are one line (LF)"},
+      {l255 + "\rZ", {{l255, 256}, {"Z", 257}}, "255 characters are one line (CR)"},
       {l256 + "\r\n", {{l256.substr(0, 255), 255}, {"y", 258}}, "256 characters come back as two lines"},
+      {l256 + "\n", {{l256.substr(0, 255), 255}, {"y", 257}}, "256 characters and LF come back as two lines"},
       {"\r\n", {{"", 2}}, "empty line moves by 2"},
-      {"\r\n\r\n", {{"", 2}, {"", 4}}, "two empty lines"},
+      {"\n\n", {{"", 1}, {"", 2}}, "two empty lines (LF)"},
+      {"\r\n\r\n", {{"", 2}, {"", 4}}, "two empty lines (CR LF)"},
       {"AB\r", {{"AB", 3}}, "CR as the last byte"},
-      {"A\rB", {{"A", 2}, {"B", 3}}, "lone CR ends a line"},
+      {"AB\n", {{"AB", 3}}, "LF as the last byte"},
       {"A\r\rB", {{"A", 2}, {"", 3}, {"B", 4}}, "CR CR is two line ends"},
-      {"A\n\rB", {{"A\n", 3}, {"B", 4}}, "LF before a CR belongs to the line"},
-      {"A\r\n\nB", {{"A", 3}, {"\nB", 5}}, "only one LF belongs to the line end"},
+      {"A\n\rB", {{"A", 2}, {"", 3}, {"B", 4}}, "LF CR is two line ends"},
+      {"A\r\n\nB", {{"A", 3}, {"", 4}, {"B", 5}}, "only one LF belongs to a CR"},
       {"A\x1A" "B\r\nC", {{"A\x1A" "B", 5}, {"C", 6}}, "Ctrl-Z is an ordinary character"},
       {std::string("A\0B\r\n", 5), {{std::string("A\0B", 3), 5}}, "NUL is an ordinary character"},
       {"ABC", {{"ABC", 3}}, "a file without any line end"},
@@ -79,6 +81,7 @@ std::vector<LineCase> LineEndCases() {
        "long line in pieces"},
       {l255 + "\r", {{l255, 256}}, "255 characters and a final CR"},
       {l256 + "\r", {{l256.substr(0, 255), 255}, {"y", 257}}, "256 characters and a final CR"},
+      {std::string(254, 'w') + "\r\n", {{std::string(254, 'w'), 256}}, "the LF of a CR LF as the 256th byte"},
       {"\x84\x94\x81\t\r\n", {{"\x84\x94\x81\t", 6}}, "bytes as they are"},
       {"", {}, "empty file: at the end at once"},
   };
@@ -157,6 +160,35 @@ TEST(ReadTextLine, SeekBetweenLines) {
   EXPECT_EQ(line.str(), "hree");
   reader.Seek(-3);
   EXPECT_EQ(reader.Position(), 0);
+}
+
+// Continues tells a cut piece from a whole line (a line read to its end,
+// the last line of the file without an end).
+TEST(LineReader, ContinuesAfterACutPieceOnly) {
+  const std::string l255(255, 'x');
+  struct Case {
+    std::string bytes;
+    std::vector<bool> continues;
+    const char* note;
+  } cases[] = {
+      {std::string(300, 'q') + "\r\nend", {true, false, false}, "over-long line, then a short one"},
+      {std::string(600, 'q'), {true, true, false}, "over-long last line without end"},
+      {l255 + "\nA", {false, false}, "255 characters and LF are whole"},
+      {l255, {false}, "255 characters at the end are whole"},
+      {"A\r\n\r\n", {false, false}, "short lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    MemorySource src(c.bytes);
+    LineReader reader(src);
+    PString line;
+    std::vector<bool> got;
+    while (!reader.Eof() && got.size() < 10) {
+      reader.ReadTextLine(line);
+      got.push_back(reader.Continues());
+    }
+    EXPECT_EQ(got, c.continues);
+  }
 }
 
 // Random bytes rich in CR, LF and long runs, several buffers long, read

@@ -1,8 +1,11 @@
 // Internal to the line reader: how one line is cut from the bytes at its
-// start, shared by the buffered and the unbuffered reader.
+// start, shared by the buffered and the unbuffered reader.  This is the one
+// place that decides where a line of any text VELK reads ends.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -15,23 +18,53 @@ namespace line_split {
 
 constexpr size_t kMaxLine = PString::kCapacity;  // 255
 
+// The index of the first byte that is not zero in the eight bytes of m, as
+// they stood in memory.
+inline size_t FirstByte(uint64_t m) {
+  const int bit = std::endian::native == std::endian::little ? __builtin_ctzll(m) : __builtin_clzll(m);
+  return static_cast<size_t>(bit) / 8;
+}
+
+// The index of the first CR or LF among the n bytes at s, n when there is
+// none: sixteen bytes compared at a time, the rest one by one.
+inline size_t FindLineEnd(const char* s, size_t n) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Bytes b;
+    std::memcpy(&b, s + k, 16);
+    const Bytes hit = (b == '\r') | (b == '\n');
+    uint64_t half[2];
+    std::memcpy(half, &hit, 16);
+    if (half[0] != 0) return k + FirstByte(half[0]);
+    if (half[1] != 0) return k + 8 + FirstByte(half[1]);
+  }
+  for (; k < n; ++k) {
+    if (s[k] == '\r' || s[k] == '\n') return k;
+  }
+  return n;
+}
+
 // Takes one line from the n bytes at s (n at most the window) into line and
-// returns how far the position moves.
+// returns how far the position moves.  The line ends at the first CR LF,
+// lone LF or lone CR; only line ends within the first kMaxLine + 1 bytes
+// count, a longer line is cut at kMaxLine bytes.
 inline size_t SplitLine(const char* s, size_t n, PString& line) {
   if (n == 0) {
     line.clear();
     return 0;
   }
-  const void* cr = std::memchr(s, '\r', n);
-  size_t i = cr ? static_cast<size_t>(static_cast<const char*>(cr) - s) : n;
-  size_t w = 0;
-  if (cr) w = (i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
-  if (i <= kMaxLine) {
+  const size_t look = n < kMaxLine + 1 ? n : kMaxLine + 1;
+  const size_t i = FindLineEnd(s, look);
+  if (i < look) {
     line.Assign(std::string_view(s, i));
-    return i + w;
+    return i + ((s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1);
   }
-  line.Assign(std::string_view(s, kMaxLine));
-  return kMaxLine;
+  // No line end among the first 256 bytes: the line is cut (or it is the
+  // file's last line and needs no end).
+  const size_t k = n < kMaxLine ? n : kMaxLine;
+  line.Assign(std::string_view(s, k));
+  return k;
 }
 
 [[noreturn]] inline void ReadFailure(int dos_error) { RunTimeError(dos_error > 0 ? dos_error : dos::kReadError); }
