@@ -76,6 +76,10 @@ constexpr const char* kUnknownNumber = "unbekannte Fehlernummer";
 constexpr std::string_view kSecretWords[] = {"KEY", "TOKEN", "SECRET", "PASS",
                                              "AUTH", "CRED", "COOKIE", "SESSION"};
 
+// The variables whose values are harmless to show (besides LC_* and VELK_*).
+constexpr std::string_view kShownNames[] = {"PATH", "TERM", "LANG", "HOME", "SHELL",
+                                            "USER", "PWD",  "TZ"};
+
 std::string UpperAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
@@ -128,11 +132,49 @@ bool IsSecretVariableName(std::string_view name) {
   return false;
 }
 
+bool IsShownVariableName(std::string_view name) {
+  if (IsSecretVariableName(name)) return false;
+  for (std::string_view shown : kShownNames) {
+    if (name == shown) return true;
+  }
+  return name.substr(0, 3) == "LC_" || name.substr(0, 5) == "VELK_";
+}
+
+std::string MaskUrlCredentials(std::string_view text) {
+  std::string out;
+  size_t at = 0;
+  while (true) {
+    const size_t scheme_end = text.find("://", at);
+    if (scheme_end == std::string_view::npos) break;
+    const size_t start = scheme_end + 3;
+    // The URL's authority, generously: up to a blank or the next URL, so
+    // that a password holding "/" or "@" is covered all the same.
+    size_t end = start;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' &&
+           text.compare(end, 3, "://") != 0) {
+      ++end;
+    }
+    const size_t at_sign = text.substr(start, end - start).rfind('@');
+    out.append(text.substr(at, start - at));
+    if (at_sign != std::string_view::npos && at_sign > 0) {
+      const std::string_view user_info = text.substr(start, at_sign);
+      const size_t colon = user_info.find(':');
+      if (colon != std::string_view::npos) out.append(user_info.substr(0, colon + 1));
+      out.append("***");
+      at = start + at_sign;
+    } else {
+      at = start;
+    }
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
 std::string RedactEnvironmentString(std::string_view entry) {
   const size_t eq = entry.find('=');
   const std::string_view name = eq == std::string_view::npos ? entry : entry.substr(0, eq);
-  if (!IsSecretVariableName(name)) return std::string(entry);
-  return std::string(name) + "=***";
+  if (!IsShownVariableName(name)) return MaskUrlCredentials(name) + "=***";
+  return MaskUrlCredentials(entry);
 }
 
 std::vector<std::string> ErrorReportLines(std::string_view title, const ReportFigures& f,
@@ -152,7 +194,7 @@ std::vector<std::string> ErrorReportLines(std::string_view title, const ReportFi
   lines.emplace_back(" Programmaufruf:");
   std::string call = "    " + f.program_path + " ";
   for (const std::string& p : f.parameters) call += p + " ";
-  lines.push_back(call);
+  lines.push_back(MaskUrlCredentials(call));
   lines.push_back(" " + std::to_string(f.heap_free) + " Bytes freier Speicherplatz auf dem Heap");
   lines.push_back(" " + std::to_string(f.heap_largest) +
                   " Bytes gr\x94\xE1ter zusammenh\x84ngender Speicherblock auf dem Heap");

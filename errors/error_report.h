@@ -6,8 +6,9 @@
 //
 // The page's lines, in order: the heading and its underline, the program
 // title, the processor class, the system version, the environment strings
-// (values of variables whose names look secret are written as NAME=***),
-// the program call, the heap figures, the drive figures, then ExitCode
+// (only a few harmless variables show their values, see
+// RedactEnvironmentString), the program call (a password in a URL hidden),
+// the heap figures, the drive figures, then ExitCode
 // (the error number), Meldung (the German message of the number) and
 // Adresse, which is always "0:0": there are no segments here, and a code
 // address would differ from build to build.
@@ -40,9 +41,19 @@ std::string_view ErrorMessage(int number);
 /// it contains KEY, TOKEN, SECRET, PASS, AUTH, CRED, COOKIE or SESSION in
 /// any case.
 bool IsSecretVariableName(std::string_view name);
-/// An environment string "NAME=value" as the report writes it: unchanged,
-/// or "NAME=***" when the name looks secret.  A string without "=" is
-/// judged by the whole string.
+/// Whether the report shows a variable's value: PATH, TERM, LANG, LC_*,
+/// HOME, SHELL, USER, PWD, TZ and VELK_*, unless the name looks secret.
+/// Any other value may hold a password (a URL can carry one under any
+/// name), so it is not shown.
+bool IsShownVariableName(std::string_view name);
+/// The text with the credentials of every URL in it hidden:
+/// "postgres://op:hunter2@db/x" becomes "postgres://op:***@db/x", a user
+/// part without ":" (a token) becomes "***" as a whole.
+std::string MaskUrlCredentials(std::string_view text);
+/// An environment string "NAME=value" as the report writes it: a shown
+/// variable's (IsShownVariableName) with its URL credentials masked, every
+/// other one as "NAME=***".  A string without "=" is judged by the whole
+/// string.
 std::string RedactEnvironmentString(std::string_view entry);
 
 /// The figures a report shows, taken from the host at the moment of the

@@ -76,31 +76,72 @@ TEST(ErrorMessage, GermanTextsOfEveryNumber) {
   }
 }
 
-TEST(RedactEnvironmentString, SecretNamesAreHidden) {
+TEST(RedactEnvironmentString, OnlyHarmlessValuesAreShown) {
   struct Row {
     const char* entry;
     const char* written;
   } rows[] = {
       {"HOME=/home/op", "HOME=/home/op"},
+      {"PATH=/usr/bin:/bin", "PATH=/usr/bin:/bin"},
+      {"LANG=de_DE.UTF-8", "LANG=de_DE.UTF-8"},
+      {"LC_ALL=C", "LC_ALL=C"},
+      {"TERM=xterm", "TERM=xterm"},
+      {"SHELL=/bin/bash", "SHELL=/bin/bash"},
+      {"USER=op", "USER=op"},
+      {"PWD=/home/op", "PWD=/home/op"},
+      {"TZ=Europe/Berlin", "TZ=Europe/Berlin"},
+      {"VELK_DRIVE_C=/srv/velk", "VELK_DRIVE_C=/srv/velk"},
+      // Secret-looking names, VELK_ ones too.
       {"API_KEY=abc123", "API_KEY=***"},
       {"github_token=ghp_x", "github_token=***"},
       {"AWS_SECRET_ACCESS_KEY=s", "AWS_SECRET_ACCESS_KEY=***"},
       {"MyPassword=hunter2", "MyPassword=***"},
       {"PASS=", "PASS=***"},
-      {"HTTP_AUTHORIZATION=Basic x", "HTTP_AUTHORIZATION=***"},
-      {"GIT_CREDENTIALS=x", "GIT_CREDENTIALS=***"},
-      {"cookie_jar=/tmp/c", "cookie_jar=***"},
-      {"DBUS_SESSION_BUS_ADDRESS=unix:path=/x", "DBUS_SESSION_BUS_ADDRESS=***"},
-      {"KEYBOARD=de", "KEYBOARD=***"},  // the rule looks at the name only
-      {"X=my KEY and TOKEN", "X=my KEY and TOKEN"},
-      {"A=b=c", "A=b=c"},
-      {"SECRETLESS", "SECRETLESS=***"},  // no "=": the whole string is the name
-      {"LANG=de_DE.UTF-8", "LANG=de_DE.UTF-8"},
-      {"=", "="},
+      {"VELK_DB_PASSWORD=x", "VELK_DB_PASSWORD=***"},
+      {"VELK_API_TOKEN=x", "VELK_API_TOKEN=***"},
+      // Any other name: its value may carry a password.
+      {"DATABASE_URL=postgres://op:hunter2@db/mail", "DATABASE_URL=***"},
+      {"http_proxy=http://u:pw@proxy:3128", "http_proxy=***"},
+      {"EDITOR=vi", "EDITOR=***"},
+      {"Path=/x", "Path=***"},
+      {"PATHS=/x", "PATHS=***"},
+      {"LC=x", "LC=***"},
+      {"A=b=c", "A=***"},
+      {"=", "=***"},
+      // A shown name with a URL in it: the credentials go all the same.
+      {"VELK_DRIVE_D=smb://op:hunter2@nas/share", "VELK_DRIVE_D=smb://op:***@nas/share"},
+      {"PATH=/bin:http://u:pw@proxy/x", "PATH=/bin:http://u:***@proxy/x"},
+      // No "=": the whole string is the name.
+      {"SECRETLESS", "SECRETLESS=***"},
+      {"postgres://op:hunter2@db", "postgres://op:***@db=***"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.entry);
     EXPECT_EQ(RedactEnvironmentString(r.entry), r.written);
+  }
+}
+
+TEST(MaskUrlCredentials, EveryUrlInAText) {
+  struct Row {
+    const char* text;
+    const char* masked;
+  } rows[] = {
+      {"postgres://op:hunter2@db:5432/mail", "postgres://op:***@db:5432/mail"},
+      {"http://u:pw@proxy", "http://u:***@proxy"},
+      {"https://ghp_0123token@github.com/x", "https://***@github.com/x"},
+      {"http://u:pa/ss@host", "http://u:***@host"},      // "/" in the password
+      {"http://u:p@ss@host/", "http://u:***@host/"},     // "@" in the password
+      {"a http://u:one@x, b ftp://v:two@y", "a http://u:***@x, b ftp://v:***@y"},
+      {"http://a:1@x,http://b:2@y", "http://a:***@x,http://b:***@y"},
+      {"http://host/path", "http://host/path"},
+      {"http://@host", "http://@host"},
+      {"no url: here", "no url: here"},
+      {"://x:y@z", "://x:***@z"},
+      {"", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(MaskUrlCredentials(r.text), r.masked);
   }
 }
 
