@@ -111,7 +111,12 @@ int ReplaceFileAtomically(const FileSystem& fs, std::string_view dos_path, std::
   return ReplaceHostFileAtomically(*host, bytes);
 }
 
-int ReplaceHostFileAtomically(const std::string& host_path, std::string_view bytes) {
+namespace {
+
+// Writes bytes into a hidden temp file beside host_path, syncs it and puts
+// it at host_path: over what is there (replace), or only where nothing is
+// (a hard link, which fails on an existing name; the temp name goes).
+int PlaceHostFile(const std::string& host_path, std::string_view bytes, bool replace) {
   size_t slash = host_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
   const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
@@ -125,7 +130,7 @@ int ReplaceHostFileAtomically(const std::string& host_path, std::string_view byt
   mode_t mode = 0666;
   struct stat old {};
   const bool had_old = stat(host_path.c_str(), &old) == 0;
-  if (had_old && S_ISDIR(old.st_mode)) return dos::kAccessDenied;
+  if (had_old && (S_ISDIR(old.st_mode) || !replace)) return dos::kAccessDenied;
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd < 0) return DosErrorFromErrno(errno, dos::kWriteError, temp);
 
@@ -150,11 +155,39 @@ int ReplaceHostFileAtomically(const std::string& host_path, std::string_view byt
   int c = close(fd);
   fd = -1;
   if (c != 0 && errno != EINTR) return fail(errno);
-  if (rename(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
+  if (replace) {
+    if (rename(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
+  } else {
+    if (link(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
+    unlink(temp.c_str());
+  }
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
     close(dfd);
+  }
+  return dos::kOk;
+}
+
+}  // namespace
+
+int ReplaceHostFileAtomically(const std::string& host_path, std::string_view bytes) {
+  return PlaceHostFile(host_path, bytes, /*replace=*/true);
+}
+
+int CreateHostFileExclusively(const std::string& host_path, std::string_view bytes) {
+  return PlaceHostFile(host_path, bytes, /*replace=*/false);
+}
+
+int MakeDirectories(const FileSystem& fs, std::string_view dos_path) {
+  if (!fs.HostPath(dos_path)) return dos::kInvalidDrive;
+  const FileSystem::Parts parts = fs.Split(dos_path);
+  std::string path = std::string(1, parts.drive) + ":";
+  for (const std::string& name : parts.components) {
+    path += "\\" + name;
+    if (DirectoryExists(fs, path)) continue;
+    int err = MakeDirectory(fs, path);
+    if (err != dos::kOk && !DirectoryExists(fs, path)) return err;
   }
   return dos::kOk;
 }

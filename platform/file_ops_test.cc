@@ -159,5 +159,31 @@ TEST_F(FileOps, ReplaceHostPath) {
   EXPECT_EQ(ReplaceHostFileAtomically(tree_.At("sub/"), "h"), dos::kPathNotFound) << "no name";
 }
 
+TEST_F(FileOps, CreateExclusivelyNeverReplaces) {
+  EXPECT_EQ(CreateHostFileExclusively(tree_.At("sub/VELK.CFG"), "first"), 0);
+  EXPECT_EQ(tree_.Read("sub/VELK.CFG"), "first");
+  EXPECT_FALSE(tree_.Exists("sub/.VELK.CFG.velk-tmp"));
+  EXPECT_EQ(CreateHostFileExclusively(tree_.At("sub/VELK.CFG"), "second"), dos::kAccessDenied);
+  EXPECT_EQ(tree_.Read("sub/VELK.CFG"), "first");
+  // Nor over a link, even one that points nowhere, nor a directory.
+  ASSERT_EQ(symlink(tree_.At("sub/nowhere").c_str(), tree_.At("sub/LINK.CFG").c_str()), 0);
+  EXPECT_EQ(CreateHostFileExclusively(tree_.At("sub/LINK.CFG"), "x"), dos::kAccessDenied);
+  EXPECT_FALSE(tree_.Exists("sub/nowhere"));
+  EXPECT_EQ(CreateHostFileExclusively(tree_.At("sub/empty"), "x"), dos::kAccessDenied);
+  EXPECT_FALSE(tree_.Exists("sub/.LINK.CFG.velk-tmp"));
+  EXPECT_EQ(CreateHostFileExclusively(tree_.At("nodir/X.CFG"), "x"), dos::kPathNotFound);
+}
+
+TEST_F(FileOps, MakeDirectoriesMakesEveryMissingOne) {
+  EXPECT_EQ(MakeDirectories(fs_, "C:\\sub\\Neu\\A\\B\\"), 0);
+  EXPECT_TRUE(tree_.Exists("sub/Neu/A/B")) << "made as written";
+  EXPECT_EQ(MakeDirectories(fs_, "C:\\SUB\\NEU\\A\\B"), 0) << "there already (any case)";
+  EXPECT_FALSE(tree_.Exists("SUB"));
+  EXPECT_EQ(MakeDirectories(fs_, "C:\\"), 0);
+  EXPECT_EQ(MakeDirectories(fs_, "C:\\SUB\\B.TXT\\X"), dos::kAccessDenied) << "a file on the way";
+  EXPECT_EQ(MakeDirectories(fs_, "C:\\SUB\\B.TXT"), dos::kAccessDenied) << "a file in its place";
+  EXPECT_EQ(MakeDirectories(fs_, "Q:\\X"), dos::kInvalidDrive);
+}
+
 }  // namespace
 }  // namespace velk

@@ -361,5 +361,14 @@ bool EntryExists(const FileSystem& fs, std::string_view dos_path);
 int ReplaceFileAtomically(const FileSystem& fs, std::string_view dos_path, std::string_view bytes);
 /// The same for a host path.
 int ReplaceHostFileAtomically(const std::string& host_path, std::string_view bytes);
+/// Writes a new file at host_path the same way (temp file, sync, then a
+/// hard link in its place), but never over anything already there: an
+/// existing name gives 5 and is left alone.
+int CreateHostFileExclusively(const std::string& host_path, std::string_view bytes);
+/// Makes a directory and every missing one above it, each created with its
+/// name as written (existing ones are matched as HostPath matches).  0 when
+/// the directory exists afterwards; otherwise the first failure (15 for a
+/// missing drive, 5 where a file is in the way, ...).
+int MakeDirectories(const FileSystem& fs, std::string_view dos_path);
 
 }  // namespace velk

@@ -26,6 +26,27 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   return out;
 }
 
+std::string FallbackEditor(const Environment& env) {
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    auto it = env.find(name);
+    if (it != env.end() && !SplitCommandLine(it->second).empty()) return it->second;
+  }
+  return "vi";
+}
+
+std::string HostTextFromCp437(std::string_view cp437) {
+  std::string host;
+  size_t at = 0;
+  while (true) {
+    const size_t slash = cp437.find('/', at);
+    host += HostNameFromCp437(cp437.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
+    if (slash == std::string_view::npos) break;
+    host.push_back('/');
+    at = slash + 1;
+  }
+  return host;
+}
+
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
@@ -190,16 +211,7 @@ int RunProgram(const FileSystem& fs, const std::string& program,
     if (!host) return kProgramNotFound;
     path = *host;
   } else {
-    // The name is CP437: each "/"-separated name in its host form.
-    std::string host_name;
-    size_t at = 0;
-    while (true) {
-      size_t slash = program.find('/', at);
-      host_name += HostNameFromCp437(program.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
-      if (slash == std::string::npos) break;
-      host_name.push_back('/');
-      at = slash + 1;
-    }
+    const std::string host_name = HostTextFromCp437(program);
     const char* path_var = std::getenv("PATH");
     std::optional<std::string> found =
         ResolveProgram(host_name, path_var != nullptr ? path_var : "");

@@ -16,6 +16,16 @@ namespace velk {
 /// as one, nothing is quoted or expanded.
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
+/// The editor command when none is configured, as other terminal programs
+/// choose it: $VISUAL, else $EDITOR (each when it holds more than blanks),
+/// else "vi".  Host text.
+std::string FallbackEditor(const Environment& env);
+
+/// A CP437 text (a configured word, a path with "/") in its host form:
+/// each "/"-separated name as HostNameFromCp437 gives it, so that
+/// Cp437PathFromHost's result comes back byte for byte.
+std::string HostTextFromCp437(std::string_view cp437);
+
 /// The host path of an executable program.  A name with "/" is a host
 /// path, matched without regard to case (MatchHostPathNoCase); a name
 /// without one is looked for in each directory of path_var (":"-separated,
@@ -38,8 +48,9 @@ constexpr int kProgramNotStarted = -8;     // no process could be made
 /// of the negative codes above.
 int RunProgram(const std::string& program, const std::vector<std::string>& args);
 
-/// The same for a program named in DOS form: a name with a drive letter
-/// or a "\" is a DOS path (FileSystem::HostPath); other names as above.
+/// The same for a program named in CP437 (a configured value): a name
+/// with a drive letter or a "\" is a DOS path (FileSystem::HostPath);
+/// other names, in their host form (HostTextFromCp437), as above.
 /// The program starts in the host directory of the file system's current
 /// directory.
 int RunProgram(const FileSystem& fs, const std::string& program,

@@ -31,6 +31,31 @@ TEST(SplitCommandLine, Blanks) {
   }
 }
 
+TEST(FallbackEditor, VisualThenEditorThenVi) {
+  struct Row {
+    Environment env;
+    const char* editor;
+  } rows[] = {
+      {{{"VISUAL", "code -w"}, {"EDITOR", "nano"}}, "code -w"},
+      {{{"VISUAL", "  "}, {"EDITOR", "nano"}}, "nano"},
+      {{{"EDITOR", "Nano -R"}}, "Nano -R"},
+      {{{"EDITOR", ""}}, "vi"},
+      {{}, "vi"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.editor);
+    EXPECT_EQ(FallbackEditor(r.env), r.editor);
+  }
+}
+
+TEST(HostTextFromCp437, ComesBackFromItsCp437Form) {
+  for (const char* host : {"/usr/bin/nano", "-o Landscape", "/home/j\u00fcrgen/edit", "caf\xe9/a%41",
+                           "/x/\u20ac", "relative/Name"}) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(HostTextFromCp437(Cp437PathFromHost(host)), host);
+  }
+}
+
 class Programs : public ::testing::Test {
  protected:
   void SetUp() override {
