@@ -156,15 +156,21 @@ std::vector<std::string> ConfigSearchDirectories(const Environment& env,
   } else {
     dirs.emplace_back(exe_dir.empty() ? std::string_view(".") : exe_dir);
   }
-  std::string xdg = value("XDG_CONFIG_HOME");
-  std::string home = value("HOME");
-  if (!xdg.empty() && xdg.front() == '/') {
-    dirs.push_back(xdg + "/velk");
-  } else if (!home.empty()) {
-    dirs.push_back(home + "/.config/velk");
-  }
+  if (std::string user = UserConfigDirectory(env); !user.empty()) dirs.push_back(user);
   dirs.emplace_back(".");
   return dirs;
+}
+
+std::string UserConfigDirectory(const Environment& env) {
+  auto value = [&env](const char* name) -> std::string {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  };
+  std::string xdg = value("XDG_CONFIG_HOME");
+  std::string home = value("HOME");
+  if (!xdg.empty() && xdg.front() == '/') return xdg + "/velk";
+  if (!home.empty()) return home + "/.config/velk";
+  return {};
 }
 
 std::optional<std::string> FindFileNoCase(const std::string& dir, std::string_view name) {
@@ -271,6 +277,11 @@ void ConfigReader::ReadLine(const PString& line) {
 void ConfigReader::KeyLine(const PString& line) {
   PString key = UpperCase(FirstWordBeforeBlank(line));
   if (key.empty()) return;
+  // A program's name and its options are case-sensitive on the host.
+  if (key == "EDITORPROGRAM" || key == "PRINTPROGRAM" || key == "PRINTPROGRAM-OPTIONS") {
+    ProgramLine(key, PString(QuotedText(line)));
+    return;
+  }
   PString value = UpperCase(QuotedText(line));
   Settings& s = config_.settings;
   if (key == "MYCALL") {
@@ -286,12 +297,6 @@ void ConfigReader::KeyLine(const PString& line) {
     s.VideoMode = value == "HIGH" ? kModeHighRes : kModeColor80;
   } else if (key == "CODEPATH") {
     s.CodePath = value;
-  } else if (key == "EDITORPROGRAM") {
-    s.EditorProgram = value;
-  } else if (key == "PRINTPROGRAM") {
-    s.PrintProgram = value;
-  } else if (key == "PRINTPROGRAM-OPTIONS") {
-    s.PrintProgramOptions = value;
   } else if (key == "BEEP") {
     s.BeepOn = ParseOnOff(value, s.BeepOn);
   } else if (key == "DELETE-A") {
@@ -304,6 +309,17 @@ void ConfigReader::KeyLine(const PString& line) {
     s.UseMouse = ParseOnOff(value, s.UseMouse);
   } else if (key == "MONITORMYCALLEXCLUDE") {
     s.ExcludeMyCall = ParseOnOff(value, s.ExcludeMyCall);
+  }
+}
+
+void ConfigReader::ProgramLine(const PString& key, const PString& value) {
+  Settings& s = config_.settings;
+  if (key == "EDITORPROGRAM") {
+    s.EditorProgram = value;
+  } else if (key == "PRINTPROGRAM") {
+    s.PrintProgram = value;
+  } else {
+    s.PrintProgramOptions = value;
   }
 }
 
@@ -513,13 +529,6 @@ void ReadConfiguration(const std::string& host_path, Configuration& config,
     reader.ReadLines(lines);
   }
   file.Close();
-}
-
-void ReadConfiguration(const Environment& env, std::string_view exe_dir,
-                       Configuration& config, ConfigReaderContext context) {
-  std::optional<std::string> path = FindConfigFile(env, exe_dir);
-  if (!path) RunTimeError(dos::kFileNotFound);
-  ReadConfiguration(*path, config, std::move(context));
 }
 
 }  // namespace velk

@@ -14,7 +14,9 @@
 // empty a line is a key line ("KEY ... \"value\""); otherwise it goes to the
 // block named by the header's first word: COLORS, MONTHS, PROMPTS, HEADER
 // or CODE (any other word: the line is ignored).  Keys and values are
-// upper-cased, patterns keep their case.
+// upper-cased, except the values of EDITORPROGRAM, PRINTPROGRAM and
+// PRINTPROGRAM-OPTIONS (a host program and its options are case-sensitive);
+// patterns keep their case.
 //
 // Errors: a file that cannot be opened or read ends the program with a
 // run-time error (its DOS error number, 2 for a missing file); a table that
@@ -70,11 +72,15 @@ struct ConfigReaderContext {
 // ---- finding the file ------------------------------------------------------
 
 /// The directories searched for VELK.CFG, in order: $VELK_HOME when set
-/// (not empty), otherwise the executable's directory; then
-/// $XDG_CONFIG_HOME/velk (when set to an absolute path), otherwise
-/// $HOME/.config/velk (when HOME is set); last the current directory ".".
+/// (not empty), otherwise the executable's directory; then the user's
+/// (UserConfigDirectory, when there is one); last the current directory ".".
 std::vector<std::string> ConfigSearchDirectories(const Environment& env,
                                                  std::string_view exe_dir);
+
+/// The user's configuration directory: $XDG_CONFIG_HOME/velk when that is
+/// set to an absolute path, otherwise $HOME/.config/velk when HOME is set;
+/// empty without either.
+std::string UserConfigDirectory(const Environment& env);
 
 /// The host path of a regular file named `name` in `dir`, matched without
 /// regard to (ASCII) case; an exact match wins, otherwise the first
@@ -122,6 +128,7 @@ class ConfigReader {
 
  private:
   void KeyLine(const PString& line);
+  void ProgramLine(const PString& key, const PString& value);
   void ColorsLine(const PString& line);
   void MonthsLine(const PString& line);
   void PromptsLine(const PString& line);
@@ -146,9 +153,5 @@ class ConfigReader {
 void ReadConfiguration(const std::string& host_path, Configuration& config,
                        ConfigReaderContext context);
 
-/// Reads VELK.CFG from where FindConfigFile finds it; none found ends the
-/// program with RunTimeError(2).
-void ReadConfiguration(const Environment& env, std::string_view exe_dir,
-                       Configuration& config, ConfigReaderContext context);
 
 }  // namespace velk

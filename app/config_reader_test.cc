@@ -121,9 +121,9 @@ TEST(ConfigKeys, EveryKey) {
       "QSOPATH \"D:\\QSO\\\"\r\n"
       "RESOLOUTION \"high\"\r\n"
       "CODEPATH \"D:\\CODE\\\"\r\n"
-      "EDITORPROGRAM \"vi\"\r\n"
+      "EDITORPROGRAM \"C:\\Bin\\edit.sh -n\"\r\n"
       "PRINTPROGRAM \"lpr\"\r\n"
-      "PRINTPROGRAM-OPTIONS \"-p\"\r\n"
+      "PRINTPROGRAM-OPTIONS \"-P Lp1 -o Landscape\"\r\n"
       "BEEP \"OFF\"\r\n"
       "DELETE-A \"ON\"\r\n"
       "DELETE-X \"on\"\r\n"
@@ -139,9 +139,11 @@ TEST(ConfigKeys, EveryKey) {
   EXPECT_EQ(s.QsoPath, "D:\\QSO\\");
   EXPECT_EQ(s.VideoMode, 259);
   EXPECT_EQ(s.CodePath, "D:\\CODE\\");
-  EXPECT_EQ(s.EditorProgram, "VI");
-  EXPECT_EQ(s.PrintProgram, "LPR");
-  EXPECT_EQ(s.PrintProgramOptions, "-P");
+  // Host programs and their options keep their case; every other value
+  // is upper-cased.
+  EXPECT_EQ(s.EditorProgram, "C:\\Bin\\edit.sh -n");
+  EXPECT_EQ(s.PrintProgram, "lpr");
+  EXPECT_EQ(s.PrintProgramOptions, "-P Lp1 -o Landscape");
   EXPECT_FALSE(s.BeepOn);
   EXPECT_TRUE(s.DeleteA);
   EXPECT_TRUE(s.DeleteX);
@@ -718,7 +720,9 @@ TEST_F(ConfigFiles, ReadsAFile) {
   Scanner scanner;
   ConfigReaderContext ctx;
   ctx.scanner = &scanner;
-  ReadConfiguration(Environment{{"VELK_HOME", dir}}, "/nonexistent", config, ctx);
+  const std::optional<std::string> path = FindConfigFile(Environment{{"VELK_HOME", dir}}, "/nonexistent");
+  ASSERT_EQ(path, dir + "/velk.cfg");
+  ReadConfiguration(*path, config, ctx);
   EXPECT_EQ(config.settings.MyCall, "QQ1ABC");
   EXPECT_FALSE(config.settings.UseMouse);
 }
@@ -732,15 +736,6 @@ TEST_F(ConfigFiles, MissingFileIsRunTimeError2) {
     EXPECT_EQ(e.kind, EndKind::kRunTimeError);
     EXPECT_EQ(e.error_number, 2);
     EXPECT_EQ(e.exit_code, kExitRunTimeError);
-  }
-  // Found nowhere: error 2 as well.
-  try {
-    ReadConfiguration(Environment{{"VELK_HOME", tree_.path()}, {"HOME", tree_.path()}}, tree_.path(), config, {});
-    // The current directory of the test run may hold a VELK.CFG.
-    if (!FindFileNoCase(".", "VELK.CFG")) FAIL() << "no end";
-  } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.kind, EndKind::kRunTimeError);
-    EXPECT_EQ(e.error_number, 2);
   }
 }
 

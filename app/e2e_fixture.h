@@ -34,13 +34,17 @@
 
 #include "app/settings.h"
 #include "platform/test_sandbox.h"
+#include "tests/headless_run.h"
 #include "tests/pty_harness.h"
 
 namespace velk::e2e {
 
 namespace fs = std::filesystem;
+using velk::testing::HeadlessOptions;
+using velk::testing::HeadlessResult;
 using velk::testing::PtyOptions;
 using velk::testing::PtySession;
+using velk::testing::RunHeadless;
 
 #define VELK_E2E_NEED_BINARY() \
   if (!::velk::testing::PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary"
@@ -112,24 +116,63 @@ class Installation {
     return ::stat(C(rel).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
   }
 
+  /// Host path of a name below the sandbox ("home/.config").
+  std::string At(const std::string& rel) const { return tree_.At(rel); }
+
+  /// The sandbox's environment.
+  std::vector<std::pair<std::string, std::string>> Env() const {
+    return {{"VELK_HOME", tree_.At("velk")},
+            {"VELK_DRIVE_C", C()},
+            {"HOME", tree_.At("home")},
+            {"XDG_CONFIG_HOME", tree_.At("home/.config")},
+            {"TERM", "xterm-256color"},
+            {"LANG", "C.UTF-8"}};
+  }
+
   PtyOptions Options(std::vector<std::string> args = {}, int rows = 25, int columns = 80) const {
     PtyOptions o;
     o.args = std::move(args);
-    o.env = {{"VELK_HOME", tree_.At("velk")},
-             {"VELK_DRIVE_C", C()},
-             {"HOME", tree_.At("home")},
-             {"XDG_CONFIG_HOME", tree_.At("home/.config")},
-             {"TERM", "xterm-256color"},
-             {"LANG", "C.UTF-8"}};
+    o.env = Env();
     o.cwd = C();
     o.rows = rows;
     o.columns = columns;
     return o;
   }
 
+  /// A headless run (pipes for the standard files) in the same sandbox.
+  HeadlessOptions Headless(std::vector<std::string> args = {}, std::string input = {}) const {
+    HeadlessOptions o;
+    o.args = std::move(args);
+    o.env = Env();
+    o.cwd = C();
+    o.input = std::move(input);
+    return o;
+  }
+
  private:
   velk::testing::TempTree tree_;
 };
+
+/// A capture of the example installation's first mailbox holding one mail
+/// (board ALLE, subject "Gross") of at least `bytes` bytes.
+inline std::string OneBigMailCapture(size_t bytes) {
+  std::string c = "QQ1ABC de QQ0BOX>\r\nQQ2XYZ > ALLE     12.03.94 18:22 6 Zeilen\r\nTitel: Gross\r\n";
+  for (int i = 0; c.size() < bytes; ++i) c += "Zeile " + std::to_string(i) + " mit etwas Text darin.\r\n";
+  return c + "QQ1ABC de QQ0BOX>\r\n";
+}
+
+/// Runs velk through /bin/sh with files limited to `blocks` blocks of 512
+/// bytes (and SIGXFSZ ignored): a write beyond fails as on a full disk.
+/// Gives the options with program and arguments set.
+template <typename Options>
+Options UnderFileSizeLimit(Options o, int blocks) {
+  std::vector<std::string> args = {"-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
+                                   PtySession::VelkBinary()};
+  args.insert(args.end(), o.args.begin(), o.args.end());
+  o.program = "/bin/sh";
+  o.args = std::move(args);
+  return o;
+}
 
 /// Waits until velk waits for a key, having read all that was typed.
 inline bool Idle(PtySession& p) { return p.WaitIdle(); }

@@ -77,20 +77,37 @@ TEST(StartupEndToEnd, QuitLetsNoBoxWait) {
   EXPECT_RESTORED(p);
 }
 
-TEST(StartupEndToEnd, RunTimeErrorReportForAMissingConfiguration) {
+TEST(StartupEndToEnd, MissingConfigurationIsAMessageOnTheNormalScreen) {
   VELK_E2E_NEED_BINARY();
   Installation inst;  // no VELK.CFG anywhere it is looked for
   PtySession p(inst.Options({"/LOWRES"}));
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 1);
+  EXPECT_TRUE(p.terminal().Contains("velk: VELK.CFG nicht gefunden; gesucht in:")) << p.ScreenText();
+  EXPECT_TRUE(p.terminal().Contains("  " + inst.At("home/.config/velk")));
+  EXPECT_TRUE(p.terminal().Contains("velk INIT schreibt eine kommentierte VELK.CFG"));
+  EXPECT_EQ(p.Output().find(kAltScreenOn), std::string::npos);
+  EXPECT_RESTORED(p);
+  EXPECT_FALSE(inst.ExistsC("RUN-TIME.ERR"));
+}
+
+// A write that fails (files limited to 16 KB) ends through the report.
+TEST(StartupEndToEnd, RunTimeErrorReportForAFailingWrite) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  inst.WriteC("BIG.TXT", OneBigMailCapture(64 * 1024));
+  PtySession p(UnderFileSizeLimit(inst.Options({"X", "C:\\BIG.TXT", "/DELETE"}), 32));
   ASSERT_TRUE(Idle(p)) << p.ScreenText();
-  EXPECT_TRUE(p.terminal().Contains("  ExitCode: 2"));
-  EXPECT_TRUE(p.terminal().Contains("   Meldung: Datei nicht gefunden"));
+  EXPECT_TRUE(p.terminal().Contains("  ExitCode: 101"));
+  EXPECT_TRUE(p.terminal().Contains("   Meldung: Schreibfehler auf Diskette/Platte"));
   EXPECT_TRUE(p.terminal().Contains(std::string(51, ' ') + "[TASTE]"));
   EXPECT_FALSE(p.terminal().AltScreen()) << "the report is on the normal screen";
   // Written into the sandbox's drive C, for the owner only.
   const std::string report = inst.ReadC("RUN-TIME.ERR");
   EXPECT_EQ(report.substr(0, 47), "Im Programm ist ein Laufzeitfehler aufgetreten!");
-  EXPECT_NE(report.find("    " + PtySession::VelkBinary() + " /LOWRES \r\n"), std::string::npos);
-  EXPECT_NE(report.find("   Meldung: Datei nicht gefunden"), std::string::npos);
+  EXPECT_NE(report.find("    " + PtySession::VelkBinary() + " X C:\\BIG.TXT /DELETE \r\n"), std::string::npos);
+  EXPECT_NE(report.find("   Meldung: Schreibfehler auf Diskette/Platte"), std::string::npos);
   EXPECT_EQ(inst.ModeC("RUN-TIME.ERR"), 0600);
   // One key ends it, no Enter needed, and it is not echoed.
   p.Type("x");
@@ -98,12 +115,15 @@ TEST(StartupEndToEnd, RunTimeErrorReportForAMissingConfiguration) {
   EXPECT_EQ(p.ExitCode(), 2);
   EXPECT_FALSE(p.terminal().Contains("[TASTE]x"));
   EXPECT_RESTORED(p);
+  EXPECT_TRUE(inst.ExistsC("BIG.TXT")) << "the capture is kept";
 }
 
 TEST(StartupEndToEnd, SigtermWhileTheReportWaits) {
   VELK_E2E_NEED_BINARY();
   Installation inst;
-  PtySession p(inst.Options());
+  inst.UseExampleConfig();
+  inst.WriteC("BIG.TXT", OneBigMailCapture(64 * 1024));
+  PtySession p(UnderFileSizeLimit(inst.Options({"X", "C:\\BIG.TXT"}), 32));
   ASSERT_TRUE(Idle(p));
   ASSERT_TRUE(p.terminal().Contains("[TASTE]"));
   p.Signal(SIGTERM);

@@ -4,9 +4,11 @@
 // it was), then the run-time error report, which prints on the restored
 // terminal.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/config_reader.h"
@@ -116,7 +118,9 @@ int main(int argc, char** argv) {
 
       StartupContext context;
       context.params = params;
+      for (int i = 1; i < argc; ++i) context.host_params.emplace_back(argv[i]);
       context.env = env;
+      context.fs = &fs;
       context.exe_dir = ExecutableDirectory(argc > 0 ? argv[0] : "");
       context.config = &config;
       context.scanner = &scanner;
@@ -125,6 +129,8 @@ int main(int argc, char** argv) {
       context.report = &rep;
       context.normal_out = stdout_text;
       context.error_line = stderr_line;
+      std::error_code cwd_error;
+      context.host_cwd = std::filesystem::current_path(cwd_error).string();
       context.no_full_screen = no_full_screen;
       // The subsystems, connected to start-up's command hooks.
       Modules modules(config, scanner, fs, *ui);

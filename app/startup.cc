@@ -3,7 +3,10 @@
 
 #include <utility>
 
+#include "app/init_command.h"
 #include "errors/error_report.h"
+#include "filing/wildcard_iterator.h"
+#include "platform/process.h"
 #include "text/strings.h"
 
 namespace velk {
@@ -51,6 +54,7 @@ std::vector<std::string> NotConfiguredLines() {
 }
 
 bool WantsUsage(const std::vector<std::string>& params) {
+  if (!params.empty() && (params[0] == "--help" || params[0] == "-h")) return true;
   return params.size() == 1 && params[0].find('?') != std::string::npos;
 }
 
@@ -89,15 +93,91 @@ void ApplyOptions(const std::vector<std::string>& params, Settings& settings, Sc
 }
 
 Route ChooseRoute(const std::vector<std::string>& params) {
-  if (params.size() >= 2) {
-    PString command = UpperCase(params[0]);
-    if (command == "M") return Route::kMonitor;
-    if (command == "X") return Route::kFile;
-    if (command == "XC") return Route::kFileWithCall;
-    if (command == "A") return Route::kAdd;
-  }
   if (params.empty() || (!params[0].empty() && params[0][0] == '/')) return Route::kBoardMenu;
-  return Route::kNothing;
+  const PString command = UpperCase(params[0]);
+  if (command == "INIT") return Route::kInit;
+  struct {
+    const char* word;
+    Route route;
+  } constexpr kCommands[] = {{"M", Route::kMonitor},
+                             {"X", Route::kFile},
+                             {"XC", Route::kFileWithCall},
+                             {"A", Route::kAdd}};
+  for (const auto& c : kCommands) {
+    if (command == c.word) return params.size() >= 2 ? c.route : Route::kMissingInput;
+  }
+  return Route::kUnknownWord;
+}
+
+namespace {
+
+constexpr std::string_view kSeeUsage = " (velk ? zeigt die Aufrufm\x94glichkeiten)";
+
+}  // namespace
+
+std::string CommandLineComplaint(const std::vector<std::string>& params, Route route) {
+  if (route == Route::kUnknownWord) {
+    return "velk: unbekannter Befehl \"" + params[0] + "\"" + std::string(kSeeUsage);
+  }
+  if (route == Route::kMissingInput) {
+    return "velk: Befehl " + params[0] + " ohne Eingabedatei" + std::string(kSeeUsage);
+  }
+  return {};
+}
+
+std::vector<std::string> MissingConfigLines(const std::vector<std::string>& searched,
+                                            std::string_view cwd, std::string_view init_dir) {
+  std::vector<std::string> lines;
+  lines.push_back("velk: " + std::string(kConfigFileName) + " nicht gefunden; gesucht in:");
+  for (const std::string& dir : searched) {
+    std::string line = "  " + Cp437PathFromHost(dir);
+    if (dir == "." && !cwd.empty()) line += " (" + Cp437PathFromHost(cwd) + ")";
+    lines.push_back(line);
+  }
+  std::string init = "velk INIT schreibt eine kommentierte " + std::string(kConfigFileName);
+  if (init_dir.empty()) {
+    init = "velk INIT <Verzeichnis> schreibt eine kommentierte " + std::string(kConfigFileName) + ".";
+  } else {
+    init += " nach " + Cp437PathFromHost(init_dir) + ".";
+  }
+  lines.push_back(init);
+  return lines;
+}
+
+std::vector<ConfiguredDirectory> DirectoriesFor(Route route, bool menu_follows,
+                                                const Settings& settings) {
+  const ConfiguredDirectory gen{"GENPATH", settings.GenPath};
+  const ConfiguredDirectory index{"INDEXPATH", settings.IndexPath};
+  const ConfiguredDirectory qso{"QSOPATH", settings.QsoPath};
+  const ConfiguredDirectory code{"CODEPATH", settings.CodePath};
+  switch (route) {
+    case Route::kMonitor:
+      return {qso};
+    case Route::kFile:
+    case Route::kFileWithCall:
+      if (menu_follows) return {gen, index, qso, code};
+      return {gen, index};
+    case Route::kAdd:
+      return {gen, index};
+    case Route::kBoardMenu:
+      return {gen, index, qso, code};
+    default:
+      return {};
+  }
+}
+
+std::string PrepareDirectory(const FileSystem& fs, const ConfiguredDirectory& dir) {
+  const std::string named = "velk: " + std::string(dir.key) + " \"" + dir.path.str() + "\"";
+  const std::optional<std::string> host = fs.HostPath(dir.path.view());
+  if (!host) {
+    const char drive = fs.Split(dir.path.view()).drive;
+    return named + ": Laufwerk " + std::string(1, drive) + ": gibt es nicht (VELK_DRIVE_" +
+           std::string(1, drive) + " ist nicht gesetzt)";
+  }
+  const int err = MakeDirectories(fs, dir.path.view());
+  if (err == 0) return {};
+  return named + " (" + Cp437PathFromHost(*host) + ") fehlt und kann nicht angelegt werden: " +
+         std::string(ErrorMessage(err));
 }
 
 Startup::Startup(StartupContext context) : c_(std::move(context)) {}
@@ -120,6 +200,67 @@ void Startup::ShowUsage() {
 void Startup::ShowNotConfigured() {
   WriteLines(NotConfiguredLines());
   EndProgram(kExitNormal);
+}
+
+void Startup::ErrorLine(std::string_view cp437) {
+  // Paths shown here come from the environment: no URL credentials.
+  if (c_.error_line) c_.error_line(MaskUrlCredentials(cp437));
+}
+
+void Startup::Refuse(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) ErrorLine(l);
+  EndProgram(kExitFatal);
+}
+
+void Startup::RunInit() {
+  InitContext init;
+  init.env = c_.env;
+  init.exe_dir = c_.exe_dir;
+  if (c_.host_params.size() >= 2) {
+    init.directory = c_.host_params[1];
+  } else if (c_.params.size() >= 2) {
+    init.directory = HostTextFromCp437(c_.params[1]);
+  }
+  init.out_line = [this](std::string_view line) { WriteLines({std::string(line)}); };
+  init.error_line = [this](std::string_view line) { ErrorLine(line); };
+  EndProgram(RunInitCommand(*c_.fs, init));
+}
+
+void Startup::ReadConfiguration() {
+  Configuration& config = *c_.config;
+  UiKit& ui = *c_.ui;
+  const std::optional<std::string> path = FindConfigFile(c_.env, c_.exe_dir);
+  if (!path) {
+    Refuse(MissingConfigLines(ConfigSearchDirectories(c_.env, c_.exe_dir), c_.host_cwd,
+                              UserConfigDirectory(c_.env)));
+  }
+  ConfigReaderContext reader;
+  reader.scanner = c_.scanner;
+  reader.fatal = [&ui](const PString& text) { ui.FatalMessage(text); };
+  reader.heap = &ui.heap;
+  reader.screen_bytes = ui.windows.ScreenBytes();
+  velk::ReadConfiguration(*path, config, std::move(reader));
+
+  Settings& settings = config.settings;
+  if (SplitCommandLine(settings.EditorProgram.view()).empty()) {
+    settings.EditorProgram = PString(Cp437PathFromHost(FallbackEditor(c_.env)));
+  }
+}
+
+void Startup::CheckInputMatches(Route route) {
+  if (route != Route::kMonitor && route != Route::kFile && route != Route::kFileWithCall) return;
+  WildcardIterator matches(*c_.fs);
+  if (matches.NextMatch(UpperCase(c_.params[1]))) return;
+  Refuse({"velk " + UpperCase(c_.params[0]).str() + ": keine Datei passt zu \"" + c_.params[1] + "\""});
+}
+
+void Startup::PrepareDirectories(Route route) {
+  const Settings& settings = c_.config->settings;
+  const bool menu_follows = !settings.Quit && c_.no_full_screen.empty();
+  for (const ConfiguredDirectory& dir : DirectoriesFor(route, menu_follows, settings)) {
+    const std::string complaint = PrepareDirectory(*c_.fs, dir);
+    if (!complaint.empty()) Refuse({complaint});
+  }
 }
 
 void Startup::RefuseFullScreen() {
@@ -150,14 +291,22 @@ void Startup::Run() {
   if (c_.report != nullptr) c_.report->SetProgramTitle(kProgramTitle);
   if (WantsUsage(c_.params)) ShowUsage();
 
-  ConfigReaderContext reader;
-  reader.scanner = c_.scanner;
-  reader.fatal = [&ui](const PString& text) { ui.FatalMessage(text); };
-  reader.heap = &ui.heap;
-  reader.screen_bytes = ui.windows.ScreenBytes();
-  ReadConfiguration(c_.env, c_.exe_dir, config, std::move(reader));
+  const Route route = ChooseRoute(c_.params);
+  if (std::string complaint = CommandLineComplaint(c_.params, route); !complaint.empty()) {
+    Refuse({complaint});
+  }
+  if (route == Route::kInit) RunInit();
 
+  ReadConfiguration();
   if (settings.MyCall == kPlaceholderCall) ShowNotConfigured();
+
+  ApplyOptions(c_.params, settings, *c_.scanner);
+  if (route == Route::kBoardMenu && !c_.no_full_screen.empty()) {
+    RefuseFullScreen();
+    EndProgram(kExitFatal);
+  }
+  CheckInputMatches(route);
+  PrepareDirectories(route);
 
   // Saves the start screen: 0-based corners are no valid window, so the
   // window stays as it is.
@@ -165,14 +314,11 @@ void Startup::Run() {
   ui.windows.OpenWindow(screen.WindowLeft(), screen.WindowTop(), screen.WindowRight(),
                         screen.WindowBottom());
 
-  ApplyOptions(c_.params, settings, *c_.scanner);
-
   ui.console.SetTextMode(settings.VideoMode);
   ui.windows.ReadScreenGeometry();
 
   if (settings.UseMouse) ui.keyboard.OpenMouse(c_.ends);
 
-  Route route = ChooseRoute(c_.params);
   PString input = c_.params.size() >= 2 ? UpperCase(c_.params[1]) : PString();
   switch (route) {
     case Route::kMonitor:
@@ -191,17 +337,15 @@ void Startup::Run() {
       c_.commands.SaveBoardList();
       break;
     case Route::kBoardMenu:
-      if (!c_.no_full_screen.empty()) {
-        RefuseFullScreen();
-        EndProgram(kExitFatal);
-      }
       c_.commands.LoadBoardList();
       c_.commands.SortBoardList();
       c_.commands.RunBoardMenu();
       c_.commands.SaveBoardList();
       break;
-    case Route::kNothing:
-      break;
+    case Route::kUnknownWord:
+    case Route::kMissingInput:
+    case Route::kInit:
+      break;  // ended above
   }
 }
 

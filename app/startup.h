@@ -2,23 +2,30 @@
 //
 //   VELK                      the interactive board menu
 //   VELK ?                    the usage screen (exactly one parameter
-//                             holding a "?")
+//                             holding a "?"; also --help or -h first)
 //   VELK M|X|XC|A <input>     one batch command (letter in any case)
+//   VELK INIT [directory]     a starting VELK.CFG (init_command.h)
 //   options anywhere:         /DELETE /NODELETE /QUIT /EXCLUDE /NOEXCLUDE
 //                             /LOWRES /HIGHRES /MYCALL<call>
 //
 // The order of start-up: the program title goes to the error report; "?"
-// shows the usage screen; VELK.CFG is read; an installation whose MYCALL
-// is still the placeholder gets the not-configured notice; the start
-// screen is saved with a window; the options are applied (in parameter
-// order, later ones win); the text mode is set and the screen geometry
-// read again; the mouse is opened when MOUSE is on; then one command runs,
-// or the board menu, or nothing (an unknown first parameter, or a command
-// letter without input).
+// shows the usage screen; a command line that does nothing (an unknown
+// first word, a command letter without its input) is named on standard
+// error and ends with exit code 1; INIT runs; VELK.CFG is read (found
+// nowhere: the places searched are named on standard error, exit code 1);
+// an installation whose MYCALL is still the placeholder gets the
+// not-configured notice; the options are applied (in parameter order,
+// later ones win); a pattern of M, X or XC that matches no file is named
+// on standard error (exit code 1); the configured directories the command
+// works in are made when missing (a missing drive, or one that cannot be
+// made, is named with its key, DOS path and host path; exit code 1); the
+// start screen is saved with a window; the text mode is set and the
+// screen geometry read again; the mouse is opened when MOUSE is on; then
+// one command runs, or the board menu.
 //
-// The usage screen and the not-configured notice are written on the
-// user's normal screen (standard output), before any window, and stay
-// there after the end.
+// The usage screen, the not-configured notice and those messages are
+// written on the user's normal screen (standard output or error), before
+// any window, and stay there after the end.
 //
 // The commands belong to other subsystems and reach start-up as hooks
 // (Commands).  A hook that is not connected does nothing
@@ -75,7 +82,7 @@ std::vector<std::string> UsageLines();
 std::vector<std::string> NotConfiguredLines();
 
 /// True when the parameters ask for the usage screen: exactly one, and it
-/// contains "?".
+/// contains "?"; or the first is "--help" or "-h".
 bool WantsUsage(const std::vector<std::string>& params);
 
 /// The callsign of a "/MYCALL..." parameter (upper-cased): up to three
@@ -89,7 +96,9 @@ void ApplyOptions(const std::vector<std::string>& params, Settings& settings, Sc
 
 /// What the command line asks to run after start-up.
 enum class Route {
-  kNothing,       // unknown first parameter, or a command without input
+  kUnknownWord,   // a first parameter that is neither command nor option
+  kMissingInput,  // M, X, XC or A without its input
+  kInit,          // INIT, with or without a directory
   kMonitor,       // M
   kFile,          // X
   kFileWithCall,  // XC
@@ -102,11 +111,39 @@ inline bool IsBatchRoute(Route r) {
   return r == Route::kMonitor || r == Route::kFile || r == Route::kFileWithCall || r == Route::kAdd;
 }
 
+/// The line (CP437) naming a command line that does nothing (an unknown
+/// word, a command without its input) and pointing to "velk ?"; empty for
+/// every other route.
+std::string CommandLineComplaint(const std::vector<std::string>& params, Route route);
+
+/// The lines (CP437) for a VELK.CFG found nowhere: the places searched
+/// (host paths, in order; "." shown with the working directory `cwd`) and
+/// where "velk INIT" would write one (`init_dir`; empty: none known).
+std::vector<std::string> MissingConfigLines(const std::vector<std::string>& searched,
+                                            std::string_view cwd, std::string_view init_dir);
+
+/// A configured directory: its key and value (a DOS path).
+struct ConfiguredDirectory {
+  const char* key;
+  PString path;
+};
+/// The directories a route works in: M QSOPATH; A, X, XC GENPATH and
+/// INDEXPATH (and QSOPATH and CODEPATH when the board menu follows X or
+/// XC); the board menu all four.
+std::vector<ConfiguredDirectory> DirectoriesFor(Route route, bool menu_follows,
+                                                const Settings& settings);
+/// Makes a configured directory when it is missing.  Gives the line
+/// (CP437) naming the key, the DOS path and the host path when the drive
+/// does not exist or the directory cannot be made; empty when it is there.
+std::string PrepareDirectory(const FileSystem& fs, const ConfiguredDirectory& dir);
+
 /// Everything start-up works with; tests build it headless.
 struct StartupContext {
   std::vector<std::string> params;  // the parameters (CP437), no program name
-  Environment env;                  // for finding VELK.CFG
+  std::vector<std::string> host_params;  // the same as typed (host bytes)
+  Environment env;                  // for finding VELK.CFG, the editor
   std::string exe_dir;              // the executable's directory
+  FileSystem* fs = nullptr;         // the drives (required)
   Configuration* config = nullptr;
   Scanner* scanner = nullptr;
   UiKit* ui = nullptr;
@@ -117,6 +154,8 @@ struct StartupContext {
   std::function<void(std::string_view cp437)> normal_out;
   /// Writes one line (CP437) to standard error.
   std::function<void(std::string_view cp437)> error_line;
+  /// The working directory (host path), as messages show ".".
+  std::string host_cwd;
   /// Why the full-screen pages cannot be shown on this terminal (TERM
   /// unset or "dumb"); empty when they can.  Then the board menu of the
   /// interactive path refuses with this line and exit code 1, and the menu
@@ -140,6 +179,14 @@ class Startup {
 
  private:
   void WriteLines(const std::vector<std::string>& lines);
+  void ErrorLine(std::string_view cp437);
+  // Writes the lines on standard error and ends with exit code 1.
+  [[noreturn]] void Refuse(const std::vector<std::string>& lines);
+  [[noreturn]] void RunInit();
+  void ReadConfiguration();
+  // Ends with exit code 1 when the input of M, X or XC matches no file.
+  void CheckInputMatches(Route route);
+  void PrepareDirectories(Route route);
   void BoardMenuAfterFiling();
   void RefuseFullScreen();
 

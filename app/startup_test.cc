@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/cp437.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
@@ -54,7 +55,10 @@ class StartupRun : public ::testing::Test {
 
     StartupContext c;
     c.params = std::move(params);
-    c.env = Environment{{"VELK_HOME", tree_.path()}, {"HOME", tree_.path()}};
+    c.env = env_;
+    fs_ = std::make_unique<FileSystem>(c.env, tree_.path());
+    c.fs = fs_.get();
+    c.host_cwd = "/the/cwd";
     c.exe_dir = tree_.path();
     c.config = config_.get();
     c.scanner = &scanner_;
@@ -96,6 +100,9 @@ class StartupRun : public ::testing::Test {
   const Settings& settings() const { return config_->settings; }
 
   velk::testing::TempTree tree_;
+  Environment env_{{"VELK_HOME", tree_.path()}, {"HOME", tree_.path() + "/home"},
+                   {"VELK_DRIVE_C", tree_.path()}};
+  std::unique_ptr<FileSystem> fs_;
   std::unique_ptr<Configuration> config_;
   Scanner scanner_;
   std::unique_ptr<HeapAccount> heap_;
@@ -158,22 +165,62 @@ TEST_F(StartupRun, UsageScreen) {
   }
 }
 
-TEST_F(StartupRun, QuestionMarkWithASecondParameterIsNoUsage) {
-  WriteConfig(kConfigured);
-  ProgramEnd end = Run({"?", "X"});
-  EXPECT_EQ(end.kind, EndKind::kNormal);
-  EXPECT_EQ(end.exit_code, 0);
-  EXPECT_EQ(out_, "");
-  EXPECT_EQ(calls_, Calls{});
-  EXPECT_EQ(settings().MyCall, "QQ1ABC");  // the configuration was read
+TEST_F(StartupRun, HelpOptionsShowTheUsageScreen) {
+  for (std::vector<std::string> params : {std::vector<std::string>{"--help"},
+                                          std::vector<std::string>{"-h"},
+                                          std::vector<std::string>{"-h", "X"}}) {
+    SCOPED_TRACE(params[0]);
+    ProgramEnd end = Run(params);
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_EQ(ForTerminalOutput(out_, true), kUsageUtf8);
+  }
 }
 
-TEST_F(StartupRun, MissingConfigurationIsRunTimeError2) {
+// Before VELK.CFG is looked for: none is written here.
+TEST_F(StartupRun, CommandLinesThatDoNothingSaySo) {
+  struct Case {
+    std::vector<std::string> params;
+    const char* line;
+  } cases[] = {
+      {{"FOO"}, "velk: unbekannter Befehl \"FOO\" (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{"foo", "bar"}, "velk: unbekannter Befehl \"foo\" (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{""}, "velk: unbekannter Befehl \"\" (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{"?", "X"}, "velk: unbekannter Befehl \"?\" (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{"XX", "a"}, "velk: unbekannter Befehl \"XX\" (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{"X"}, "velk: Befehl X ohne Eingabedatei (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{"xc"}, "velk: Befehl xc ohne Eingabedatei (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{"M"}, "velk: Befehl M ohne Eingabedatei (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+      {{"a"}, "velk: Befehl a ohne Eingabedatei (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ProgramEnd end = Run(c.params);
+    EXPECT_EQ(end.kind, EndKind::kNormal);
+    EXPECT_EQ(end.exit_code, kExitFatal);
+    EXPECT_EQ(calls_, Calls{"stderr " + std::string(c.line)});
+    EXPECT_EQ(out_, "");
+  }
+}
+
+TEST_F(StartupRun, MissingConfigurationNamesEveryPlaceSearched) {
   if (access("VELK.CFG", F_OK) == 0 || access("velk.cfg", F_OK) == 0) GTEST_SKIP();
-  ProgramEnd end = Run({});
-  EXPECT_EQ(end.kind, EndKind::kRunTimeError);
-  EXPECT_EQ(end.error_number, 2);
-  EXPECT_EQ(end.exit_code, 2);
+  ProgramEnd end = Run({"/LOWRES"});
+  EXPECT_EQ(end.kind, EndKind::kNormal) << "no run-time error report";
+  EXPECT_EQ(end.exit_code, kExitFatal);
+  EXPECT_EQ(calls_, (Calls{"stderr velk: VELK.CFG nicht gefunden; gesucht in:",
+                           "stderr   " + tree_.path(),
+                           "stderr   " + tree_.path() + "/home/.config/velk",
+                           "stderr   . (/the/cwd)",
+                           "stderr velk INIT schreibt eine kommentierte VELK.CFG nach " + tree_.path() +
+                               "/home/.config/velk."}));
+}
+
+TEST(StartupPure, MissingConfigLines) {
+  EXPECT_EQ(MissingConfigLines({"/opt/velk", "."}, "", ""),
+            (std::vector<std::string>{"velk: VELK.CFG nicht gefunden; gesucht in:", "  /opt/velk", "  .",
+                                      "velk INIT <Verzeichnis> schreibt eine kommentierte VELK.CFG."}));
+  // Host names are shown as VELK shows names (CP437).
+  EXPECT_EQ(MissingConfigLines({"/home/j\u00fcrgen/.config/velk"}, "", "/x")[1], "  /home/j\x81rgen/.config/velk");
 }
 
 TEST_F(StartupRun, NotConfiguredNotice) {
@@ -204,9 +251,6 @@ TEST_F(StartupRun, CommandTable) {
       {{"/LOWRES"}, false, {"load", "sort", "menu", "save"}, "option first: menu"},
       {{"/QUIT", "X", "file"}, true, {"load", "sort", "menu", "save"},
        "/QUIT X file is no command"},
-      {{"FOO"}, false, {}, "unknown word ends quietly"},
-      {{"X"}, false, {}, "X alone does nothing"},
-      {{"M"}, false, {}, "M alone does nothing"},
       {{"x", "capture.txt"}, false, {"X CAPTURE.TXT"}, "input upper-cased"},
       {{"X", "*.TXT"}, true, {"X *.TXT", "menu", "save"}, "X filed: menu follows"},
       {{"X", "*.TXT", "/QUIT"}, true, {"X *.TXT"}, "X filed with /QUIT: ends"},
@@ -217,6 +261,7 @@ TEST_F(StartupRun, CommandTable) {
       {{"A", "mail.txt", "extra"}, false, {"load", "sort", "A MAIL.TXT", "save"}, "third ignored"},
   };
   WriteConfig(kConfigured);
+  for (const char* f : {"CAPTURE.TXT", "QQ1ABC.TXT", "A.TXT", "MON.TXT"}) tree_.File(f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     filed_ = c.filed;
@@ -245,6 +290,7 @@ TEST_F(StartupRun, NoFullScreen) {
       {{"/?"}, 0, {}, "usage screen"},
   };
   filed_ = true;
+  tree_.File("F");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     ProgramEnd end = Run(c.params);
@@ -255,6 +301,96 @@ TEST_F(StartupRun, NoFullScreen) {
   ProgramEnd end = Run({});
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(out_, kNotConfiguredCp437);  // the notice needs no terminal
+}
+
+TEST_F(StartupRun, APatternThatMatchesNoFileIsNamed) {
+  WriteConfig(kConfigured);
+  tree_.File("CAPTURES/ONE.TXT");
+  tree_.File("CAPTURES/SUB.TXT/INSIDE");  // a directory matches no capture
+  struct Case {
+    std::vector<std::string> params;
+    Calls calls;
+  } cases[] = {
+      {{"X", "c:\\captures\\*.mon"}, {"stderr velk X: keine Datei passt zu \"c:\\captures\\*.mon\""}},
+      {{"xc", "NONE.TXT"}, {"stderr velk XC: keine Datei passt zu \"NONE.TXT\""}},
+      {{"M", "C:\\NODIR\\*.*"}, {"stderr velk M: keine Datei passt zu \"C:\\NODIR\\*.*\""}},
+      {{"M", "D:\\*.*"}, {"stderr velk M: keine Datei passt zu \"D:\\*.*\""}},
+      {{"X", "C:\\CAPTURES\\SUB.TXT"}, {"stderr velk X: keine Datei passt zu \"C:\\CAPTURES\\SUB.TXT\""}},
+      {{"X", "C:\\CAPTURES\\*.TXT", "/QUIT"}, {"X C:\\CAPTURES\\*.TXT"}},
+      {{"m", "captures\\one.txt"}, {"M CAPTURES\\ONE.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params[1]);
+    ProgramEnd end = Run(c.params);
+    EXPECT_EQ(end.exit_code, c.calls[0].substr(0, 6) == "stderr" ? kExitFatal : kExitNormal);
+    EXPECT_EQ(calls_, c.calls);
+  }
+}
+
+TEST_F(StartupRun, MissingDirectoriesAreMadeOrNamed) {
+  tree_.File("FILE");
+  tree_.File("MON.TXT");
+  tree_.File("BLOCK", "a file where a directory should be");
+  // Made when missing, with the names as written.
+  WriteConfig(std::string(kConfigured) + "GENPATH \"C:\\POST\\MAIL\\\"\nINDEXPATH \"C:\\POST\\INDEX\\\"\n");
+  EXPECT_EQ(Run({"X", "FILE", "/QUIT"}).exit_code, 0);
+  EXPECT_TRUE(tree_.Exists("POST/MAIL"));
+  EXPECT_TRUE(tree_.Exists("POST/INDEX"));
+  EXPECT_FALSE(tree_.Exists("AFU/QSO")) << "X with /QUIT needs no QSOPATH";
+
+  struct Case {
+    const char* config;
+    std::vector<std::string> params;
+    std::string line;
+  } cases[] = {
+      {"GENPATH \"D:\\MAIL\\\"", {"A", "FILE"},
+       "velk: GENPATH \"D:\\MAIL\\\": Laufwerk D: gibt es nicht (VELK_DRIVE_D ist nicht gesetzt)"},
+      {"QSOPATH \"C:\\BLOCK\\QSO\\\"", {"M", "MON.TXT"},
+       "velk: QSOPATH \"C:\\BLOCK\\QSO\\\" (" + tree_.path() +
+           "/BLOCK/QSO) fehlt und kann nicht angelegt werden: Zugriff auf Datei verweigert"},
+      {"CODEPATH \"C:\\BLOCK\\\"", {},
+       "velk: CODEPATH \"C:\\BLOCK\\\" (" + tree_.path() +
+           "/BLOCK) fehlt und kann nicht angelegt werden: Zugriff auf Datei verweigert"},
+      // The board menu follows X: it reaches CODEPATH too.
+      {"CODEPATH \"C:\\BLOCK\\\"", {"X", "FILE"},
+       "velk: CODEPATH \"C:\\BLOCK\\\" (" + tree_.path() +
+           "/BLOCK) fehlt und kann nicht angelegt werden: Zugriff auf Datei verweigert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    WriteConfig(std::string(kConfigured) + c.config + "\n");
+    ProgramEnd end = Run(c.params);
+    EXPECT_EQ(end.kind, EndKind::kNormal);
+    EXPECT_EQ(end.exit_code, kExitFatal);
+    EXPECT_EQ(calls_, Calls{"stderr " + c.line});
+  }
+  // Only what the command works in: M leaves a broken CODEPATH alone.
+  WriteConfig(std::string(kConfigured) + "CODEPATH \"C:\\BLOCK\\\"\n");
+  EXPECT_EQ(Run({"M", "MON.TXT"}).exit_code, 0);
+  EXPECT_EQ(calls_, Calls{"M MON.TXT"});
+}
+
+TEST_F(StartupRun, EmptyEditorProgramFallsBack) {
+  struct Case {
+    const char* key;
+    Environment env;
+    const char* editor;
+  } cases[] = {
+      {"EDITORPROGRAM \"\"\n", {{"VISUAL", "/opt/Code -w"}, {"EDITOR", "nano"}}, "/opt/Code -w"},
+      {"EDITORPROGRAM \"  \"\n", {{"EDITOR", "nano"}}, "nano"},
+      {"EDITORPROGRAM \"\"\n", {}, "vi"},
+      {"EDITORPROGRAM \"Joe\"\n", {{"VISUAL", "nano"}}, "Joe"},
+      {"", {{"VISUAL", "nano"}}, "C:\\DOS\\STD-PATH\\Q.EXE"},  // no key: the default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor);
+    const Environment saved = env_;
+    env_.insert(c.env.begin(), c.env.end());
+    WriteConfig(std::string(kConfigured) + c.key);
+    Run({"/QUIT"});
+    env_ = saved;
+    EXPECT_EQ(settings().EditorProgram, c.editor);
+  }
 }
 
 TEST_F(StartupRun, OptionsTable) {
@@ -335,6 +471,7 @@ TEST_F(StartupRun, TextModeWindowAndEndHandlers) {
 
 TEST_F(StartupRun, Mouse) {
   WriteConfig(kConfigured);
+  tree_.File("FILE");
   ProgramEnd end = Run({"X", "FILE"}, /*mouse=*/false);
   EXPECT_EQ(end.kind, EndKind::kNormal);
   EXPECT_EQ(end.exit_code, kExitNoMouse);
@@ -372,8 +509,10 @@ TEST(StartupPure, Routes) {
       {{}, Route::kBoardMenu},        {{"/X"}, Route::kBoardMenu},
       {{"m", "a"}, Route::kMonitor},  {{"X", "a"}, Route::kFile},
       {{"xC", "a"}, Route::kFileWithCall}, {{"a", "b"}, Route::kAdd},
-      {{"A"}, Route::kNothing},       {{"XX", "a"}, Route::kNothing},
-      {{""}, Route::kNothing},        {{"?", "X"}, Route::kNothing},
+      {{"A"}, Route::kMissingInput},  {{"xc"}, Route::kMissingInput},
+      {{"XX", "a"}, Route::kUnknownWord}, {{""}, Route::kUnknownWord},
+      {{"?", "X"}, Route::kUnknownWord},  {{"init"}, Route::kInit},
+      {{"INIT", "/home/Op"}, Route::kInit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params.empty() ? "(none)" : c.params[0]);
@@ -382,6 +521,9 @@ TEST(StartupPure, Routes) {
   EXPECT_TRUE(WantsUsage({"?"}));
   EXPECT_FALSE(WantsUsage({"?", "?"}));
   EXPECT_FALSE(WantsUsage({}));
+  EXPECT_TRUE(WantsUsage({"--help", "X"}));
+  EXPECT_FALSE(WantsUsage({"--HELP"}));
+  EXPECT_FALSE(WantsUsage({"X", "-h"}));
 }
 
 TEST(StartupPure, DefaultHooksDoNothing) {

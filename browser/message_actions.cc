@@ -38,7 +38,7 @@ std::vector<std::string> ExternalArguments(const FileSystem& fs, std::string_vie
   // characters it holds, as one argument.
   std::optional<std::string> host = fs.HostPath(path);
   args.push_back(host ? *host : HostNameFromCp437(path));
-  for (std::string& o : SplitCommandLine(options)) args.push_back(std::move(o));
+  for (const std::string& o : SplitCommandLine(options)) args.push_back(HostTextFromCp437(o));
   return args;
 }
 
@@ -203,9 +203,14 @@ void MessageList::KeywordSearch() {
 void MessageList::RunExternal(const PString& program, const PString& path, std::string_view options) {
   ui_.windows.OpenWindow(1, 1, ui_.windows.ScreenMaxX(), ui_.windows.ScreenMaxY());
   ConsoleBackend& device = ui_.console.backend();
-  const std::vector<std::string> args = ExternalArguments(fs_, path.view(), options);
+  // The configured command is the program and the words it starts with;
+  // the message path and the options follow them.
+  const std::vector<std::string> words = SplitCommandLine(program.view());
+  std::vector<std::string> args;
+  for (size_t i = 1; i < words.size(); ++i) args.push_back(HostTextFromCp437(words[i]));
+  for (std::string& a : ExternalArguments(fs_, path.view(), options)) args.push_back(std::move(a));
   device.Suspend();
-  run_program_(program.str(), args);  // how it went is not looked at
+  if (!words.empty()) run_program_(words[0], args);  // how it went is not looked at
   device.Resume();
   ui_.windows.CloseWindow();
 }

@@ -64,7 +64,8 @@ std::string ListRowText(const IndexRecord& r);
 
 /// The arguments an external program gets for the message file path (a
 /// DOS path, handed over as its host path, one argument) and the options
-/// (split at blanks, after the path).
+/// (split at blanks, after the path, each in its host form).  RunExternal
+/// puts the words of the configured command after its first in front.
 std::vector<std::string> ExternalArguments(const FileSystem& fs, std::string_view path,
                                            std::string_view options);
 
