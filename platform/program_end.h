@@ -3,8 +3,11 @@
 // stack and runs it newest first, then exits with the code of the end.
 //
 // Exit codes: 0 normal end (usage screen, not-configured notice included),
-// 1 after a fatal message box, 2 after a run-time error report, 15 when a
-// mouse is configured and there is none.
+// 1 after a fatal message box and after a run that did nothing and said
+// why on standard error (a command line that does nothing, no VELK.CFG, a
+// pattern without a match, a directory that cannot be made, INIT that
+// wrote nothing), 2 after a run-time error report, 15 when a mouse is
+// configured and there is none.
 #pragma once
 
 #include <functional>
