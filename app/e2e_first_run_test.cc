@@ -175,15 +175,29 @@ TEST(FirstRunHeadless, InitIntoADirectoryAsTyped) {
   EXPECT_FALSE(inst.ExistsC("Other/VELK.CFG"));
 }
 
-TEST(FirstRunHeadless, InitWritesNothingForAHomeOutsideDriveC) {
+TEST(FirstRunHeadless, InitWritesNothingWhenItCannot) {
   VELK_E2E_NEED_BINARY();
   Installation inst;  // HOME=<tmp>/home, drive C=<tmp>/c
-  const HeadlessResult r = RunHeadless(inst.Headless({"INIT"}));
+  HeadlessResult r = RunHeadless(inst.Headless({"INIT"}));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "velk INIT: HOME (" + inst.At("home") + ") liegt nicht auf Laufwerk C: (VELK_DRIVE_C = " +
                        inst.At("c") + ") - VELK.CFG wird nicht geschrieben\n");
   EXPECT_FALSE(fs::exists(inst.At("home/.config/velk")));
   EXPECT_FALSE(fs::exists(inst.At("home/afu")));
+
+  // A directory that cannot be made (a file is in the way): no file, and
+  // none of the directories either.
+  inst.MakeDirC("home/op");
+  inst.WriteC("BLOCK", "");
+  HeadlessOptions o = inst.Headless({"INIT", inst.C("BLOCK/velk")});
+  for (auto& [k, v] : o.env) {
+    if (k == "HOME") v = inst.C("home/op");
+  }
+  r = RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "velk INIT: Verzeichnis " + inst.C("BLOCK/velk") +
+                       " kann nicht angelegt werden - VELK.CFG wird nicht geschrieben\n");
+  EXPECT_FALSE(fs::exists(inst.C("home/op/afu")));
 }
 
 // A write that fails (files limited to 16 KB) ends through the report, the

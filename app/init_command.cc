@@ -186,6 +186,12 @@ int RunInitCommand(const FileSystem& fs, const InitContext& c) {
 
   // The directories first: a file naming directories that are not there
   // would end the next run.
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return refuse("Verzeichnis " + HostForMessage(dir) + " kann nicht angelegt werden" +
+                  std::string(kNothingWritten));
+  }
   for (const PathKey& k : kPathKeys) {
     const std::string& dos = (*paths).*(k.path);
     if (int err = MakeDirectories(fs, dos); err != 0) {
@@ -194,8 +200,6 @@ int RunInitCommand(const FileSystem& fs, const InitContext& c) {
                     std::string(kNothingWritten));
     }
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
   const std::string target = (dir.empty() ? std::string(".") : dir) + "/" + std::string(kConfigFileName);
   if (int err = CreateHostFileExclusively(target, StartingConfigText(*paths, ConfigDefinitions(ExampleConfigText())));
       err != 0) {
