@@ -20,7 +20,7 @@ struct Settings {
   PString GenPath = "C:\\AFU\\MAIL\\";               // 67
   PString QsoPath = "C:\\AFU\\QSO\\";                // 67
   PString CodePath = "C:\\AFU\\CODE\\";              // 255
-  PString EditorProgram = "C:\\DOS\\STD-PATH\\Q.EXE";  // 255
+  PString EditorProgram = "";  // 255; empty: $VISUAL, $EDITOR, vi
   PString PrintProgram = "C:\\DOS\\PRINT.EXE";       // 255
   PString PrintProgramOptions = "/C";                // 255
   int16_t VideoMode = 3;

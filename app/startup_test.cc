@@ -380,7 +380,7 @@ TEST_F(StartupRun, EmptyEditorProgramFallsBack) {
       {"EDITORPROGRAM \"  \"\n", {{"EDITOR", "nano"}}, "nano"},
       {"EDITORPROGRAM \"\"\n", {}, "vi"},
       {"EDITORPROGRAM \"Joe\"\n", {{"VISUAL", "nano"}}, "Joe"},
-      {"", {{"VISUAL", "nano"}}, "C:\\DOS\\STD-PATH\\Q.EXE"},  // no key: the default
+      {"", {{"VISUAL", "nano"}}, "nano"},  // no key: the same fallback
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.editor);
