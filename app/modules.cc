@@ -40,10 +40,20 @@ void Modules::RunMainMenu() {
 }
 
 void Modules::Connect(Commands& k) {
-  k.SplitMonitorFiles = [this](const PString& in) { SplitMonitorFiles(monitor_, in); };
-  k.FileCaptures = [this](const PString& in) { return filing_.FileCaptures(in); };
-  k.FileCapturesWithCall = [this](const PString& in) { return filing_.FileCapturesWithCall(in); };
-  k.AddSingleMessage = [this](const PString& in) { filing_.AddSingleMessage(in); };
+  k.SplitMonitorFiles = [this](const PString& in) { return SplitMonitorFiles(monitor_, in); };
+  k.FileCaptures = [this](const PString& in) {
+    filing_.FileCaptures(in);
+    return filing_.tally();
+  };
+  k.FileCapturesWithCall = [this](const PString& in) {
+    filing_.FileCapturesWithCall(in);
+    return filing_.tally();
+  };
+  k.AddSingleMessage = [this](const PString& in) {
+    filing_.tally() = {};
+    filing_.AddSingleMessage(in);
+    return filing_.tally();
+  };
   k.LoadBoardList = [this] { store_.LoadBoardList(); };
   k.SortBoardList = [this] { store_.SortBoardList(); };
   k.SaveBoardList = [this] { store_.SaveBoardList(); };

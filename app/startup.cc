@@ -278,6 +278,14 @@ void Startup::BoardMenuAfterFiling() {
   c_.commands.SaveBoardList();
 }
 
+void Startup::Summarize(std::string_view command, BatchOutput output, std::string_view delete_key,
+                        bool delete_on, const BatchTally& tally) {
+  if (!c_.error_line || !c_.ui->console.Headless()) return;
+  for (const std::string& line : BatchSummaryLines(command, output, delete_key, delete_on, tally)) {
+    c_.error_line(line);
+  }
+}
+
 void Startup::Run() {
   Configuration& config = *c_.config;
   Settings& settings = config.settings;
@@ -320,22 +328,30 @@ void Startup::Run() {
   if (settings.UseMouse) ui.keyboard.OpenMouse(c_.ends);
 
   PString input = c_.params.size() >= 2 ? UpperCase(c_.params[1]) : PString();
+  // The command as typed, for the summary.
+  const std::string command = c_.params.empty() ? std::string() : UpperCase(c_.params[0]).str();
   switch (route) {
-    case Route::kMonitor:
-      c_.commands.SplitMonitorFiles(input);
+    case Route::kMonitor: {
+      const BatchTally t = c_.commands.SplitMonitorFiles(input);
+      Summarize(command, BatchOutput::kQsoFiles, "DELETE-M", settings.DeleteM, t);
       break;
+    }
     case Route::kFile:
-      if (c_.commands.FileCaptures(input) && !settings.Quit) BoardMenuAfterFiling();
+    case Route::kFileWithCall: {
+      const BatchTally t = route == Route::kFile ? c_.commands.FileCaptures(input)
+                                                 : c_.commands.FileCapturesWithCall(input);
+      Summarize(command, BatchOutput::kMails, "DELETE-X", settings.DeleteX, t);
+      if (t.characters != 0 && !settings.Quit) BoardMenuAfterFiling();
       break;
-    case Route::kFileWithCall:
-      if (c_.commands.FileCapturesWithCall(input) && !settings.Quit) BoardMenuAfterFiling();
-      break;
-    case Route::kAdd:
+    }
+    case Route::kAdd: {
       c_.commands.LoadBoardList();
       c_.commands.SortBoardList();
-      c_.commands.AddSingleMessage(input);
+      const BatchTally t = c_.commands.AddSingleMessage(input);
       c_.commands.SaveBoardList();
+      Summarize(command, BatchOutput::kMails, "DELETE-A", settings.DeleteA, t);
       break;
+    }
     case Route::kBoardMenu:
       c_.commands.LoadBoardList();
       c_.commands.SortBoardList();

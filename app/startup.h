@@ -27,6 +27,10 @@
 // written on the user's normal screen (standard output or error), before
 // any window, and stay there after the end.
 //
+// Without a terminal every batch command that runs to its end closes with
+// its summary on standard error (BatchSummaryLines: inputs read, what was
+// made from them, inputs deleted and kept).
+//
 // The commands belong to other subsystems and reach start-up as hooks
 // (Commands).  A hook that is not connected does nothing
 // (CommandNotYetAvailable) and reports nothing filed.
@@ -39,6 +43,7 @@
 
 #include "app/config_reader.h"
 #include "app/settings.h"
+#include "filing/batch_tally.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/pstring.h"
@@ -53,21 +58,22 @@ class ErrorReport;
 /// What a command hook does until its subsystem is connected: nothing.
 void CommandNotYetAvailable();
 
-/// The operations of the other subsystems that start-up runs.
+/// The operations of the other subsystems that start-up runs.  The batch
+/// commands give what their inputs gave (batch_tally.h).
 struct Commands {
   /// M: splits every monitor capture matching the input (file or pattern).
-  std::function<void(const PString& input)> SplitMonitorFiles =
-      [](const PString&) { CommandNotYetAvailable(); };
-  /// X: files every matching capture under MyCall; true when anything
-  /// was filed.  Loads, sorts and saves the board list itself.
-  std::function<bool(const PString& input)> FileCaptures =
-      [](const PString&) { CommandNotYetAvailable(); return false; };
+  std::function<BatchTally(const PString& input)> SplitMonitorFiles =
+      [](const PString&) { CommandNotYetAvailable(); return BatchTally{}; };
+  /// X: files every matching capture under MyCall (characters not 0 when
+  /// anything was filed).  Loads, sorts and saves the board list itself.
+  std::function<BatchTally(const PString& input)> FileCaptures =
+      [](const PString&) { CommandNotYetAvailable(); return BatchTally{}; };
   /// XC: the same under the callsign taken from each file's name.
-  std::function<bool(const PString& input)> FileCapturesWithCall =
-      [](const PString&) { CommandNotYetAvailable(); return false; };
+  std::function<BatchTally(const PString& input)> FileCapturesWithCall =
+      [](const PString&) { CommandNotYetAvailable(); return BatchTally{}; };
   /// A: files one text file as a message (the board list is loaded).
-  std::function<void(const PString& input)> AddSingleMessage =
-      [](const PString&) { CommandNotYetAvailable(); };
+  std::function<BatchTally(const PString& input)> AddSingleMessage =
+      [](const PString&) { CommandNotYetAvailable(); return BatchTally{}; };
   /// The board list: load (directories and marks), sort, save.
   std::function<void()> LoadBoardList = [] { CommandNotYetAvailable(); };
   std::function<void()> SortBoardList = [] { CommandNotYetAvailable(); };
@@ -188,6 +194,8 @@ class Startup {
   void CheckInputMatches(Route route);
   void PrepareDirectories(Route route);
   void BoardMenuAfterFiling();
+  void Summarize(std::string_view command, BatchOutput output, std::string_view delete_key,
+                 bool delete_on, const BatchTally& tally);
   void RefuseFullScreen();
 
   StartupContext c_;

@@ -69,19 +69,28 @@ class StartupRun : public ::testing::Test {
       // Nothing of the screen kit may be in use yet.
       EXPECT_EQ(ui_->windows.Depth(), 0u);
     };
-    c.error_line = [this](std::string_view s) { calls_.push_back("stderr " + std::string(s)); };
+    c.error_line = [this](std::string_view s) {
+      // The batch commands' closing summaries ("velk X: 2 Dateien ...")
+      // are kept apart.
+      const size_t colon = s.find(": ");
+      const bool summary = s.starts_with("velk ") && colon != std::string_view::npos &&
+                           colon + 2 < s.size() && s[colon + 2] >= '0' && s[colon + 2] <= '9';
+      (summary ? summary_ : calls_).push_back("stderr " + std::string(s));
+    };
     c.no_full_screen = no_full_screen_;
     Commands& k = c.commands;
-    k.SplitMonitorFiles = [this](const PString& in) { calls_.push_back("M " + in.str()); };
-    k.FileCaptures = [this](const PString& in) {
-      calls_.push_back("X " + in.str());
-      return filed_;
+    auto batch = [this](std::string name) {
+      return [this, name](const PString& in) {
+        calls_.push_back(name + " " + in.str());
+        return tally_;
+      };
     };
-    k.FileCapturesWithCall = [this](const PString& in) {
-      calls_.push_back("XC " + in.str());
-      return filed_;
-    };
-    k.AddSingleMessage = [this](const PString& in) { calls_.push_back("A " + in.str()); };
+    tally_.characters = filed_ ? 1 : 0;
+    summary_.clear();
+    k.SplitMonitorFiles = batch("M");
+    k.FileCaptures = batch("X");
+    k.FileCapturesWithCall = batch("XC");
+    k.AddSingleMessage = batch("A");
     k.LoadBoardList = [this] { calls_.push_back("load"); };
     k.SortBoardList = [this] { calls_.push_back("sort"); };
     k.SaveBoardList = [this] { calls_.push_back("save"); };
@@ -111,8 +120,10 @@ class StartupRun : public ::testing::Test {
   std::unique_ptr<UiKit> ui_;
   EndHandlers ends_;
   std::vector<std::string> calls_;
+  std::vector<std::string> summary_;  // the lines a batch command closed with
   std::string out_;
   bool filed_ = false;
+  BatchTally tally_;  // what every batch hook gives (characters from filed_)
   std::string no_full_screen_;
   int menu_rows_ = 0;
 };
@@ -269,6 +280,45 @@ TEST_F(StartupRun, CommandTable) {
     EXPECT_EQ(end.kind, EndKind::kNormal);
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_EQ(calls_, c.calls);
+    const bool batch = IsBatchRoute(ChooseRoute(c.params));
+    EXPECT_EQ(summary_.size(), batch ? 2u : 0u) << "headless: a batch command closes with its summary";
+  }
+}
+
+// The summary names the command as typed and the delete switch that
+// belongs to it, with the switch as the options left it.
+TEST_F(StartupRun, BatchCommandsCloseWithTheirSummary) {
+  WriteConfig(std::string(kConfigured) + "DELETE-M \"ON\"\r\n");
+  for (const char* f : {"A.TXT", "A.MON", "T.TXT"}) tree_.File(f);
+  tally_ = BatchTally{};
+  struct Case {
+    std::vector<std::string> params;
+    int deleted;
+    Calls summary;
+  } cases[] = {
+      {{"x", "*.TXT"}, 0,
+       {"stderr velk X: 2 Dateien gelesen, 3 Nachrichten in 1 Rubrik abgelegt",
+        "stderr velk X: 2 Dateien behalten (DELETE-X aus)"}},
+      {{"XC", "*.TXT", "/DELETE"}, 1,
+       {"stderr velk XC: 2 Dateien gelesen, 3 Nachrichten in 1 Rubrik abgelegt",
+        "stderr velk XC: 1 Datei gel\x94scht, 1 behalten (keine Nachricht in: C:\\B.TXT)"}},
+      {{"M", "*.MON"}, 1,
+       {"stderr velk M: 2 Dateien gelesen, 3 QSO-Dateien geschrieben",
+        "stderr velk M: 1 Datei gel\x94scht, 1 behalten (kein QSO in: C:\\B.TXT)"}},
+      {{"a", "t.txt", "/NODELETE"}, 0,
+       {"stderr velk A: 2 Dateien gelesen, 3 Nachrichten in 1 Rubrik abgelegt",
+        "stderr velk A: 2 Dateien behalten (DELETE-A aus)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params[0]);
+    tally_.inputs_read = 2;
+    tally_.made = 3;
+    tally_.boards = {"ALLE"};
+    tally_.deleted = c.deleted;
+    tally_.unused = {"C:\\B.TXT"};
+    filed_ = false;
+    Run(c.params);
+    EXPECT_EQ(summary_, c.summary);
   }
 }
 
@@ -528,9 +578,10 @@ TEST(StartupPure, Routes) {
 
 TEST(StartupPure, DefaultHooksDoNothing) {
   Commands k;
-  EXPECT_FALSE(k.FileCaptures("X"));
-  EXPECT_FALSE(k.FileCapturesWithCall("X"));
-  k.SplitMonitorFiles("X");
+  EXPECT_EQ(k.FileCaptures("X").characters, 0);
+  EXPECT_EQ(k.FileCapturesWithCall("X").inputs_read, 0);
+  EXPECT_EQ(k.SplitMonitorFiles("X").made, 0);
+  EXPECT_EQ(k.AddSingleMessage("X").made, 0);
   k.RunBoardMenu();
 }
 

@@ -132,7 +132,9 @@ void BoardStore::LoadBoardList() {
 
 void BoardStore::SaveBoardList() {
   if (list_.count() == 0) {
-    DeleteFile(fs_, BoardFilePath().view());  // a missing file is no error
+    // A missing file is no error; a disk that fails the delete is.
+    const int err = DeleteFile(fs_, BoardFilePath().view());
+    if (err != 0 && err != dos::kFileNotFound && err != dos::kPathNotFound) RunTimeError(err);
     return;
   }
   int err = ReplaceFileAtomically(fs_, BoardFilePath().view(), EncodeBoardFile(list_));
@@ -204,6 +206,8 @@ PString BoardStore::NewMessagePath(std::string_view board) {
         (MakeDirectory(fs_, dir.view()) != 0 && !DirectoryExists(fs_, dir.view()))) {
       ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
     }
+    // The board's directory is a new name in GenPath.
+    if (auto host = fs_.HostPath(dir.view())) unsynced_.AddDirectory(HostDirectoryOf(*host));
     list_.entries.push_back(BoardEntry{name, 0});
     list_.current = list_.count();
     list_.SortBoardList();
@@ -240,8 +244,13 @@ PString BoardStore::NewMessagePath(std::string_view board) {
 }
 
 int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
-  if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
+  if (last_new_path_.empty() || path != last_new_path_.view()) {
+    int err = out.Open(fs_, path);
+    if (auto host = fs_.HostPath(path); err == 0 && host) unsynced_.AddNewFile(*host);
+    return err;
+  }
   int err = out.OpenHost(last_new_host_path_);
+  if (err == 0) unsynced_.AddNewFile(last_new_host_path_);
   if (err == 0) {
     // Made by this run: known to be taken without asking again.
     auto it = taken_.find(last_new_board_);
@@ -316,8 +325,13 @@ void BoardStore::AppendIndexRecord(std::string_view path) {
   err = f.Seek(size - size % static_cast<int64_t>(kIndexRecordSize));
   if (err == 0) err = f.Write(bytes, sizeof bytes);
   if (err != 0) RunTimeError(err);
+  unsynced_.AddNewFile(f.host_path());
   err = f.Close();
   if (err != 0) RunTimeError(err);
+}
+
+void BoardStore::MakeDurable() {
+  if (int err = unsynced_.SyncAll(); err != 0) RunTimeError(err);
 }
 
 void BoardStore::ReleaseIndexRecords() {

@@ -137,6 +137,11 @@ class BoardStore {
   /// Forgets the message numbers a run has found taken (after messages
   /// were deleted, for instance).
   void ForgetTakenNumbers() { taken_.clear(); }
+  /// Brings everything filed since the last call to the disk: the message
+  /// files, the index files and the directories that got new names (one
+  /// fsync each).  Filing calls it before it deletes the input the mails
+  /// came from.  A failure ends the program with the run-time error.
+  void MakeDurable();
 
   // ---- header recognition --------------------------------------------------
 
@@ -172,6 +177,7 @@ class BoardStore {
   int64_t board_bytes_held_ = 0;
   int64_t index_bytes_held_ = 0;
   std::map<std::string, TakenNumbers> taken_;
+  SyncList unsynced_;  // written since the last MakeDurable
   PString last_new_path_;
   std::string last_new_host_path_;
   std::string last_new_board_;

@@ -117,6 +117,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   }
 
   int32_t total_characters = 0;
+  int mails = 0;
   bool in_message = false;
   int current_header = -1;  // index into the header table; none yet
   PString message_path;
@@ -192,6 +193,8 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
         message_path = store_.NewMessagePath(board.view());
         int err = store_.CreateMessageFile(message_path.view(), message);
         if (err != 0) RunTimeError(err);
+        ++mails;
+        tally_.boards.insert(store_.list().Current().name.str());
         current_header = static_cast<int>(k);
         in_message = true;
         message_characters = 0;
@@ -213,11 +216,22 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     if (in_message) finish_message();
   }
 
+  const int64_t capture_size = capture.Size();
   int err = capture.Close();
   if (err != 0) RunTimeError(err);
+  ++tally_.inputs_read;
+  tally_.made += mails;
+  tally_.characters += total_characters;
   if (settings_.DeleteX) {
-    err = DeleteFile(fs_, capture_file.view());
-    if (err != 0) RunTimeError(err);
+    if (InputMayGo(mails, capture_size)) {
+      // Only what is on the disk may replace the capture.
+      store_.MakeDurable();
+      err = DeleteFile(fs_, capture_file.view());
+      if (err != 0) RunTimeError(err);
+      ++tally_.deleted;
+    } else {
+      tally_.unused.push_back(capture_file.str());
+    }
   }
   ui_.CloseWorkWindow();
   return total_characters;

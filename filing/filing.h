@@ -16,8 +16,11 @@
 // that does not begin with them cannot match, so the scan is skipped.
 //
 // The input file of X, XC and A is deleted (DELETE-X, DELETE-A) only after
-// every message file and index record made from it has been written and
-// closed without error; any failure before ends the program first.
+// every message file and index record made from it has been written,
+// closed and brought to the disk (BoardStore::MakeDurable) without error;
+// any failure before ends the program first and the input stays.  A
+// capture from which no mail was filed is deleted only when it is empty
+// (batch_tally.h).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@
 
 #include "app/definitions.h"
 #include "app/settings.h"
+#include "filing/batch_tally.h"
 #include "boards/board_store.h"
 #include "filing/wildcard_iterator.h"
 #include "platform/files.h"
@@ -46,7 +50,7 @@ class Filing {
 
   /// Command X: every capture file matching pattern, filed under MyCall.
   /// Loads the board list first, sorts and saves it at the end.  True when
-  /// at least one capture gave characters to file.
+  /// at least one capture gave characters to file.  Starts a new tally.
   bool FileCaptures(const PString& pattern);
   /// Command XC: the same, each capture filed under the callsign made of
   /// its name's first characters (see CallFromFileName).
@@ -54,11 +58,16 @@ class Filing {
   /// Cuts the mails out of one capture file into boards and returns the
   /// number of characters filed (line ends not counted); 0 at once for an
   /// empty name.  The board list must be loaded; the caller saves it.
+  /// Counted in the tally.
   int32_t ExtractCapture(const PString& capture_file);
   /// Command A: shows the file's beginning, asks for board, call and a
   /// description, and files the file as one message with a header line.
-  /// The board list must be loaded; the caller saves it.
+  /// The board list must be loaded; the caller saves it.  Counted in the
+  /// tally.
   void AddSingleMessage(const PString& source_file);
+
+  /// What the inputs filed since the tally was last started gave.
+  BatchTally& tally() { return tally_; }
 
   /// ExtractionCall and the scanner's call macro := call (ExtractionCall
   /// cut to 6).
@@ -76,6 +85,7 @@ class Filing {
   UiKit& ui_;
   WildcardIterator wildcards_;
   PString extraction_call_;
+  BatchTally tally_;
 };
 
 /// The callsign XC files a capture under: up to three characters of the

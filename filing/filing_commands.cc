@@ -27,6 +27,7 @@ PString CallFromFileName(std::string_view name) {
 
 bool Filing::FileCaptures(const PString& pattern) {
   bool anything = false;
+  tally_ = {};
   store_.LoadBoardList();
   while (wildcards_.NextMatch(pattern)) {
     SetExtractionCall(settings_.MyCall.view());
@@ -39,6 +40,7 @@ bool Filing::FileCaptures(const PString& pattern) {
 
 bool Filing::FileCapturesWithCall(const PString& pattern) {
   bool anything = false;
+  tally_ = {};
   store_.LoadBoardList();
   while (wildcards_.NextMatch(pattern)) {
     SetExtractionCall(CallFromFileName(wildcards_.MatchName().view()).view());

@@ -93,7 +93,13 @@ TEST(FileCaptures, EveryMatchingCaptureInOrderThenTheListIsSaved) {
   EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), CrLf(kXcMail));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), CrLf(kXcMail));
-  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), std::vector<std::string>{});
+  // C.TXT gave no mail: it may be the only copy of mails the definitions
+  // do not know, so it stays.
+  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), std::vector<std::string>{"C.TXT"});
+  EXPECT_EQ(w.filing.tally().inputs_read, 3);
+  EXPECT_EQ(w.filing.tally().made, 2);
+  EXPECT_EQ(w.filing.tally().deleted, 2);
+  EXPECT_EQ(w.filing.tally().unused, std::vector<std::string>{"C:\\CAPTURES\\C.TXT"});
   EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"),
             std::string("\x04" "ALLE\0\0\0\0\x01" "\x03" "SAT\0\0\0\0\0\x01", 20));
   EXPECT_EQ(w.filing.ExtractionCall(), "QQ1ABC");

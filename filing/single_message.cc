@@ -57,6 +57,8 @@ void Filing::AddSingleMessage(const PString& source_file) {
   screen.Write("Rubrik: ");
   PString answer(console.ReadLine(255));
   if (answer.empty()) {
+    ++tally_.inputs_read;
+    if (settings_.DeleteA) tally_.unused.push_back(source_file.str());
     ui_.ShowMessage("Nachricht nicht hinzugef\x81gt !!!");
     ui_.windows.CloseWindow();
     return;
@@ -108,11 +110,16 @@ void Filing::AddSingleMessage(const PString& source_file) {
   if (err != 0) RunTimeError(err);
 
   // The record first: the source goes only when everything made from it
-  // is safely written.
+  // is written and on the disk.
   store_.AppendIndexRecord(path.view());
+  ++tally_.inputs_read;
+  ++tally_.made;
+  tally_.boards.insert(store_.list().Current().name.str());
   if (settings_.DeleteA) {
+    store_.MakeDurable();
     err = DeleteFile(fs_, source_file.view());
     if (err != 0) RunTimeError(err);
+    ++tally_.deleted;
   }
   ui_.CloseWorkWindow();
 }

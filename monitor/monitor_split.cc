@@ -36,8 +36,10 @@ std::tm LocalNow() {
 // One capture file being split.  Everything here lives for that file only.
 class CaptureSplitter : public QsoSink {
  public:
-  CaptureSplitter(const MonitorContext& ctx, const PString& file_name, const PString& output_path)
+  CaptureSplitter(const MonitorContext& ctx, const PString& file_name, const PString& output_path,
+                  BatchTally* tally)
       : ctx_(ctx),
+        tally_(tally),
         kit_(ctx.kit),
         screen_(ctx.kit.screen),
         file_name_(file_name),
@@ -62,9 +64,20 @@ class CaptureSplitter : public QsoSink {
       DrainAllQuietly();
       throw;
     }
+    BatchTally none;
+    BatchTally& tally = tally_ != nullptr ? *tally_ : none;
+    ++tally.inputs_read;
+    tally.made += qso_files_;
     if (kit_.settings.DeleteM) {
-      const int err = DeleteFile(ctx_.fs, file_name_.view());
-      if (err != dos::kOk) RunTimeError(err);
+      if (InputMayGo(qso_files_, capture_size_)) {
+        // The frames' only other copy goes once the QSO files are on disk.
+        writer_.MakeDurable();
+        const int err = DeleteFile(ctx_.fs, file_name_.view());
+        if (err != dos::kOk) RunTimeError(err);
+        ++tally.deleted;
+      } else {
+        tally.unused.push_back(file_name_.str());
+      }
     }
     kit_.CloseWorkWindow();
   }
@@ -85,6 +98,7 @@ class CaptureSplitter : public QsoSink {
     record.file_name = QsoFileName(ctx_.fs, output_path_.view(), record.to_call.view());
     writer_.Create(record, QsoFileHeader(record.from_call.view(), record.to_call.view(), file_name_.view(),
                                          ctx_.clock ? ctx_.clock() : LocalNow()));
+    ++qso_files_;
 
     screen_.SetTextAttr(kit_.colors.FragmentMessageColor);
     screen_.WriteLn();
@@ -120,6 +134,7 @@ class CaptureSplitter : public QsoSink {
     const int err = capture.Open(ctx_.fs, file_name_.view(), ByteFile::Mode::kRead);
     if (err != dos::kOk) RunTimeError(err);
     const int64_t size = capture.Size();
+    capture_size_ = size;
     {
       LineReader reader(capture);
       TncTextReader tnc(splitter_);
@@ -151,6 +166,7 @@ class CaptureSplitter : public QsoSink {
   }
 
   const MonitorContext& ctx_;
+  BatchTally* tally_;
   UiKit& kit_;
   Screen& screen_;
   const PString file_name_;
@@ -159,23 +175,27 @@ class CaptureSplitter : public QsoSink {
   QsoSplitter splitter_;
   int bar_row_ = 0;  // 0-based row of the bottom frame line
   int64_t heap_taken_ = 0;
+  int64_t capture_size_ = 0;
+  int qso_files_ = 0;  // QSO files made from this capture
 };
 
 }  // namespace
 
 void SplitMonitorCapture(const MonitorContext& ctx, const PString& file_name,
-                         const PString& output_path) {
-  CaptureSplitter splitter(ctx, file_name, output_path);
+                         const PString& output_path, BatchTally* tally) {
+  CaptureSplitter splitter(ctx, file_name, output_path, tally);
   splitter.Run();
 }
 
-void SplitMonitorFiles(const MonitorContext& ctx, const PString& name) {
+BatchTally SplitMonitorFiles(const MonitorContext& ctx, const PString& name) {
   // The iterator lists the matches when the search starts, so QSO files
   // this walk creates are never split themselves.
+  BatchTally tally;
   WildcardIterator matches(ctx.fs);
   while (matches.NextMatch(name)) {
-    SplitMonitorCapture(ctx, matches.MatchPath(), ctx.kit.settings.QsoPath);
+    SplitMonitorCapture(ctx, matches.MatchPath(), ctx.kit.settings.QsoPath, &tally);
   }
+  return tally;
 }
 
 }  // namespace velk

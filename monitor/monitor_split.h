@@ -16,7 +16,9 @@
 // Any file error ends the program with the run-time error report; a
 // missing output directory gives error 3 and leaves the capture untouched.
 // With DeleteM the capture is deleted only after every QSO file of it is
-// complete on the disk.
+// complete and synced to the disk, and only when at least one QSO file was
+// written from it or it is empty: a capture in which no QSO was found may
+// be the only copy of frames heard in a form not understood here.
 //
 // While it works the driver shows a window with the capture's name, a
 // spinner in the title, a progress bar in the bottom frame line and a note
@@ -28,6 +30,7 @@
 #include <functional>
 #include <string_view>
 
+#include "filing/batch_tally.h"
 #include "monitor/frame_tracking.h"
 #include "monitor/qso_splitter.h"
 #include "monitor/qso_file.h"
@@ -57,11 +60,14 @@ struct MonitorContext {
 /// into QSO files in Settings::QsoPath.  The list of matches is taken
 /// before the first file is split, so QSO files created on the way are
 /// never split themselves.  Nothing is reported when no file matches.
-void SplitMonitorFiles(const MonitorContext& ctx, const PString& name);
+/// Gives what the captures gave.
+BatchTally SplitMonitorFiles(const MonitorContext& ctx, const PString& name);
 
 /// Splits one capture file into QSO files in output_path (cut to 79
-/// characters; it ends with a path separator).
+/// characters; it ends with a path separator), counted in *tally when one
+/// is given.  With DeleteM the capture goes afterwards when a QSO file was
+/// written from it or it is empty, once its QSO files are on the disk.
 void SplitMonitorCapture(const MonitorContext& ctx, const PString& file_name,
-                         const PString& output_path);
+                         const PString& output_path, BatchTally* tally = nullptr);
 
 }  // namespace velk

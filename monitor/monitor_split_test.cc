@@ -402,10 +402,14 @@ TEST_F(MonitorSplitTest, DeleteMRemovesTheCaptureAfterTheQsoFiles) {
   EXPECT_FALSE(tree.Exists("CAP/T.MON"));
   EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"),
             QsoFile("QQ1ABC", "QQ2XYZ", cap, "x" + kMarker + kMarker + Trailer(2)));
-  // A capture without I frames gives no file and is deleted all the same.
+  // A capture without I frames gives no file: it may be the only copy of
+  // what was heard, so it stays; an empty one goes.
   Split({"fm QQ1ABC to QQ2XYZ ctl SABM+", "fm QQ2XYZ to QQ1ABC ctl UA-"});
-  EXPECT_FALSE(tree.Exists("CAP/T.MON"));
+  EXPECT_TRUE(tree.Exists("CAP/T.MON"));
   EXPECT_EQ(QsoNames(), std::vector<std::string>{"QQ2XYZ.1"});
+  tree.File("CAP/T.MON", "");
+  SplitMonitorCapture(ctx, "C:\\CAP\\T.MON", settings.QsoPath);
+  EXPECT_FALSE(tree.Exists("CAP/T.MON"));
 }
 
 TEST_F(MonitorSplitTest, LargeQsosGoOutInBlocksUnchanged) {

@@ -48,6 +48,11 @@ void QsoFileWriter::Create(const QsoRecord& record, std::string_view header) {
     err = w.Close();
   }
   if (err != dos::kOk) RunTimeError(err);
+  if (auto host = fs_.HostPath(record.file_name.view())) unsynced_.AddNewFile(*host);
+}
+
+void QsoFileWriter::MakeDurable() {
+  if (int err = unsynced_.SyncAll(); err != dos::kOk) RunTimeError(err);
 }
 
 void QsoFileWriter::Write(QsoRecord& record, std::string_view bytes) {

@@ -67,12 +67,16 @@ class QsoFileWriter : public QsoOutput {
   void Drain(QsoRecord& record);
   /// Drain that ignores failures (the program is ending already).
   void DrainQuietly(QsoRecord& record) noexcept;
+  /// Brings every QSO file written so far, and their directory, to the
+  /// disk; a failure ends the program with the run-time error.
+  void MakeDurable();
 
  private:
   // Appends bytes to the file; returns the DOS error (0 = ok).
   int Append(const PString& file_name, std::string_view bytes);
 
   const FileSystem& fs_;
+  SyncList unsynced_;
 };
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 
 namespace velk {
@@ -125,7 +126,7 @@ int ByteFile::Write(const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
-    ssize_t w = write(fd_, p + done, n - done);
+    ssize_t w = host::Write(fd_, p + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       pos_ += static_cast<int64_t>(done);
@@ -161,6 +162,12 @@ uint32_t ByteFile::DosTime() const {
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
   return PackDosTime(static_cast<int64_t>(st.st_mtime));
+}
+
+int ByteFile::Sync() {
+  if (fd_ < 0) return error_ = dos::kFileNotOpen;
+  if (host::Fsync(fd_) != 0) return error_ = DosErrorFromErrno(errno, dos::kWriteError);
+  return dos::kOk;
 }
 
 int ByteFile::Close() {
@@ -225,7 +232,7 @@ int TextWriter::OpenHost(const std::string& host_path, bool append, unsigned mod
 size_t TextWriter::WriteOut(const char* p, size_t n) {
   size_t done = 0;
   while (done < n) {
-    ssize_t w = write(fd_, p + done, n - done);
+    ssize_t w = host::Write(fd_, p + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       Record(DosErrorFromErrno(errno, dos::kWriteError));
@@ -280,6 +287,16 @@ size_t TextWriter::BlockWrite(const void* bytes, size_t count) {
   }
   Flush();
   return WriteOut(p, count);
+}
+
+int TextWriter::Sync() {
+  if (fd_ < 0) {
+    Record(dos::kFileNotOpen);
+    return error_;
+  }
+  Flush();
+  if (host::Fsync(fd_) != 0) Record(DosErrorFromErrno(errno, dos::kWriteError));
+  return error_;
 }
 
 int TextWriter::Close() {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 
 namespace velk {
@@ -30,7 +31,7 @@ int DeleteFile(const FileSystem& fs, std::string_view dos_path) {
   if (!host) return err;
   struct stat st {};
   if (lstat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos::kAccessDenied;
-  if (unlink(host->c_str()) != 0) return DosErrorFromErrno(errno, dos::kAccessDenied, *host);
+  if (host::Unlink(host->c_str()) != 0) return DosErrorFromErrno(errno, dos::kAccessDenied, *host);
   return dos::kOk;
 }
 
@@ -118,13 +119,13 @@ namespace {
 // (a hard link, which fails on an existing name; the temp name goes).
 int PlaceHostFile(const std::string& host_path, std::string_view bytes, bool replace) {
   size_t slash = host_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  const std::string dir = HostDirectoryOf(host_path);
   const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   if (name.empty()) return dos::kPathNotFound;
   const std::string temp = (dir == "/" ? "" : dir) + "/." + name + ".velk-tmp";
 
   // A temp file left behind by an earlier run that was cut short.
-  if (unlink(temp.c_str()) != 0 && errno != ENOENT) {
+  if (host::Unlink(temp.c_str()) != 0 && errno != ENOENT) {
     return DosErrorFromErrno(errno, dos::kWriteError, temp);
   }
   mode_t mode = 0666;
@@ -143,7 +144,7 @@ int PlaceHostFile(const std::string& host_path, std::string_view bytes, bool rep
   if (had_old && fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t w = host::Write(fd, bytes.data() + done, bytes.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       return fail(errno);
@@ -151,25 +152,70 @@ int PlaceHostFile(const std::string& host_path, std::string_view bytes, bool rep
     if (w == 0) return fail(ENOSPC);
     done += static_cast<size_t>(w);
   }
-  if (fsync(fd) != 0) return fail(errno);
+  if (host::Fsync(fd) != 0) return fail(errno);
   int c = close(fd);
   fd = -1;
   if (c != 0 && errno != EINTR) return fail(errno);
   if (replace) {
-    if (rename(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
+    if (host::Rename(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
   } else {
-    if (link(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
-    unlink(temp.c_str());
+    if (host::LinkAt(AT_FDCWD, temp.c_str(), AT_FDCWD, host_path.c_str()) != 0) return fail(errno);
+    if (host::Unlink(temp.c_str()) != 0) return DosErrorFromErrno(errno, dos::kWriteError, temp);
   }
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return dos::kOk;
+  // The new name is on disk only once its directory is: a failure here is
+  // reported like any other (the new contents are in place, but a crash
+  // could still bring the old ones back).
+  return SyncDirectory(dir);
 }
 
 }  // namespace
+
+int SyncDirectory(const std::string& host_dir) {
+  int dfd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return DosErrorFromErrno(errno, dos::kWriteError, host_dir);
+  int err = host::Fsync(dfd) == 0 ? dos::kOk : DosErrorFromErrno(errno, dos::kWriteError);
+  close(dfd);
+  return err;
+}
+
+int SyncHostFile(const std::string& host_path) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, dos::kWriteError, host_path);
+  int err = host::Fsync(fd) == 0 ? dos::kOk : DosErrorFromErrno(errno, dos::kWriteError);
+  close(fd);
+  return err;
+}
+
+std::string HostDirectoryOf(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+// ---- SyncList -------------------------------------------------------------
+
+void SyncList::AddFile(const std::string& host_path) { files_.insert(host_path); }
+
+void SyncList::AddDirectory(const std::string& host_dir) { dirs_.insert(host_dir); }
+
+void SyncList::AddNewFile(const std::string& host_path) {
+  AddFile(host_path);
+  AddDirectory(HostDirectoryOf(host_path));
+}
+
+int SyncList::SyncAll() {
+  // Files before directories: a name on disk is worth nothing before the
+  // contents it names are.
+  while (!files_.empty()) {
+    if (int err = SyncHostFile(*files_.begin()); err != dos::kOk) return err;
+    files_.erase(files_.begin());
+  }
+  while (!dirs_.empty()) {
+    if (int err = SyncDirectory(*dirs_.begin()); err != dos::kOk) return err;
+    dirs_.erase(dirs_.begin());
+  }
+  return dos::kOk;
+}
 
 int ReplaceHostFileAtomically(const std::string& host_path, std::string_view bytes) {
   return PlaceHostFile(host_path, bytes, /*replace=*/true);

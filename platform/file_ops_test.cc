@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/test_sandbox.h"
 
@@ -183,6 +184,119 @@ TEST_F(FileOps, MakeDirectoriesMakesEveryMissingOne) {
   EXPECT_EQ(MakeDirectories(fs_, "C:\\SUB\\B.TXT\\X"), dos::kAccessDenied) << "a file on the way";
   EXPECT_EQ(MakeDirectories(fs_, "C:\\SUB\\B.TXT"), dos::kAccessDenied) << "a file in its place";
   EXPECT_EQ(MakeDirectories(fs_, "Q:\\X"), dos::kInvalidDrive);
+}
+
+// A failing disk at each changing call of a replacement: before the rename
+// the old file stays whole and no temp file is left; a failed sync of the
+// directory after the rename is reported too.
+TEST_F(FileOps, ReplaceWithAFailingCall) {
+  struct Row {
+    FileCall call;
+    int nth;
+    const char* after;  // the target's contents afterwards
+    const char* note;
+  };
+  const Row rows[] = {
+      {FileCall::kUnlink, 1, "old", "clearing a stale temp file"},
+      {FileCall::kWrite, 1, "old", "writing the temp file"},
+      {FileCall::kFsync, 1, "old", "syncing the temp file"},
+      {FileCall::kRename, 1, "old", "renaming it over the target"},
+      {FileCall::kFsync, 2, "new", "syncing the directory"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    tree_.File("sub/ALLE.DIR", "old");
+    int err = 0;
+    {
+      FileFault fault(r.call, r.nth);
+      err = ReplaceFileAtomically(fs_, "C:\\SUB\\ALLE.DIR", "new");
+      EXPECT_TRUE(fault.fired());
+    }
+    EXPECT_EQ(err, dos::kWriteError);
+    EXPECT_EQ(tree_.Read("sub/ALLE.DIR"), r.after);
+    EXPECT_FALSE(tree_.Exists("sub/.ALLE.DIR.velk-tmp"));
+  }
+  // The same calls without a fault: one fsync for the file, one for the
+  // directory, one rename.
+  for (auto [call, count] : {std::pair{FileCall::kFsync, 2}, {FileCall::kRename, 1}, {FileCall::kWrite, 1}}) {
+    FileFault counting(call, 0);
+    EXPECT_EQ(ReplaceFileAtomically(fs_, "C:\\SUB\\ALLE.DIR", "new"), 0);
+    EXPECT_EQ(counting.calls(), count);
+  }
+}
+
+// One fault fails one call: the calls before and after it work.
+TEST(FileFault, FailsOnlyTheNthCallOfItsKind) {
+  TempTree tree;
+  const std::string path = tree.At("f");
+  TextWriter w;
+  ASSERT_EQ(w.OpenHost(path), 0);
+  FileFault fault(FileCall::kFsync, 2, ENOSPC);
+  w.Write("a");
+  EXPECT_EQ(w.Sync(), 0);
+  EXPECT_FALSE(fault.fired());
+  w.Write("b");
+  EXPECT_EQ(w.Sync(), dos::kWriteError);
+  EXPECT_TRUE(fault.fired());
+  w.TakeError();
+  w.Write("c");
+  EXPECT_EQ(w.Sync(), 0) << "the third works again";
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_EQ(fault.calls(), 3);
+  EXPECT_EQ(tree.Read("f"), "abc");
+}
+
+TEST_F(FileOps, DeleteFileReportsAFailedUnlink) {
+  FileFault fault(FileCall::kUnlink, 1);
+  EXPECT_EQ(DeleteFile(fs_, "C:\\SUB\\B.TXT"), dos::kAccessDenied);
+  EXPECT_TRUE(tree_.Exists("sub/b.txt"));
+}
+
+TEST_F(FileOps, ByteFileSync) {
+  ByteFile f;
+  ASSERT_EQ(f.Open(fs_, "C:\\SUB\\B.TXT", ByteFile::Mode::kReadWrite), 0);
+  {
+    FileFault fault(FileCall::kFsync, 1);
+    EXPECT_EQ(f.Sync(), dos::kWriteError);
+  }
+  EXPECT_EQ(f.Sync(), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(f.Sync(), dos::kFileNotOpen);
+}
+
+// Files first, then directories, each once; a failure keeps what is left.
+TEST_F(FileOps, SyncListSyncsEachFileThenEachDirectory) {
+  SyncList list;
+  EXPECT_TRUE(list.empty());
+  list.AddNewFile(tree_.At("sub/b.txt"));
+  list.AddNewFile(tree_.At("sub/full/x"));
+  list.AddFile(tree_.At("sub/b.txt"));
+  list.AddDirectory(tree_.At("sub"));
+  {
+    FileFault counting(FileCall::kFsync, 0);
+    EXPECT_EQ(list.SyncAll(), 0);
+    EXPECT_EQ(counting.calls(), 4) << "two files, two directories";
+  }
+  EXPECT_TRUE(list.empty());
+
+  list.AddNewFile(tree_.At("sub/b.txt"));
+  {
+    FileFault fault(FileCall::kFsync, 2);  // the directory's
+    EXPECT_EQ(list.SyncAll(), dos::kWriteError);
+  }
+  EXPECT_FALSE(list.empty());
+  {
+    FileFault counting(FileCall::kFsync, 0);
+    EXPECT_EQ(list.SyncAll(), 0);
+    EXPECT_EQ(counting.calls(), 1) << "only the directory was left";
+  }
+
+  list.AddFile(tree_.At("sub/gone"));
+  EXPECT_EQ(list.SyncAll(), dos::kFileNotFound) << "a file that vanished is no success";
+  SyncList links;
+  ASSERT_EQ(symlink(tree_.At("sub/b.txt").c_str(), tree_.At("sub/link").c_str()), 0);
+  links.AddFile(tree_.At("sub/link"));
+  EXPECT_NE(links.SyncAll(), 0) << "a link is not followed";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -271,6 +272,9 @@ class ByteFile {
   int64_t Size() const;
   /// Packed DOS date-time of the open file.
   uint32_t DosTime() const;
+  /// Brings what was written to the disk (fsync); DOS error number (101
+  /// when the disk fails).
+  int Sync();
   /// Closes; returns a DOS error number (a failed close is a write error).
   int Close();
   int error() const { return error_; }
@@ -311,6 +315,9 @@ class TextWriter {
   /// Writes count bytes in order with the text written so far; returns the
   /// number the system accepted.  Not open: records error 1, gives 0.
   size_t BlockWrite(const void* bytes, size_t count);
+  /// Flushes and brings the file's contents to the disk (fsync); returns
+  /// the first DOS error met, as Close does.
+  int Sync();
   /// Flushes and closes; returns the first DOS error met (0 = ok; 103 when
   /// it was not open).
   int Close();
@@ -370,5 +377,37 @@ int CreateHostFileExclusively(const std::string& host_path, std::string_view byt
 /// the directory exists afterwards; otherwise the first failure (15 for a
 /// missing drive, 5 where a file is in the way, ...).
 int MakeDirectories(const FileSystem& fs, std::string_view dos_path);
+
+// ---- durability -------------------------------------------------------------
+
+/// The directory part of a host path ("." for a bare name, "/" for the root).
+std::string HostDirectoryOf(const std::string& host_path);
+/// fsync of a directory: the names made, renamed or removed in it reach the
+/// disk.  DOS error number (101 when the disk fails).
+int SyncDirectory(const std::string& host_dir);
+/// fsync of a file by its host path (a symbolic link is not followed).
+int SyncHostFile(const std::string& host_path);
+
+/// The files and directories whose contents must be on disk before an input
+/// they were made from may be deleted: gathered while working, synced in one
+/// go (one fsync per file, then one per directory).
+class SyncList {
+ public:
+  /// A file written to (host path).
+  void AddFile(const std::string& host_path);
+  /// A directory in which a name was made, renamed or removed.
+  void AddDirectory(const std::string& host_dir);
+  /// A file made anew: the file and its directory.
+  void AddNewFile(const std::string& host_path);
+  /// Syncs every file, then every directory, and forgets each one synced.
+  /// Gives the DOS error of the first failure (0 = ok); what failed and what
+  /// was not reached stay listed.
+  int SyncAll();
+  bool empty() const { return files_.empty() && dirs_.empty(); }
+
+ private:
+  std::set<std::string> files_;
+  std::set<std::string> dirs_;
+};
 
 }  // namespace velk

@@ -29,6 +29,9 @@ struct HeadlessOptions {
   /// What the program reads on standard input (then end of input).
   std::string input;
   int timeout_ms = 20000;
+  /// A limit on the size of every file the program writes (RLIMIT_FSIZE,
+  /// SIGXFSZ ignored, so a write past it fails as on a full disk); -1: none.
+  long long file_size_limit = -1;
 };
 
 struct HeadlessResult {
