@@ -294,7 +294,7 @@ void ConfigReader::KeyLine(const PString& line) {
   } else if (key == "QSOPATH") {
     s.QsoPath = PString(value, kQsoPathCapacity);
   } else if (key == "RESOLOUTION") {
-    s.VideoMode = value == "HIGH" ? kModeHighRes : kModeColor80;
+    s.VideoMode = value == "HIGH" ? kModeHighRes : value == "AUTO" ? kModeAuto : kModeColor80;
   } else if (key == "CODEPATH") {
     s.CodePath = value;
   } else if (key == "BEEP") {

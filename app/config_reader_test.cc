@@ -108,7 +108,7 @@ TEST(ConfigKeys, DefaultsWithOnlyComments) {
   Settings d;
   EXPECT_EQ(r.config.settings.MyCall, kPlaceholderCall);
   EXPECT_EQ(r.config.settings.GenPath, d.GenPath);
-  EXPECT_EQ(r.config.settings.VideoMode, 3);
+  EXPECT_EQ(r.config.settings.VideoMode, kModeAuto);  // the terminal's size
   EXPECT_TRUE(r.config.settings.UseMouse);
   EXPECT_EQ(r.config.colors.TextColor, 30);
 }
@@ -199,6 +199,7 @@ TEST(ConfigKeys, Resolution) {
     int mode;
   } cases[] = {
       {"RESOLOUTION \"high\"", 259}, {"RESOLOUTION \"HIGH\"", 259}, {"RESOLOUTION \"LOW\"", 3},
+      {"RESOLOUTION \"AUTO\"", kModeAuto}, {"RESOLOUTION \"auto\"", kModeAuto}, {"RESOLOUTION \"AUTOX\"", 3},
       {"RESOLOUTION \"HIGHER\"", 3}, {"RESOLOUTION ", 3}, {"RESOLOUTION \"\"", 3},
       {"RESOLOUTION", 259},  // no blank: no key
   };

@@ -80,8 +80,8 @@ TEST(FilingMenuEndToEnd, CapturesFiledThenTheBoardMenuAndItsKeys) {
   EXPECT_EQ(inst.ListC("CAPTURES").size(), 3u) << "DELETE-X is off";
 }
 
-// A long X in a terminal: the filing window reaches the screen while the
-// capture is being filed, not only when it is done.  About 14 MB: forty
+// A long X in an 80 x 24 terminal: the filing window reaches the screen
+// while the capture is being filed, not only when it is done.  About 14 MB: forty
 // mails of the NORDBOX layout, each ended by the mailbox's prompt and
 // followed by lines that belong to no mail.
 TEST(FilingMenuEndToEnd, TheWindowIsOnTheScreenWhileALongCaptureIsFiled) {
@@ -99,7 +99,7 @@ TEST(FilingMenuEndToEnd, TheWindowIsOnTheScreenWhileALongCaptureIsFiled) {
     }
   }
   inst.WriteC("CAPTURES/LANG.TXT", capture);
-  PtySession p(inst.Options({"X", "C:\\CAPTURES\\LANG.TXT", "/QUIT"}));
+  PtySession p(inst.Options({"X", "C:\\CAPTURES\\LANG.TXT", "/QUIT"}, 24, 80));
   ASSERT_TRUE(p.WaitExit(60000));
   EXPECT_EQ(p.ExitCode(), 0);
   EXPECT_RESTORED(p);
@@ -114,6 +114,7 @@ TEST(FilingMenuEndToEnd, TheWindowIsOnTheScreenWhileALongCaptureIsFiled) {
   EXPECT_TRUE(SeenInOutput(p, [&](const VirtualTerminal& vt) {
     return window(vt) && vt.Contains("Nachrichtenname: Letzte Mail");
   })) << "the window as it closed";
+  EXPECT_FALSE(SeenInOutput(p, "Terminal zu klein"));
   size_t filed = 0;
   for (const char* b : {"TEST0", "TEST1", "TEST2", "TEST3"}) filed += inst.ListC(std::string("MAIL/") + b).size();
   EXPECT_EQ(filed, 40u);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/pstring.h"
+#include "platform/screen.h"
 
 namespace velk {
 
@@ -23,7 +24,7 @@ struct Settings {
   PString EditorProgram = "";  // 255; empty: $VISUAL, $EDITOR, vi
   PString PrintProgram = "C:\\DOS\\PRINT.EXE";       // 255
   PString PrintProgramOptions = "/C";                // 255
-  int16_t VideoMode = 3;
+  int16_t VideoMode = kModeAuto;  // RESOLOUTION: AUTO when absent
   bool BeepOn = true;
   bool DeleteA = false;
   bool DeleteX = false;

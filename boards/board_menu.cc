@@ -110,8 +110,7 @@ void BoardMenu::DrawScreen() {
   s.GotoXY(1, 1);
   s.Write(" " + std::string(kProgramTitle) + "       " + count + " Rubriken");
   s.ClrEol();
-  s.GotoXY(1, lines);
-  s.ClrEol();
+  ClearRow(s, PutRow(s, 0, lines - 1, kBoardMenuKeys, c.StatusColor), lines - 1, c.StatusColor);
   s.SetTextAttr(c.TextColor);
   s.GotoXY(1, 2);
 
@@ -140,10 +139,16 @@ void BoardMenu::RunBoardMenu(const std::function<void()>& on_enter_board,
       continue;
     }
     bool enter = false;
+    PageSize drawn = PageSize::Of(ui_.screen);
+    auto redraw = [&] {
+      DrawScreen();
+      ShowRowOf(list.current);
+      DrawBoardName(list.current, true);
+    };
     for (;;) {
       ShowRowOf(list.current);
       DrawBoardName(list.current, true);
-      const int code = ui_.ReadKeyCode();
+      const int code = ui_.ReadPageKey(drawn, redraw);
       int key = 0;
       int ext = 0;
       if (code >= key::kExtended) {

@@ -5,23 +5,31 @@
 // board beginning with it, Esc leaves.
 //
 // Layout on a screen of L lines: line 1 the status line (a blank and kProgramTitle,
-// seven blanks, the number of boards in five places, " Rubriken"), line L an
-// empty status line, board i at column 5 + 15 * ((i - 1) mod 5) of line
+// seven blanks, the number of boards in five places, " Rubriken"), line L the
+// key line kBoardMenuKeys in the status colour, board i at column
+// 5 + 15 * ((i - 1) mod 5) of line
 // 3 + (i - 1) div 5, its name padded to 12.  Colours: TextColor /
 // MarkedTextColor, under the cursor CursorTextColor /
 // CursorMarkedTextColor.
 //
 // Lines 3 to L - 1 hold (L - 3) * 5 boards.  When there are more, the rows
 // of boards move by whole rows so that the cursor's row is always shown
-// (the first row of boards is shown as long as the cursor allows).
+// (the first row of boards is shown as long as the cursor allows).  The
+// menu follows the terminal's size (RESOLOUTION "AUTO"): a resize draws it
+// anew for the new number of lines.
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "boards/board_store.h"
 #include "ui/ui_kit.h"
 
 namespace velk {
+
+/// The board menu's last line: its keys.
+inline constexpr std::string_view kBoardMenuKeys =
+    " Enter Liste  Tab Befehle  Leertaste markieren  ^A/^U alle  Esc Ende";
 
 class BoardMenu {
  public:
@@ -34,7 +42,8 @@ class BoardMenu {
   /// when it closes.
   void RunBoardMenu(const std::function<void()>& on_enter_board, const std::function<void()>& on_tab);
 
-  /// The whole screen: cleared, both status lines, every board.
+  /// The whole screen: cleared, the status line and the key line, every
+  /// board.
   void DrawScreen();
   /// Board i at its place (when its row is shown), in the colours above.
   void DrawBoardName(int i, bool highlighted);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,8 @@ TEST(BoardMenu, FiveBoardsToARowWithStatusLines) {
     ASSERT_EQ(w.Attr(col, 0), w.colors.StatusColor) << col;
     ASSERT_EQ(w.Attr(col, 24), w.colors.StatusColor) << col;
   }
-  EXPECT_EQ(DumpText(w.console.screen(), 0, 24, 79, 24), std::string(80, ' '));
+  EXPECT_EQ(DumpText(w.console.screen(), 0, 24, 79, 24),
+            " Enter Liste  Tab Befehle  Leertaste markieren  ^A/^U alle  Esc Ende" + std::string(12, ' '));
   auto row = [](std::vector<std::string> names) {
     std::string r(4, ' ');
     for (const auto& n : names) r += n + std::string(12 - n.size(), ' ') + "   ";
@@ -235,7 +238,63 @@ TEST(BoardMenu, MoreBoardsThanLinesMoveByWholeRows) {
   EXPECT_EQ(line(22, 23).substr(4, 5), "B1110");
   EXPECT_EQ(line(23, 2).substr(4, 5), "B1010");
   EXPECT_EQ(line(23, 23).substr(4, 5), "B1115");
-  EXPECT_EQ(line(23, 24), std::string(80, ' '));  // the bottom line stays the status line
+  EXPECT_EQ(line(23, 24).substr(0, 13), " Enter Liste ");  // the bottom line stays the key line
+}
+
+std::string Line(const std::string& screen, int row) {
+  size_t at = 0;
+  for (int r = 0; r < row; ++r) at = screen.find('\n', at) + 1;
+  return screen.substr(at, screen.find('\n', at) - at);
+}
+
+TEST(BoardMenu, TerminalSizedScreenKeyLineLastAndResizes) {
+  // 120 boards: 24 rows of five.  On 80 x 24 lines 3..23 hold 21 rows; the
+  // cursor on the last board shows rows 4..24.  A taller terminal shows
+  // every row, a wider one changes nothing but the lines' length.
+  std::vector<std::string> boards;
+  for (int i = 0; i < 120; ++i) boards.push_back("B" + std::to_string(1000 + i));
+  MenuWorld w(boards, {});
+  w.backend->SetDeviceSize(80, 24);
+  w.console.SetTextMode(kModeAuto);
+  w.ui.windows.ReadScreenGeometry();
+  w.store.list().current = 120;
+  w.backend->AddResize(120, 40);
+  w.backend->AddKeys({key::kLeft});
+  w.backend->AddResize(80, 24);
+  w.backend->AddKeys({key::kEsc});
+  w.Run();
+  const std::vector<std::string>& shots = w.backend->screens;
+  // 80 x 24; 120 x 40 after the resize; the same after Left; 80 x 24 again.
+  ASSERT_EQ(shots.size(), 4u);
+  const std::string keys = " Enter Liste  Tab Befehle  Leertaste markieren  ^A/^U alle  Esc Ende";
+  struct Shot {
+    int columns, rows;
+    const char* first_board;  // on line 3
+    int cursor_line;          // 0-based row of the cursor's board
+  } want[] = {{80, 24, "B1015", 22}, {120, 40, "B1000", 25}, {80, 24, "B1015", 22}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Shot& x = want[i];
+    const size_t shot = i == 2 ? 3 : i;
+    const std::string& screen = shots[shot];
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), x.rows - 1);
+    EXPECT_EQ(Line(screen, x.rows - 1), keys + std::string(static_cast<size_t>(x.columns) - keys.size(), ' '));
+    EXPECT_EQ(Line(screen, 0).substr(0, 33), " VELK V 1.50" + std::string(9, ' ') + "120 Rubriken");
+    EXPECT_EQ(Line(screen, 0).size(), static_cast<size_t>(x.columns));
+    EXPECT_EQ(Line(screen, 2).substr(4, 5), x.first_board);
+    const std::string& attrs = w.backend->attrs[shot];
+    // The key line in the status colour; the cursor on board 120 (after
+    // Left: 119), in column 65 (50) of its line.
+    char status[3];
+    std::snprintf(status, sizeof status, "%02X", w.colors.StatusColor);
+    EXPECT_EQ(Line(attrs, x.rows - 1).substr(0, 2), status);
+    EXPECT_EQ(Line(attrs, x.rows - 1).substr(static_cast<size_t>(x.columns - 1) * 2), status);
+    char cursor[3];
+    std::snprintf(cursor, sizeof cursor, "%02X", w.colors.CursorTextColor);
+    const size_t col = i == 2 ? 49 : 64;
+    EXPECT_EQ(Line(attrs, x.cursor_line).substr(col * 2, 2), cursor);
+  }
+  EXPECT_EQ(w.store.list().current, 119);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace velk {
 
 namespace {
 
-constexpr int kShownChars = 79;
-
 std::string Padded(std::string_view s, size_t w) {
   std::string out(s.substr(0, std::min(s.size(), w)));
   out.resize(w, ' ');
@@ -25,9 +23,13 @@ std::string Padded(std::string_view s, size_t w) {
 
 }  // namespace
 
-std::string ListRowText(const IndexRecord& r) {
+int ListSubjectWidth(int columns) {
+  return std::clamp(kListSubjectWidth + columns - 80, kListSubjectWidth, static_cast<int>(kIndexSubjectCapacity));
+}
+
+std::string ListRowText(const IndexRecord& r, int subject_width) {
   std::string t = Padded(r.call.view(), 7);
-  t += Padded(r.subject.view(), 60);
+  t += Padded(r.subject.view(), static_cast<size_t>(subject_width));
   t += Padded(r.file_name.view(), 14);
   t += "  ";
   t += RightAligned(r.size, 8);
@@ -61,10 +63,10 @@ uint8_t MessageList::RowAttr(const IndexRecord& r, bool under_cursor) const {
 
 void MessageList::DrawRow(int p, int line, uint8_t attr) {
   Screen& s = ui_.screen;
-  const std::string text = ListRowText(table().records[static_cast<size_t>(p)]);
+  const std::string text = ListRowText(table().records[static_cast<size_t>(p)], ListSubjectWidth(Columns()));
   const size_t from = static_cast<size_t>(column() - 1);
   std::string_view shown;
-  if (from < text.size()) shown = std::string_view(text).substr(from, kShownChars);
+  if (from < text.size()) shown = std::string_view(text).substr(from, static_cast<size_t>(Columns() - 1));
   const int row = line - 1;
   const int col = PutRow(s, 0, row, shown, attr);
   ClearRow(s, col, row, attr);
@@ -139,6 +141,14 @@ void MessageList::PlaceCursor() {
   }
   DrawListStatus();
   if (c >= 0 && c < count) DrawRow(c, c - t + 2, RowAttr(table().records[static_cast<size_t>(c)], true));
+}
+
+void MessageList::FitViewToScreen() {
+  const int rows = Lines() - 2;  // list lines
+  const int count = table().count;
+  top_ = std::min(top_, std::max(0, count - rows));
+  if (cursor_ - top_ > rows - 1) top_ = cursor_ - (rows - 1);
+  top_ = std::max(0, std::min(top_, cursor_));
 }
 
 void MessageList::RedrawList() {
@@ -359,8 +369,14 @@ void MessageList::RunMessageList() {
   RedrawList();
   Screen& s = ui_.screen;
   s.GotoXY(10, Lines());
+  PageSize drawn = PageSize::Of(s);
+  auto redraw = [&] {
+    FitViewToScreen();
+    RedrawList();
+    s.GotoXY(10, Lines());
+  };
   for (;;) {
-    const int code = ui_.ReadKeyCode();
+    const int code = ui_.ReadPageKey(drawn, redraw);
     HandleKey(code);
     s.GotoXY(10, Lines());
     if (key_ == key::kEsc) break;

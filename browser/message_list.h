@@ -4,11 +4,16 @@
 // The list is the full-screen view of the current board's index table: a
 // status line (cursor position, sideways shift, count, total size, marked
 // count, board name), one row per record in lines 2..L-1, and the command
-// line "Command" + triangle on line L.  A row shows 79 characters of the
-// record's row text from position `column`:
+// line "Command" + triangle on line L.  A row shows W - 1 characters (79 on
+// an 80-column screen) of the record's row text from position `column`:
 //
 //   1-7 call, 8-67 subject, 68-81 file name, 82-83 blanks,
 //   84-91 size (right-aligned in 8), 92 blank, 93- date
+//
+// On a screen wider than 80 columns the subject takes the width beyond 80
+// (up to the 80 characters a subject holds), the later fields move right.
+// The list follows the terminal's size (RESOLOUTION "AUTO"): a resize
+// draws it anew, the cursor kept in view and every line used.
 //
 // Unmarked rows are in the text colour, marked ones in the marked colour,
 // the cursor row in the cursor colour (cursor-and-marked for a marked one).
@@ -58,9 +63,15 @@ inline constexpr std::string_view kActionHotKeys = "LPDekmuBsfcm";
 /// contract: no shell; the result is not looked at).
 using ProgramRunner = std::function<int(const std::string& program, const std::vector<std::string>& args)>;
 
+/// Width of the subject in a row of the list on an 80-column screen.
+inline constexpr int kListSubjectWidth = 60;
+
 /// The row text of a record (see the file comment), before the sideways
-/// shift.
-std::string ListRowText(const IndexRecord& r);
+/// shift, the subject cut or padded to subject_width.
+std::string ListRowText(const IndexRecord& r, int subject_width = kListSubjectWidth);
+/// The subject width on a screen of `columns` columns: 60, and the columns
+/// beyond 80 up to the subject's capacity.
+int ListSubjectWidth(int columns);
 
 /// The arguments an external program gets for the message file path (a
 /// DOS path, handed over as its host path, one argument) and the options
@@ -121,6 +132,10 @@ class MessageList {
 
  private:
   int Lines() const { return ui_.windows.ScreenMaxY() + 1; }
+  int Columns() const { return ui_.windows.ScreenMaxX() + 1; }
+  // The view for a screen of another size: top moved so that the cursor
+  // stays on a list line and no line stays empty that a record could fill.
+  void FitViewToScreen();
   IndexTable& table() { return store_.index(); }
   const IndexTable& table() const { return store_.index(); }
   void DrawRow(int p, int line, uint8_t attr);

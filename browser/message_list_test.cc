@@ -36,6 +36,22 @@ TEST(ListRowText, Layout) {
   EXPECT_EQ(v.substr(81), "  123456789 ");
 }
 
+TEST(ListRowText, SubjectTakesTheWidthBeyond80) {
+  const IndexRecord r = ListRecord("QQ1ABC", std::string(75, 's') + "12345", "ALLE.001", 1234, "12.05.94", 0);
+  struct Case {
+    int columns;
+    int subject;
+  } cases[] = {{80, 60}, {81, 61}, {90, 70}, {100, 80}, {200, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    EXPECT_EQ(ListSubjectWidth(c.columns), c.subject);
+    const std::string t = ListRowText(r, ListSubjectWidth(c.columns));
+    EXPECT_EQ(t.substr(7, static_cast<size_t>(c.subject)), r.subject.str().substr(0, static_cast<size_t>(c.subject)));
+    EXPECT_EQ(t.substr(7 + static_cast<size_t>(c.subject), 8), "ALLE.001");
+    EXPECT_EQ(t.size(), 100u + static_cast<size_t>(c.subject - 60));
+  }
+}
+
 TEST(RunMessageList, RowsStatusAndAttributes) {
   BrowserWorld w({key::kDown});
   w.WriteIndexFile("ALLE", ThreeRecords());
@@ -246,6 +262,56 @@ TEST(RunMessageList, RereadTheDirectory) {
   EXPECT_NE(Row(w.kit.Shot(2), 0).find("    2 Files"), std::string::npos);
   EXPECT_EQ(Row(w.kit.Shot(2), 0).substr(0, 23), " VELK V 1.50    1+ 10  ");
   EXPECT_EQ(w.StoredIndex("ALLE").size(), 2u);
+}
+
+TEST(RunMessageList, TerminalSizedListUsesEveryRowAndTheWidth) {
+  BrowserWorld w;
+  std::vector<IndexRecord> records = ManyRecords(60);
+  records[0].subject = PString(std::string(80, 'x'));
+  w.WriteIndexFile("ALLE", records);
+  w.kit.UseTerminal(120, 40);
+  w.kit.AddKeys({key::kEnd});
+  w.kit.AddResize(80, 24);
+  w.kit.AddKeys({key::kHome});
+  w.kit.AddResize(120, 40);
+  w.kit.AddKeys({key::kEsc});
+  w.Open("ALLE");
+  ASSERT_EQ(w.kit.Shots(), 5u);  // the screen before End, resize, Home, resize, Esc
+
+  // 120 x 40: 38 list lines; the subject takes all its 80 characters, the
+  // file name follows it, 119 characters of a row are shown.
+  const Screen& wide = w.kit.Shot(0);
+  ASSERT_EQ(wide.Columns(), 120);
+  EXPECT_EQ(Row(wide, 1).substr(0, 7 + 80 + 8), "QQ0ABC " + std::string(80, 'x') + "ALLE.001");
+  EXPECT_EQ(Row(wide, 1).size(), 119u);
+  EXPECT_EQ(wide.At(119, 1).attr, kColors.CursorTextColor);
+  EXPECT_EQ(Row(wide, 38).substr(0, 17), "QQ7ABC Betreff 37");
+  EXPECT_EQ(Row(wide, 39), "Command\u25BA");
+  EXPECT_EQ(wide.At(119, 39).attr, kColors.StatusColor);
+  // End: the last record on the last list line.
+  const Screen& end = w.kit.Shot(1);
+  EXPECT_EQ(Row(end, 38).substr(0, 17), "QQ9ABC Betreff 59");
+  EXPECT_EQ(end.At(0, 38).attr, kColors.CursorTextColor);
+  EXPECT_EQ(Row(end, 1).substr(0, 17), "QQ2ABC Betreff 22");
+
+  // 80 x 24 after the resize: the cursor stays on the last list line, the
+  // subject back to 60 characters.
+  const Screen& small = w.kit.Shot(2);
+  ASSERT_EQ(small.Columns(), 80);
+  ASSERT_EQ(small.Rows(), 24);
+  EXPECT_EQ(Row(small, 22).substr(0, 17), "QQ9ABC Betreff 59");
+  EXPECT_EQ(small.At(0, 22).attr, kColors.CursorTextColor);
+  EXPECT_EQ(Row(small, 1).substr(0, 17), "QQ8ABC Betreff 38");
+  EXPECT_EQ(Row(small, 23), "Command\u25BA");
+  EXPECT_EQ(Row(small, 0), " VELK V 1.50   60         60 Files = 7770 Bytes  0 Files markiert   ALLE");
+  EXPECT_EQ(small.CursorRow(), 23);
+  // Home, then 120 x 40 again: the first 38 records from the top.
+  const Screen& again = w.kit.Shot(4);
+  ASSERT_EQ(again.Rows(), 40);
+  EXPECT_EQ(Row(again, 1).substr(0, 7), "QQ0ABC ");
+  EXPECT_EQ(again.At(0, 1).attr, kColors.CursorTextColor);
+  EXPECT_EQ(Row(again, 38).substr(0, 17), "QQ7ABC Betreff 37");
+  EXPECT_EQ(again.CursorRow(), 39);
 }
 
 TEST(RunMessageList, TallScreen) {

@@ -14,9 +14,7 @@ namespace velk {
 
 namespace {
 
-constexpr uint8_t kTriangle = 16;
 constexpr uint8_t kBarChar = 186;
-constexpr int kShownChars = 78;  // characters of a line shown after the blank
 constexpr size_t kTabWidth = 8;
 
 // The line with each tab replaced by the blanks up to the next multiple of
@@ -50,10 +48,9 @@ void Lister::ReleaseLines() {
 void Lister::RunLister(const PString& path) {
   if (path.empty()) return;
   Screen& s = ui_.screen;
-  const int L = Lines();
-  ui_.windows.OpenWindow(1, 1, 80, L);
+  ui_.windows.OpenWindow(1, 1, Columns(), Lines());
   s.SetTextAttr(ui_.colors.TextColor);
-  for (int row = 1; row <= L - 2; ++row) ClearRow(s, 0, row, ui_.colors.TextColor);
+  for (int row = 1; row <= Lines() - 2; ++row) ClearRow(s, 0, row, ui_.colors.TextColor);
 
   path_ = path;
   term_.clear();
@@ -63,12 +60,13 @@ void Lister::RunLister(const PString& path) {
   previous_top_ = 0;
   LoadListerText();
 
+  PageSize drawn = PageSize::Of(s);
   for (;;) {
     DrawLister();
-    const int k = ui_.ReadKeyCode();
+    const int k = ui_.ReadPageKey(drawn, [this] { Redraw(); });
     const int scan = k >= key::kExtended ? k - key::kExtended : 0;
     const char ch = k >= key::kExtended ? '\0' : UpCase(static_cast<char>(k));
-    const int page = L - 3;
+    const int page = Lines() - 3;
     const int max_top = MaxTop();
     if (scan != 0) {
       switch (k) {
@@ -176,7 +174,8 @@ void Lister::DrawListerLine(int row, const std::string& line) {
   Screen& s = ui_.screen;
   const uint8_t text_attr = ui_.colors.TextColor;
   std::string text = " ";
-  if (static_cast<size_t>(column_ - 1) < line.size()) text += line.substr(static_cast<size_t>(column_ - 1), kShownChars);
+  const size_t shown = static_cast<size_t>(Columns() - 2);  // after the blank
+  if (static_cast<size_t>(column_ - 1) < line.size()) text += line.substr(static_cast<size_t>(column_ - 1), shown);
   int col = 0;
   if (term_.empty()) {
     col = PutRow(s, col, row, text, text_attr);
@@ -215,23 +214,32 @@ void Lister::DrawTitle() {
   if (top_ == MaxTop()) PutRow(s, col, 0, " eof", a);
 }
 
+void Lister::Redraw() {
+  // The same text on more or fewer lines: the last page stays full.
+  top_ = std::max(0, std::min(top_, MaxTop()));
+  for (int row = 1; row <= Lines() - 2; ++row) ClearRow(ui_.screen, 0, row, ui_.colors.TextColor);
+  drawn_ = false;
+  DrawLister();
+}
+
 void Lister::DrawLister() {
   Screen& s = ui_.screen;
   const int L = Lines();
+  const int W = Columns();
   const int last = std::min(top_ + (L - 3), count_ - 1);
   if (drawn_ && top_ == previous_top_ + 1) {
     // Rows 3..L move up to 2..L-1; the line that came into view goes last.
-    s.SetWindow(1, 2, 80, L);
+    s.SetWindow(1, 2, W, L);
     s.GotoXY(1, 1);
     s.DelLine();
-    s.SetWindow(1, 1, 80, L);
+    s.SetWindow(1, 1, W, L);
     DrawListerLine(L - 2, lines_[static_cast<size_t>(last)]);
   } else if (drawn_ && top_ == previous_top_ - 1) {
     // Rows 2..L-2 move down to 3..L-1; the new top line goes first.
-    s.SetWindow(1, 2, 80, L - 1);
+    s.SetWindow(1, 2, W, L - 1);
     s.GotoXY(1, 1);
     s.InsLine();
-    s.SetWindow(1, 1, 80, L);
+    s.SetWindow(1, 1, W, L);
     DrawListerLine(1, lines_[static_cast<size_t>(top_)]);
   } else {
     for (int i = top_; i <= last; ++i) DrawListerLine(i - top_ + 1, lines_[static_cast<size_t>(i)]);
@@ -240,9 +248,9 @@ void Lister::DrawLister() {
   previous_top_ = top_;
 
   if (count_ >= L) {
-    for (int row = 1; row <= L - 2; ++row) s.Put(79, row, kBarChar, ui_.colors.StatusColor);
+    for (int row = 1; row <= L - 2; ++row) s.Put(W - 1, row, kBarChar, ui_.colors.StatusColor);
     const int64_t thumb = static_cast<int64_t>(top_) * (L - 3) / (count_ - (L - 2));
-    s.Put(79, static_cast<int>(thumb) + 1, '#', ui_.colors.MarkedTextColor);
+    s.Put(W - 1, static_cast<int>(thumb) + 1, '#', ui_.colors.MarkedTextColor);
   }
   DrawTitle();
 
@@ -263,13 +271,13 @@ void Lister::FindInLister() {
   // The input is read on the command line alone, so that its echo and the
   // line end never move the rest of the screen.
   s.SetTextAttr(a);
-  s.SetWindow(1, L, 80, L);
+  s.SetWindow(1, L, Columns(), L);
   s.GotoXY(col + 1, 1);
   // The term is kept upper-cased from here on: the lines drawn now stay on
   // the screen when the search then moves by one line, so they must
   // already show the term's occurrences in any case.
   term_ = UpperCase(ui_.console.ReadLine(PString::kCapacity));
-  s.SetWindow(1, 1, 80, L);
+  s.SetWindow(1, 1, Columns(), L);
   s.SetTextAttr(ui_.colors.TextColor);
   DrawLister();
   SearchAgain();

@@ -1,12 +1,14 @@
 // The text lister: one text file full-screen, read once (at most 2000
 // lines) and never written.
 //
-// Screen of L lines: line 1 the title (top line number, the sideways
-// shift, the path, " tof" / " eof"), lines 2..L-1 the text from line `top`
-// on, each shown as a blank and the 78 characters from position `column`,
-// a scroll bar in column 80 when the text has at least L lines, and line L
-// the command line "Command" + triangle.  Occurrences of the search term
-// are highlighted in any case of their letters.
+// Screen of L lines and W columns (80 x 25 as a rule): line 1 the title
+// (top line number, the sideways shift, the path, " tof" / " eof"), lines
+// 2..L-1 the text from line `top` on, each shown as a blank and the W - 2
+// characters from position `column`, a scroll bar in column W when the
+// text has at least L lines, and line L the command line "Command" +
+// triangle.  Occurrences of the search term are highlighted in any case of
+// their letters.  The lister follows the terminal's size (RESOLOUTION
+// "AUTO"): a resize draws it anew for the new L and W.
 //
 // Scrolling by one line moves the screen lines (rows 2..L up, or rows
 // 2..L-1 down) and draws only the line that came into view, so a terminal
@@ -58,6 +60,9 @@ class Lister {
 
  private:
   int Lines() const { return ui_.windows.ScreenMaxY() + 1; }
+  int Columns() const { return ui_.windows.ScreenMaxX() + 1; }
+  // Everything drawn anew for a screen of another size.
+  void Redraw();
   void LoadListerText();
   void ReleaseLines();
   void DrawLister();

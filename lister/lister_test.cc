@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lister/screen_test_kit.h"
+#include "ui/screen_text.h"
 #include "platform/keys.h"
 #include "platform/program_end.h"
 #include "text/line_end_test_support.h"
@@ -434,6 +435,68 @@ TEST(RunLister, MissingFileIsARunTimeError) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.kind, EndKind::kRunTimeError);
     EXPECT_EQ(end.error_number, 2);
+  }
+}
+
+TEST(RunLister, TerminalSizedListerUsesTheWholeScreenAndFollowsResizes) {
+  ScreenKit kit;
+  std::string text;
+  for (int i = 0; i < 100; ++i) {
+    std::string line = "Zeile " + std::to_string(i) + " ";
+    while (line.size() < 150) line += static_cast<char>('a' + line.size() % 26);
+    text += line + "\r\n";
+  }
+  kit.WriteHostFile("T.TXT", text);
+  kit.UseTerminal(120, 40);
+  kit.AddKeys({key::kEnd});
+  kit.AddResize(80, 24);
+  kit.AddKeys({key::kHome});
+  kit.AddResize(120, 50);
+  kit.AddKeys({key::kEnd, key::kEsc});
+  Lister lister(kit.ui, kit.fs);
+  lister.RunLister(kPath);
+  ASSERT_EQ(kit.Shots(), 6u);
+
+  auto line = [&text](int i) {
+    size_t at = 0;
+    for (int k = 0; k < i; ++k) at = text.find('\n', at) + 1;
+    return text.substr(at, text.find('\r', at) - at);
+  };
+  auto thumb = [](const Screen& s) {
+    for (int r = 1; r < s.Rows() - 1; ++r)
+      if (s.At(s.Columns() - 1, r).ch == '#') return r;
+    return -1;
+  };
+  struct Shot {
+    size_t shot;
+    int columns, rows;
+    int top;
+    int thumb_row;
+    const char* note;
+  } shots[] = {
+      {0, 120, 40, 0, 1, "120 x 40: 38 lines of 118 characters, the bar in column 120"},
+      {1, 120, 40, 62, 38, "End: the last line on the last text line"},
+      {2, 80, 24, 62, 17, "80 x 24: the same top, 22 lines of 78 characters"},
+      {3, 80, 24, 0, 1, "Home"},
+      {4, 120, 50, 0, 1, "120 x 50 from the top"},
+      {5, 120, 50, 52, 48, "End on 48 lines"},
+  };
+  for (const Shot& x : shots) {
+    SCOPED_TRACE(x.note);
+    const Screen& s = kit.Shot(x.shot);
+    ASSERT_EQ(s.Columns(), x.columns);
+    ASSERT_EQ(s.Rows(), x.rows);
+    EXPECT_EQ(Row(s, 0).substr(0, 17), " VELK V 1.50 " + RightAligned(x.top + 1, 4));
+    const int shown = x.columns - 2;
+    EXPECT_EQ(DumpText(s, 0, 1, x.columns - 2, 1), " " + line(x.top).substr(0, static_cast<size_t>(shown)));
+    EXPECT_EQ(DumpText(s, 0, x.rows - 2, x.columns - 2, x.rows - 2),
+              " " + line(x.top + x.rows - 3).substr(0, static_cast<size_t>(shown)));
+    for (int r = 1; r <= x.rows - 2; ++r) {
+      EXPECT_EQ(s.At(x.columns - 1, r).ch, r == x.thumb_row ? '#' : 186) << r;
+    }
+    EXPECT_EQ(thumb(s), x.thumb_row);
+    EXPECT_EQ(Row(s, x.rows - 1), "Command\u25BA");
+    EXPECT_EQ(s.CursorRow(), x.rows - 1);
   }
 }
 

@@ -21,7 +21,9 @@ namespace velk::testkit {
 
 /// Replays keys; before each key it keeps a copy of the screen and the
 /// number of beeps so far, so a test can look at the screen as the user
-/// saw it when pressing key i (snapshot i).
+/// saw it when pressing key i (snapshot i).  A change of the terminal's
+/// size (AddResize) is a step of its own: it takes a snapshot too, and the
+/// wait it ends gives kSizeChanged.
 class RecordingBackend : public ConsoleBackend {
  public:
   struct Snapshot {
@@ -30,7 +32,7 @@ class RecordingBackend : public ConsoleBackend {
     std::vector<RowMove> moves;  // the row moves handed with this frame
   };
 
-  explicit RecordingBackend(std::vector<int> keys) : keys_(std::move(keys)) {}
+  explicit RecordingBackend(std::vector<int> keys) { AddKeys(keys); }
   void NoteRowMoves(std::vector<RowMove> moves) override {
     pending_moves_.insert(pending_moves_.end(), moves.begin(), moves.end());
   }
@@ -43,15 +45,35 @@ class RecordingBackend : public ConsoleBackend {
   int WaitKey() override {
     snapshots.push_back(Snapshot{last_ ? *last_ : Screen(), bells, last_moves_});
     last_moves_.clear();
-    if (next_ >= keys_.size()) return -1;
-    return keys_[next_++];
+    if (next_ >= steps_.size()) return -1;
+    const Step& step = steps_[next_++];
+    if (step.columns > 0) {
+      device_columns = step.columns;
+      device_rows = step.rows;
+      return kSizeChanged;
+    }
+    return step.key;
+  }
+  bool DeviceSize(int* columns, int* rows) const override {
+    if (device_columns <= 0) return false;
+    *columns = device_columns;
+    *rows = device_rows;
+    return true;
   }
   int PollKey() override { return -1; }
   void Bell() override { ++bells; }
   /// Behaves as a terminal (message boxes wait for a key).
   bool Headless() const override { return false; }
   void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
-  void AddKeys(const std::vector<int>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+  void AddKeys(const std::vector<int>& keys) {
+    for (int k : keys) steps_.push_back(Step{k, 0, 0});
+  }
+  /// After the keys added so far the terminal takes this size.
+  void AddResize(int columns, int rows) { steps_.push_back(Step{0, columns, rows}); }
+
+  /// The terminal's size; none while device_columns is 0.
+  int device_columns = 0;
+  int device_rows = 0;
 
   std::vector<Snapshot> snapshots;
   /// Every screen presented, when keep_presents is set.
@@ -61,7 +83,12 @@ class RecordingBackend : public ConsoleBackend {
   int bells = 0;
 
  private:
-  std::vector<int> keys_;
+  struct Step {
+    int key = 0;
+    int columns = 0;  // > 0: a change of size, not a key
+    int rows = 0;
+  };
+  std::vector<Step> steps_;
   size_t next_ = 0;
   std::unique_ptr<Screen> last_;
   std::vector<RowMove> pending_moves_;
@@ -85,6 +112,14 @@ struct ScreenKit {
   std::string ReadHostFile(const std::string& rel) const { return dir.Read(rel); }
   bool HostExists(const std::string& rel) const { return dir.Exists(rel); }
   void AddKeys(const std::vector<int>& keys) { backend->AddKeys(keys); }
+  /// A terminal of this size, and the screen taking it (RESOLOUTION "AUTO").
+  void UseTerminal(int columns, int rows) {
+    backend->device_columns = columns;
+    backend->device_rows = rows;
+    console.SetTextMode(kModeAuto);
+    ui.windows.ReadScreenGeometry();
+  }
+  void AddResize(int columns, int rows) { backend->AddResize(columns, rows); }
   const Screen& Shot(size_t i) const { return backend->snapshots.at(i).screen; }
   int BellsAt(size_t i) const { return backend->snapshots.at(i).bells; }
   /// The row moves made between snapshot i - 1 and snapshot i.

@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -18,14 +19,40 @@ void ConsoleBackend::ErrorLine(std::string_view cp437) {
   std::fflush(stderr);
 }
 
-int ScriptedBackend::WaitKey() {
-  if (keys_.empty()) return -1;
-  int k = keys_.front();
-  keys_.pop_front();
-  return k;
+void ScriptedBackend::AddKeys(const std::vector<int>& keys) {
+  for (int k : keys) steps_.push_back(Step{k, 0, 0});
 }
 
-int ScriptedBackend::PollKey() { return keys_.empty() ? -1 : WaitKey(); }
+void ScriptedBackend::SetDeviceSize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+}
+
+void ScriptedBackend::AddResize(int columns, int rows) { steps_.push_back(Step{0, columns, rows}); }
+
+bool ScriptedBackend::DeviceSize(int* columns, int* rows) const {
+  if (columns_ <= 0) return false;
+  *columns = columns_;
+  *rows = rows_;
+  return true;
+}
+
+int ScriptedBackend::WaitKey() {
+  if (steps_.empty()) return -1;
+  const Step s = steps_.front();
+  steps_.pop_front();
+  if (s.columns > 0) {
+    SetDeviceSize(s.columns, s.rows);
+    return kSizeChanged;
+  }
+  return s.key;
+}
+
+int ScriptedBackend::PollKey() {
+  // A change of size is no key: it happens, and the poll goes on.
+  while (!steps_.empty() && steps_.front().columns > 0) WaitKey();
+  return steps_.empty() ? -1 : WaitKey();
+}
 
 Console::Console(std::unique_ptr<ConsoleBackend> backend, int columns, int rows)
     : screen_(columns, rows), backend_(std::move(backend)) {}
@@ -50,20 +77,24 @@ void Console::PresentWhileWorking() {
   Present();
 }
 
-int Console::ReadKeyCode() {
-  if (!queue_.empty()) {
-    int k = queue_.front();
-    queue_.pop_front();
+int Console::ReadKeyCode(const std::function<void()>& before_wait) {
+  for (;;) {
+    if (!queue_.empty()) {
+      int k = queue_.front();
+      queue_.pop_front();
+      return k;
+    }
+    if (input_ended_) return key::kEsc;
+    if (before_wait) before_wait();
+    Present();
+    int k = backend_->WaitKey();
+    if (k == ConsoleBackend::kSizeChanged) continue;  // shown anew for the size
+    if (k < 0) {
+      input_ended_ = true;
+      return key::kEsc;
+    }
     return k;
   }
-  if (input_ended_) return key::kEsc;
-  Present();
-  int k = backend_->WaitKey();
-  if (k < 0) {
-    input_ended_ = true;
-    return key::kEsc;
-  }
-  return k;
 }
 
 bool Console::KeyPressed() {
@@ -81,10 +112,35 @@ void Console::QueueKeyCode(int code) { queue_.push_back(code); }
 
 void Console::Bell() { backend_->Bell(); }
 
+void Console::AutoSize(int* columns, int* rows) const {
+  constexpr int kMaxCells = 255;  // in each direction: what a PString row holds
+  int c = 0;
+  int r = 0;
+  if (!backend_->DeviceSize(&c, &r)) {
+    *columns = 80;
+    *rows = 25;
+    return;
+  }
+  *columns = std::clamp(c, 80, kMaxCells);
+  *rows = std::clamp(r, 24, kMaxCells);
+}
+
 void Console::SetTextMode(int mode) {
+  int columns = 80;
   int rows = 25;
   if (mode == kModeHighRes) rows = backend_->DeviceRows() >= 50 ? 50 : 43;
-  screen_.SetTextMode(mode, rows);
+  if (mode == kModeAuto) AutoSize(&columns, &rows);
+  screen_.SetTextMode(mode, columns, rows);
+}
+
+bool Console::FollowDeviceSize() {
+  if (screen_.Mode() != kModeAuto) return false;
+  int columns = 0;
+  int rows = 0;
+  AutoSize(&columns, &rows);
+  if (columns == screen_.Columns() && rows == screen_.Rows()) return false;
+  SetTextMode(kModeAuto);
+  return true;
 }
 
 std::string Console::ReadLine(size_t max_length) {

@@ -33,7 +33,11 @@ class ConsoleBackend {
   /// (Screen::TakeRowMoves), handed over just before it: a terminal scrolls
   /// them instead of repainting the rows.
   virtual void NoteRowMoves(std::vector<RowMove> /*moves*/) {}
-  /// Waits for one key; returns its key code, or -1 when input has ended.
+  /// What WaitKey gives when the device's size changed during the wait
+  /// (no key was read).
+  static constexpr int kSizeChanged = -2;
+  /// Waits for one key; returns its key code, -1 when input has ended, or
+  /// kSizeChanged.
   virtual int WaitKey() = 0;
   /// A key if one is ready now (no wait), or -1.
   virtual int PollKey() = 0;
@@ -41,6 +45,8 @@ class ConsoleBackend {
   virtual bool Headless() const = 0;
   /// Rows the device can show; decides 50 or 43 rows for the high mode.
   virtual int DeviceRows() const { return 50; }
+  /// The device's size in cells, when it has one (a terminal).
+  virtual bool DeviceSize(int* /*columns*/, int* /*rows*/) const { return false; }
   /// Whether a mouse is there to be switched on.
   virtual bool MouseAvailable() const { return true; }
   virtual void SetMouse(bool /*on*/) {}
@@ -54,24 +60,39 @@ class ConsoleBackend {
   virtual void ErrorLine(std::string_view cp437);
 };
 
-/// Replays key codes; after the last one every read gives Esc.
+/// Replays key codes, and changes of the device's size between them; after
+/// the last one every read gives Esc.  It has a device size only once one
+/// is set (SetDeviceSize, AddResize).
 class ScriptedBackend : public ConsoleBackend {
  public:
-  explicit ScriptedBackend(std::vector<int> keys = {}) : keys_(keys.begin(), keys.end()) {}
+  explicit ScriptedBackend(std::vector<int> keys = {}) { AddKeys(keys); }
   void Present(const Screen&) override { ++presents_; }
   int WaitKey() override;
   int PollKey() override;
   void Bell() override { ++bells_; }
   bool Headless() const override { return true; }
+  bool DeviceSize(int* columns, int* rows) const override;
   void ErrorLine(std::string_view cp437) override { error_lines_.emplace_back(cp437); }
-  void AddKeys(const std::vector<int>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+  void AddKeys(const std::vector<int>& keys);
+  /// The device takes this size at once.
+  void SetDeviceSize(int columns, int rows);
+  /// The device takes this size when the keys added so far are read: the
+  /// wait for the next key ends with kSizeChanged.
+  void AddResize(int columns, int rows);
 
   int bells_ = 0;
   int presents_ = 0;
   std::vector<std::string> error_lines_;
 
  private:
-  std::deque<int> keys_;
+  struct Step {
+    int key = 0;
+    int columns = 0;  // > 0: a change of size, not a key
+    int rows = 0;
+  };
+  std::deque<Step> steps_;
+  int columns_ = 0;  // 0: no device size
+  int rows_ = 0;
 };
 
 /// Least time between two frames of a window that changes while VELK
@@ -103,7 +124,11 @@ class Console {
   void SetClock(MonotonicClock clock) { clock_ = std::move(clock); }
   /// Waits for one key and returns its code; presents the screen first.
   /// At the end of input every read gives Esc.
-  int ReadKeyCode();
+  int ReadKeyCode() { return ReadKeyCode({}); }
+  /// The same with `before_wait` run before every wait for the device, also
+  /// again when the device's size changed during one (a full-screen page
+  /// lets the screen follow the terminal there).
+  int ReadKeyCode(const std::function<void()>& before_wait);
   /// Whether a key is waiting (queued or from the device).
   bool KeyPressed();
   /// Puts a keystroke (scan code, character code) into the key queue.
@@ -112,9 +137,13 @@ class Console {
   void QueueKeyCode(int code);
   /// Rings the bell (the caller decides whether beeps are on).
   void Bell();
-  /// Sets a text mode: 3 gives 25 rows, 259 gives 50 rows (43 when the
-  /// device shows fewer than 50).
+  /// Sets a text mode: 3 gives 80 x 25, 259 gives 80 x 50 (43 rows when the
+  /// device shows fewer than 50), kModeAuto the device's size, at least
+  /// 80 x 24 and at most 255 x 255 (80 x 25 without a device size).
   void SetTextMode(int mode);
+  /// In kModeAuto, when the device's size is not the screen's: sets the
+  /// mode again for it (the screen is cleared).  True when it did.
+  bool FollowDeviceSize();
   /// Reads a line with echo at the cursor: printable characters up to
   /// max_length (more beep), Backspace removes, Esc empties, Enter ends and
   /// moves to the start of the next row.
@@ -125,6 +154,9 @@ class Console {
   bool InputEnded() const { return input_ended_; }
 
  private:
+  // The screen size kModeAuto gives now.
+  void AutoSize(int* columns, int* rows) const;
+
   Screen screen_;
   std::unique_ptr<ConsoleBackend> backend_;
   std::deque<int> queue_;

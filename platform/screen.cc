@@ -12,8 +12,9 @@ Screen::Screen(int columns, int rows)
     : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)),
       wx2_(columns - 1), wy2_(rows - 1) {}
 
-void Screen::SetTextMode(int mode, int rows) {
+void Screen::SetTextMode(int mode, int columns, int rows) {
   mode_ = mode;
+  columns_ = std::max(1, columns);
   rows_ = std::max(1, rows);
   cells_.assign(static_cast<size_t>(columns_ * rows_), Cell{' ', attr_});
   wx1_ = 0;

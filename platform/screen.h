@@ -23,6 +23,7 @@ struct Cell {
 
 constexpr int kModeColor80 = 3;    // 80 x 25 colour text
 constexpr int kModeHighRes = 259;  // 80 x 50 (or 43) colour text
+constexpr int kModeAuto = 0x7FFF;  // the terminal's own size, at least 80 x 24
 
 /// A region of whole screen rows that moved by one row: the renderer may
 /// use the terminal's scroll region to move them instead of repainting.
@@ -38,9 +39,11 @@ class Screen {
  public:
   Screen(int columns = 80, int rows = 25);
 
-  /// Sets a text mode with the given number of rows: the whole screen
-  /// becomes the window, cleared in the current attribute, cursor (1, 1).
-  void SetTextMode(int mode, int rows);
+  /// Sets a text mode with the given number of rows (and columns): the
+  /// whole screen becomes the window, cleared in the current attribute,
+  /// cursor (1, 1).
+  void SetTextMode(int mode, int rows) { SetTextMode(mode, columns_, rows); }
+  void SetTextMode(int mode, int columns, int rows);
   int Mode() const { return mode_; }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }

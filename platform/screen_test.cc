@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -177,6 +180,61 @@ TEST(Console, HighModeFallsBackTo43RowsOnSmallDevices) {
   EXPECT_EQ(c.screen().Rows(), 43);
   c.SetTextMode(kModeColor80);
   EXPECT_EQ(c.screen().Rows(), 25);
+}
+
+TEST(Console, AutoModeTakesTheDevicesSizeWithinLimits) {
+  struct Case {
+    int device_columns, device_rows;  // 0: no device size (headless)
+    int columns, rows;
+  } cases[] = {
+      {0, 0, 80, 25},        // no terminal: the classic screen
+      {80, 24, 80, 24},      // the usual terminal: no 25th row missing
+      {120, 40, 120, 40},
+      {60, 20, 80, 24},      // smaller: at least 80 x 24 (the renderer says so)
+      {100, 20, 100, 24},    // each direction on its own
+      {400, 300, 255, 255},  // what a row of text holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.device_columns) + "x" + std::to_string(c.device_rows));
+    auto* backend = new ScriptedBackend();
+    if (c.device_columns > 0) backend->SetDeviceSize(c.device_columns, c.device_rows);
+    Console con{std::unique_ptr<ConsoleBackend>(backend)};
+    con.SetTextMode(kModeAuto);
+    EXPECT_EQ(con.screen().Mode(), kModeAuto);
+    EXPECT_EQ(con.screen().Columns(), c.columns);
+    EXPECT_EQ(con.screen().Rows(), c.rows);
+    EXPECT_EQ(con.screen().WindowRight(), c.columns - 1);
+    EXPECT_FALSE(con.FollowDeviceSize());  // nothing to follow yet
+    // The fixed modes keep 80 columns whatever the device.
+    con.SetTextMode(kModeColor80);
+    EXPECT_EQ(con.screen().Columns(), 80);
+    EXPECT_EQ(con.screen().Rows(), 25);
+    EXPECT_FALSE(con.FollowDeviceSize());  // only the automatic mode follows
+  }
+}
+
+TEST(Console, PageKeyReadFollowsAResizeDuringTheWait) {
+  auto* backend = new ScriptedBackend({'a'});
+  backend->SetDeviceSize(80, 24);
+  backend->AddResize(120, 40);
+  backend->AddKeys({'b'});
+  Console c{std::unique_ptr<ConsoleBackend>(backend)};
+  c.SetTextMode(kModeAuto);
+  std::vector<std::string> sizes;  // as seen before each wait
+  auto before_wait = [&] {
+    c.FollowDeviceSize();
+    sizes.push_back(std::to_string(c.screen().Columns()) + "x" + std::to_string(c.screen().Rows()));
+  };
+  EXPECT_EQ(c.ReadKeyCode(before_wait), 'a');
+  EXPECT_EQ(c.ReadKeyCode(before_wait), 'b');  // the resize ended one wait
+  EXPECT_EQ(sizes, (std::vector<std::string>{"80x24", "80x24", "120x40"}));
+  EXPECT_EQ(backend->presents_, 3);
+  // A plain key read shows the screen again after a resize, as it is.
+  backend->AddResize(100, 30);
+  backend->AddKeys({'c'});
+  EXPECT_EQ(c.ReadKeyCode(), 'c');
+  EXPECT_EQ(c.screen().Columns(), 120);
+  EXPECT_EQ(backend->presents_, 5);
 }
 
 TEST(Console, WorkFramesAtMostEveryFiftyMilliseconds) {

@@ -179,6 +179,12 @@ void TerminalBackend::FollowSize() {
 
 int TerminalBackend::DeviceRows() const { return renderer_.TerminalRows(); }
 
+bool TerminalBackend::DeviceSize(int* columns, int* rows) const {
+  *columns = renderer_.TerminalColumns();
+  *rows = renderer_.TerminalRows();
+  return true;
+}
+
 bool TerminalBackend::MouseAvailable() const {
   return MouseAvailableFor(options_.term, caps_.kmous, options_.gpm_running);
 }
@@ -275,7 +281,8 @@ void TerminalBackend::Deactivate() {
   active_ = false;
 }
 
-void TerminalBackend::HandleSignals() {
+bool TerminalBackend::HandleSignals(bool repaint) {
+  bool again = false;  // the last frame is to be shown again
   if (g_cont) {
     g_cont = 0;
     if (active_) {
@@ -283,14 +290,21 @@ void TerminalBackend::HandleSignals() {
       // others: take it over again and repaint.
       active_ = false;
       Activate();
-      if (have_last_) renderer_.Render(last_);
+      again = true;
     }
   }
+  bool resized = false;
   if (g_winch) {
     g_winch = 0;
+    const int columns = renderer_.TerminalColumns();
+    const int rows = renderer_.TerminalRows();
     FollowSize();
-    if (active_ && have_last_) renderer_.Render(last_);
+    resized = columns != renderer_.TerminalColumns() || rows != renderer_.TerminalRows();
+    // A new size without `repaint` is the caller's to show.
+    again = again || !resized || repaint;
   }
+  if (again && active_ && have_last_) renderer_.Render(last_);
+  return resized;
 }
 
 void TerminalBackend::Present(const Screen& screen) {
@@ -299,7 +313,7 @@ void TerminalBackend::Present(const Screen& screen) {
     return;
   }
   Activate();
-  HandleSignals();
+  HandleSignals(/*repaint=*/false);  // a new size: this frame paints it
   last_ = screen;
   have_last_ = true;
   std::vector<RowMove> moves;
@@ -349,7 +363,8 @@ int TerminalBackend::WaitKey() {
   if (restored_ || suspended_) return -1;
   Activate();
   for (;;) {
-    HandleSignals();
+    // A new size ends the wait: the console shows its screen for it.
+    if (HandleSignals(/*repaint=*/false)) return kSizeChanged;
     if (g_end_signal) return -1;
     int k = decoder_.NextKey();
     if (k >= 0) return k;
@@ -370,7 +385,7 @@ int TerminalBackend::WaitKey() {
 int TerminalBackend::PollKey() {
   if (restored_ || suspended_) return -1;
   Activate();
-  HandleSignals();
+  HandleSignals(/*repaint=*/true);
   if (g_end_signal) return -1;
   if (!decoder_.HasKey() && !input_ended_) ReadInput(0);
   decoder_.Tick(MonotonicMs());

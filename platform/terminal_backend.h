@@ -11,9 +11,11 @@
 // Signals: SIGTERM, SIGHUP and SIGINT only set a flag, which the next key
 // read turns into the end of input (-1), so the program ends through its
 // normal end and gives the terminal back there.  SIGWINCH makes the next
-// read or frame follow the new size (the renderer clips, the screen stays
-// as it is).  SIGCONT (after an outside stop) takes the terminal over
-// again.  The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// read or frame follow the new size: a wait for a key ends with
+// kSizeChanged (the console shows its screen anew, after letting a page
+// fit it to the size), a frame or poll shows the screen again (the
+// renderer clips).  SIGCONT (after an outside stop) takes the terminal
+// over again.  The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
 // SIGQUIT) write one precomputed reset string, put the line settings back
 // and re-raise.
 //
@@ -100,6 +102,7 @@ class TerminalBackend : public ConsoleBackend {
   void Bell() override;
   bool Headless() const override { return false; }
   int DeviceRows() const override;
+  bool DeviceSize(int* columns, int* rows) const override;
   bool MouseAvailable() const override;
   void SetMouse(bool on) override;
   void Suspend() override;
@@ -116,7 +119,10 @@ class TerminalBackend : public ConsoleBackend {
   void Deactivate();
   void InstallSignals();
   void RemoveSignals();
-  void HandleSignals();
+  // Takes the terminal over again after a stop (showing the last frame
+  // again) and follows a new size (showing it again only with `repaint`);
+  // true when the size changed.
+  bool HandleSignals(bool repaint);
   void FollowSize();
   bool ReadInput(int timeout_ms);
   void Write(std::string_view bytes);

@@ -21,6 +21,15 @@ UiKit::UiKit(Console& console_in, const Settings& settings_in, const ColorScheme
       boxes(console_in, windows, keyboard, settings_in, colors_in),
       progress(console_in) {}
 
+int UiKit::ReadPageKey(PageSize& drawn, const std::function<void()>& redraw) {
+  return console.ReadKeyCode([&] {
+    if (console.FollowDeviceSize()) windows.ReadScreenGeometry();
+    if (PageSize::Of(screen) == drawn) return;
+    redraw();
+    drawn = PageSize::Of(screen);
+  });
+}
+
 void UiKit::OpenFramedWindow(int x1, int y1, int x2, int y2, uint8_t fill) {
   windows.OpenWindow(x1, y1, x2, y2);
   screen.SetTextAttr(fill);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "app/settings.h"
@@ -29,6 +30,14 @@ namespace velk {
 /// first line of a QSO file.
 inline constexpr std::string_view kProgramTitle = "VELK V 1.50";
 
+/// The screen size a full-screen page was last drawn for.
+struct PageSize {
+  int columns = 0;
+  int rows = 0;
+  static PageSize Of(const Screen& s) { return PageSize{s.Columns(), s.Rows()}; }
+  friend bool operator==(const PageSize&, const PageSize&) = default;
+};
+
 struct UiKit {
   UiKit(Console& console, const Settings& settings, const ColorScheme& colors, HeapAccount& heap);
   UiKit(const UiKit&) = delete;
@@ -45,6 +54,13 @@ struct UiKit {
   Progress progress;
 
   int ReadKeyCode() { return keyboard.ReadKeyCode(); }
+  /// Reads a command key of a full-screen page (board menu, message list,
+  /// lister).  Before each wait, with RESOLOUTION "AUTO" the screen takes
+  /// the terminal's size (a resize during the wait comes back here), and
+  /// whenever the screen's size is not `drawn`, `redraw` draws the whole
+  /// page for it and `drawn` records the size: after a resize, and after a
+  /// window opened at another size has closed over the page.
+  int ReadPageKey(PageSize& drawn, const std::function<void()>& redraw);
   void Beep() { keyboard.Beep(); }
   void ShowMessage(std::string_view text) { boxes.ShowMessage(text); }
   [[noreturn]] void FatalMessage(std::string_view text) { boxes.FatalMessage(text); }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/keys.h"
 #include "ui/ui_test_support.h"
 
@@ -74,6 +77,47 @@ TEST_F(UiKitYesNoTest, YesNoInsideADialog) {
   EXPECT_EQ(kit.screen.At(27, 6).attr, colors.MarkedTextColor);
   EXPECT_EQ(kit.screen.At(28, 6).attr, colors.TextColor);
   kit.CloseDialog();
+}
+
+TEST_F(UiKitTest, PageKeysRedrawForEverySizeTheScreenTakes) {
+  // A page drawn on 80 x 24; keys, resizes in between, and a window opened
+  // on one size and closed on another.
+  tc.backend->SetDeviceSize(80, 24);
+  kit.console.SetTextMode(kModeAuto);
+  kit.windows.ReadScreenGeometry();
+  std::vector<std::string> redraws;
+  auto redraw = [&] {
+    redraws.push_back(std::to_string(kit.windows.ScreenMaxX() + 1) + "x" +
+                      std::to_string(kit.windows.ScreenMaxY() + 1));
+  };
+  PageSize drawn = PageSize::Of(kit.screen);
+  tc.backend->AddKeys({'a'});
+  tc.backend->AddResize(120, 40);
+  tc.backend->AddKeys({'b'});
+  EXPECT_EQ(kit.ReadPageKey(drawn, redraw), 'a');
+  EXPECT_TRUE(redraws.empty()) << "drawn for this size already";
+  EXPECT_EQ(kit.ReadPageKey(drawn, redraw), 'b');
+  EXPECT_EQ(redraws, std::vector<std::string>{"120x40"});
+  EXPECT_EQ(drawn, (PageSize{120, 40}));
+  // A dialog's keys do not follow: the screen keeps its size under it.
+  kit.OpenDialog(10, 5, 50, 10);
+  tc.backend->AddResize(90, 30);
+  tc.backend->AddKeys({'c', 'd'});
+  EXPECT_EQ(kit.ReadKeyCode(), 'c');
+  EXPECT_EQ(kit.screen.Columns(), 120);
+  kit.CloseDialog();
+  // The page's next key: the screen takes the size, the page is drawn.
+  EXPECT_EQ(kit.ReadPageKey(drawn, redraw), 'd');
+  EXPECT_EQ(redraws, (std::vector<std::string>{"120x40", "90x30"}));
+  // Under LOW the screen keeps 80 x 25 whatever the terminal does.
+  kit.console.SetTextMode(kModeColor80);
+  kit.windows.ReadScreenGeometry();
+  drawn = PageSize::Of(kit.screen);
+  tc.backend->AddResize(100, 50);
+  tc.backend->AddKeys({'e'});
+  EXPECT_EQ(kit.ReadPageKey(drawn, redraw), 'e');
+  EXPECT_EQ(redraws.size(), 2u);
+  EXPECT_EQ(kit.screen.Rows(), 25);
 }
 
 TEST_F(UiKitTest, BoxesThroughTheKit) {

@@ -62,11 +62,33 @@ void WindowStack::CloseWindow() {
     ReadScreenGeometry();
   }
   screen_.SetTextAttr(r.attribute);
-  screen_.SetWindow(r.window_left + 1, r.window_top + 1, r.screen_right + 1, r.screen_bottom + 1);
-  screen_.GotoXY(r.cursor_column, r.cursor_row);
-  std::vector<Cell>& cells = screen_.Cells();
-  size_t n = std::min(cells.size(), r.saved_screen.size());
-  std::copy_n(r.saved_screen.begin(), n, cells.begin());
+  const int columns = r.screen_right + 1;
+  const int rows = r.screen_bottom + 1;
+  if (columns == screen_.Columns() && rows == screen_.Rows()) {
+    screen_.SetWindow(r.window_left + 1, r.window_top + 1, columns, rows);
+    screen_.GotoXY(r.cursor_column, r.cursor_row);
+    std::vector<Cell>& cells = screen_.Cells();
+    size_t n = std::min(cells.size(), r.saved_screen.size());
+    std::copy_n(r.saved_screen.begin(), n, cells.begin());
+  } else {
+    // The screen took the terminal's new size while the window was open:
+    // what was saved comes back where it still fits, the rest of the
+    // screen is cleared, and the window reaches to the screen's corner.
+    // The full-screen page below draws itself anew for the size.
+    std::vector<Cell> old = std::move(r.saved_screen);
+    screen_.SetWindow(1, 1, screen_.Columns(), screen_.Rows());
+    screen_.ClrScr();
+    for (int row = 0; row < std::min(rows, screen_.Rows()); ++row) {
+      for (int col = 0; col < std::min(columns, screen_.Columns()); ++col) {
+        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(col);
+        if (i < old.size()) screen_.At(col, row) = old[i];
+      }
+    }
+    screen_.SetWindow(std::min(r.window_left + 1, screen_.Columns()), std::min(r.window_top + 1, screen_.Rows()),
+                      screen_.Columns(), screen_.Rows());
+    screen_.GotoXY(r.cursor_column, r.cursor_row);
+    ReadScreenGeometry();
+  }
   heap_.Give(RecordCost(r));
 }
 

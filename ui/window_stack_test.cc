@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/heap.h"
 #include "ui/ui_test_support.h"
 
@@ -191,6 +194,43 @@ TEST_F(WindowStackTest, CloseAfterModeChangeSetsOldModeAndCopy) {
   EXPECT_EQ(screen().Cells(), start.Cells());
   EXPECT_EQ(w.ScreenMaxY(), 24);
   EXPECT_EQ(w.ScreenBytes(), 4000);
+}
+
+TEST_F(WindowStackTest, CloseAfterTheScreenTookANewSize) {
+  // A window opened on 80 x 24 and closed after the screen followed the
+  // terminal: the saved cells come back where they fit, the rest is blank,
+  // the window is the whole new screen and the geometry stays the new one.
+  for (const auto& [columns, rows] : {std::pair{120, 40}, std::pair{80, 30}, std::pair{100, 24}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    TestConsole t;
+    t.backend->SetDeviceSize(80, 24);
+    Console& con = *t.console;
+    con.SetTextMode(kModeAuto);
+    WindowStack w(con, heap);
+    FillPattern(con.screen());
+    const Screen before = con.screen();
+    w.OpenWindow(10, 5, 60, 15);
+    t.backend->SetDeviceSize(columns, rows);
+    ASSERT_TRUE(con.FollowDeviceSize());
+    w.ReadScreenGeometry();
+    con.screen().SetTextAttr(0x4F);
+    con.screen().ClrScr();
+    w.CloseWindow();
+    const Screen& after = con.screen();
+    ASSERT_EQ(after.Columns(), columns);
+    ASSERT_EQ(after.Rows(), rows);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        const Cell want = c < 80 && r < 24 ? before.At(c, r) : Cell{' ', 7};
+        ASSERT_EQ(after.At(c, r), want) << c << "," << r;
+      }
+    }
+    EXPECT_EQ(after.WindowLeft(), 0);
+    EXPECT_EQ(after.WindowRight(), columns - 1);
+    EXPECT_EQ(after.WindowBottom(), rows - 1);
+    EXPECT_EQ(w.ScreenMaxX(), columns - 1);
+    EXPECT_EQ(w.ScreenMaxY(), rows - 1);
+  }
 }
 
 TEST_F(WindowStackTest, EndHandlerClosesAllWindowsNewestFirst) {
