@@ -7,9 +7,13 @@
 #include <string>
 
 #include "filing/wildcard_iterator.h"
+#include "monitor/direwolf_text_reader.h"
+#include "monitor/linux_text_reader.h"
+#include "monitor/monitor_format.h"
 #include "monitor/tnc_text_reader.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
+#include "text/text_lines.h"
 #include "text/strings.h"
 
 namespace velk {
@@ -80,6 +84,7 @@ class CaptureSplitter : public QsoSink {
       }
     }
     kit_.CloseWorkWindow();
+    ReportSkipped();
   }
 
   // QsoSink.
@@ -135,24 +140,91 @@ class CaptureSplitter : public QsoSink {
     if (err != dos::kOk) RunTimeError(err);
     const int64_t size = capture.Size();
     capture_size_ = size;
-    {
-      LineReader reader(capture);
-      TncTextReader tnc(splitter_);
-      PString line;
-      Progress& progress = kit_.progress;
-      while (!reader.Eof()) {
-        // The spinner's drawing brings the window to the terminal.
-        progress.Spinner(kSpinnerEvery, kIndicatorColumn, kSpinnerRow, kit_.colors.TextColor);
-        reader.ReadTextLine(line);
-        const int32_t percent =
-            size > 0 ? static_cast<int32_t>(reader.Position() * 100 / size) : 100;
-        progress.ProgressBar(percent, kBarWidth, kIndicatorColumn, bar_row_);
-        tnc.Line(line.view());
+    switch (DetectMonitorFormat(ReadHead(capture))) {
+      case MonitorFormat::kTncText:
+        SplitTncText(capture, size);
+        break;
+      case MonitorFormat::kLinuxText: {
+        LinuxTextReader reader(splitter_);
+        SplitPrintout(capture, size, reader);
+        break;
       }
+      case MonitorFormat::kDirewolfText: {
+        DirewolfTextReader reader(splitter_);
+        SplitPrintout(capture, size, reader);
+        break;
+      }
+      case MonitorFormat::kPcap:
+        break;
     }
     screen_.WriteLn();
     const int close_err = capture.Close();
     if (close_err != dos::kOk) RunTimeError(close_err);
+  }
+
+  // The capture's first bytes; the file stands at its start again.
+  static std::string ReadHead(ByteFile& capture) {
+    std::string head(kFormatProbeBytes, '\0');
+    const int64_t n = capture.Read(head.data(), head.size());
+    if (n < 0) RunTimeError(capture.error());
+    head.resize(static_cast<size_t>(n));
+    const int err = capture.Seek(0);
+    if (err != dos::kOk) RunTimeError(err);
+    return head;
+  }
+
+  // The spinner and the bar for one more line, read up to position.
+  void Progressed(int64_t position, int64_t size) {
+    // The spinner's drawing brings the window to the terminal.
+    Progress& progress = kit_.progress;
+    progress.Spinner(kSpinnerEvery, kIndicatorColumn, kSpinnerRow, kit_.colors.TextColor);
+    const int32_t percent = size > 0 ? static_cast<int32_t>(position * 100 / size) : 100;
+    progress.ProgressBar(percent, kBarWidth, kIndicatorColumn, bar_row_);
+  }
+
+  // A terminal's monitor text, through the line reader.
+  void SplitTncText(ByteFile& capture, int64_t size) {
+    LineReader reader(capture);
+    TncTextReader tnc(splitter_);
+    PString line;
+    while (!reader.Eof()) {
+      reader.ReadTextLine(line);
+      Progressed(reader.Position(), size);
+      tnc.Line(line.view());
+    }
+  }
+
+  // A tool's printout: lines of any length, LF, CR LF or CR.
+  template <class Reader>
+  void SplitPrintout(ByteFile& capture, int64_t size, Reader& reader) {
+    PrintoutLines lines;
+    std::string block(LineReader::kBufferSize, '\0');
+    int64_t position = 0;
+    auto line = [&](std::string_view l) {
+      Progressed(position, size);
+      reader.Line(l);
+    };
+    for (;;) {
+      const int64_t n = capture.Read(block.data(), block.size());
+      if (n < 0) RunTimeError(capture.error());
+      if (n == 0) break;
+      position += n;
+      lines.Feed(std::string_view(block.data(), static_cast<size_t>(n)), line);
+    }
+    lines.End(line);
+    reader.End();
+    skipped_ += reader.skipped();
+  }
+
+  // What could not be split, in a box (standard error without a terminal).
+  void ReportSkipped() {
+    if (skipped_ > 0) {
+      kit_.ShowMessage(std::to_string(skipped_) + " unlesbare Frames \x81" "bersprungen");
+    }
+    if (splitter_.counts().modulo128 > 0) {
+      kit_.ShowMessage(std::to_string(splitter_.counts().modulo128) +
+                       " Frames aus Modulo-128-Verbindungen (SABME) nicht sortiert");
+    }
   }
 
   void DrainAll() {
@@ -177,6 +249,7 @@ class CaptureSplitter : public QsoSink {
   int64_t heap_taken_ = 0;
   int64_t capture_size_ = 0;
   int qso_files_ = 0;  // QSO files made from this capture
+  int64_t skipped_ = 0;  // frames of the capture that could not be read
 };
 
 }  // namespace

@@ -84,4 +84,149 @@ inline MonitorFrame MakeFrame(const std::string& from, const std::string& to, Fr
   return f;
 }
 
+/// A frame as a test sends it: the record's header fields and the bytes of
+/// its information field.
+struct SentFrame {
+  MonitorFrame frame;  // calls, path, type, role, numbers, protocol
+  std::string info;
+};
+
+/// An I frame from one call to another with N(S), N(R) and text.
+inline SentFrame IFrame(const std::string& from, const std::string& to, int ns, int nr,
+                        const std::string& info, std::vector<ViaCall> via = {}) {
+  SentFrame s{MakeFrame(from, to, FrameType::kI, ns, {}, std::move(via)), info};
+  s.frame.nr = nr;
+  s.frame.header_line = TncHeaderLine(s.frame);
+  return s;
+}
+
+/// Any other frame (S frames with N(R), U frames; UI with text).
+inline SentFrame OtherFrame(const std::string& from, const std::string& to, FrameType type,
+                            FrameRole role = FrameRole::kCommand, bool pf = false, int nr = 0,
+                            const std::string& info = "") {
+  SentFrame s{MakeFrame(from, to, type), info};
+  s.frame.role = role;
+  s.frame.poll_final = pf;
+  s.frame.nr = nr;
+  s.frame.header_line = TncHeaderLine(s.frame);
+  return s;
+}
+
+inline std::string Hex2(int v) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  return std::string{kDigits[(v >> 4) & 15], kDigits[v & 15]};
+}
+
+/// The frames as a terminal's monitor shows them (CR LF line ends).
+inline std::string AsTncText(const std::vector<SentFrame>& frames) {
+  std::string out;
+  for (const SentFrame& s : frames) {
+    out += TncHeaderLine(s.frame) + "\r\n" + s.info;
+    if (!s.info.empty() && s.info.back() != '\r') out += "\r\n";
+  }
+  return out;
+}
+
+// The header of a Linux tool: port, the TNC's header, the tool's fields.
+inline std::string LinuxHeaderLine(const SentFrame& s, const std::string& port, bool xnet) {
+  MonitorFrame f = s.frame;
+  const int pid = f.pid;
+  f.pid = -1;
+  std::string h = port + TncHeaderLine(f);
+  if (pid >= 0) h += xnet ? " pid " + Hex2(pid) : " pid=" + Hex2(pid) + (pid == 0xF0 ? "(Text)" : "(?)");
+  if (xnet) return h + " [" + std::to_string(s.info.size()) + "] - 17.05.26 10:33:17\n";
+  return h + (pid >= 0 ? " len " + std::to_string(s.info.size()) : "") + " 21:01:33.281614 \n";
+}
+
+/// The frames as listen prints plain text (texts of printable characters
+/// and CRs only).
+inline std::string AsLinuxPlainText(const std::vector<SentFrame>& frames) {
+  std::string out;
+  for (const SentFrame& s : frames) {
+    out += LinuxHeaderLine(s, "ax0: ", false);
+    std::string_view info = s.info;
+    while (!info.empty()) {
+      const size_t cr = info.find('\r');
+      out.append(info.substr(0, cr));
+      out += '\n';
+      info.remove_prefix(cr == std::string_view::npos ? info.size() : cr + 1);
+    }
+  }
+  return out;
+}
+
+/// The frames as (X)Net's monitor prints them: hex dumps.
+inline std::string AsLinuxHexDump(const std::vector<SentFrame>& frames) {
+  std::string out;
+  for (const SentFrame& s : frames) {
+    out += LinuxHeaderLine(s, "1:", true);
+    if (s.info.empty()) continue;
+    for (size_t at = 0; at < s.info.size(); at += 16) {
+      const std::string_view part = std::string_view(s.info).substr(at, 16);
+      std::string hex = Hex2(static_cast<int>(at >> 8)) + Hex2(static_cast<int>(at & 255)) + " ";
+      std::string chars;
+      for (char c : part) {
+        hex += Hex2(static_cast<unsigned char>(c)) + " ";
+        chars += (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F) ? c : '.';
+      }
+      hex.resize(5 + 48, ' ');
+      out += hex + chars + std::string(16 - chars.size(), ' ') + "\n";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// Direwolf's "<0xNN>" for every byte that is no printable ASCII.
+inline std::string DirewolfEscaped(std::string_view bytes, bool raw_high) {
+  std::string out;
+  for (char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b >= 0x20 && b < 0x7F) || (raw_high && b >= 0x80)) {
+      out += c;
+    } else {
+      static const char* const kDigits = "0123456789abcdef";
+      out += std::string("<0x") + kDigits[b >> 4] + kDigits[b & 15] + ">";
+    }
+  }
+  return out;
+}
+
+/// The frames as direwolf prints them; with_du as with its "-d u" (raw
+/// bytes above 127 on the frame line, the escaped text once more below).
+inline std::string AsDirewolfText(const std::vector<SentFrame>& frames, bool with_du = false) {
+  std::string out = "Dire Wolf version 1.6\n\n";
+  for (const SentFrame& s : frames) {
+    const MonitorFrame& f = s.frame;
+    out += "QQ0XYZ audio level = 58(20/18)   [NONE]   ||||||___\n";
+    out += "[0.3] " + f.from + ">" + f.to;
+    size_t last = f.via.size();
+    for (size_t i = 0; i < f.via.size(); ++i) {
+      if (f.via[i].repeated) last = i;
+    }
+    for (size_t i = 0; i < f.via.size(); ++i) out += "," + f.via[i].call + (i == last ? "*" : "");
+    out += ":";
+    const bool aprs = f.type == FrameType::kUI && f.pid == 0xF0;
+    if (!aprs) {
+      out += "(" + std::string(FrameTypeName(f.type)) + (f.role == FrameRole::kResponse ? " res" : " cmd");
+      if (f.type == FrameType::kI) out += ", n(s)=" + std::to_string(f.ns);
+      const bool numbered = f.type == FrameType::kI || f.type == FrameType::kRR || f.type == FrameType::kRNR ||
+                            f.type == FrameType::kREJ || f.type == FrameType::kSREJ;
+      if (numbered) out += ", n(r)=" + std::to_string(f.nr);
+      out += std::string(f.role == FrameRole::kResponse ? ", f=" : ", p=") + (f.poll_final ? "1" : "0");
+      if (f.pid >= 0) {
+        static const char* const kDigits = "0123456789abcdef";
+        out += std::string(", pid=0x") + kDigits[f.pid >> 4] + kDigits[f.pid & 15];
+      }
+      out += ")";
+    }
+    out += DirewolfEscaped(s.info, with_du) + "\n";
+    bool high = false;
+    for (char c : s.info) high = high || static_cast<unsigned char>(c) >= 0x80;
+    if (with_du && high) out += DirewolfEscaped(s.info, false) + "\n";
+    out += "\n";
+  }
+  return out + "End of file on stdin.  Exiting.\n";
+}
+
 }  // namespace velk::testing_monitor
