@@ -117,5 +117,49 @@ TEST(TerminalSizeEndToEnd, MessageListAndListerOnATallWideTerminal) {
   EXPECT_RESTORED(p);
 }
 
+// A terminal without colours (vt100), or NO_COLOR: not one colour
+// sequence; marks, the selection bar and the status lines in reverse video.
+TEST(TerminalSizeEndToEnd, NoColourSequencesWithoutColours) {
+  VELK_E2E_NEED_BINARY();
+  struct Case {
+    const char* term;
+    const char* no_color;  // nullptr: not set
+  } cases[] = {{"vt100", nullptr}, {"xterm-256color", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Installation inst;
+    inst.UseExampleConfig();
+    inst.CopyExample("captures/BOX1203.TXT", "CAPTURES/BOX1203.TXT");
+    inst.MakeDirC("MAIL/AAA");  // a board without new mail, not marked
+    PtyOptions o = inst.Options({"X", "C:\\CAPTURES\\BOX1203.TXT"}, 24, 80);
+    for (auto& [name, value] : o.env) {
+      if (name == "TERM") value = c.term;
+    }
+    if (c.no_color != nullptr) o.env.emplace_back("NO_COLOR", c.no_color);
+    PtySession p(o);
+    ASSERT_TRUE(Idle(p)) << p.ScreenText();
+    EXPECT_EQ(p.RowText(23), Padded(kKeyLine, 80));
+    const auto& t = p.terminal();
+    EXPECT_EQ(t.AttrAt(0, 23), 0x70) << "the key line";
+    EXPECT_EQ(t.AttrAt(0, 0), 0x70) << "the status line";
+    EXPECT_EQ(t.AttrAt(4, 2), 0x07) << "AAA: plain";
+    EXPECT_EQ(t.AttrAt(0, 2), 0x07) << "text";
+    EXPECT_EQ(t.AttrAt(19, 2) & 0x70, 0x70) << "the cursor on ALLE, marked by the filing";
+    Keys(p, {"Left"});
+    EXPECT_EQ(t.AttrAt(19, 2), 0x70) << "ALLE marked: reverse video";
+    EXPECT_EQ(t.AttrAt(4, 2) & 0x70, 0x70) << "the cursor on AAA";
+    Keys(p, {"Right", "Enter"});
+    EXPECT_EQ(t.AttrAt(0, 1) & 0x70, 0x70) << "the selection bar";
+    EXPECT_EQ(t.AttrAt(0, 23), 0x70) << "the command line";
+    Keys(p, {"Esc"});
+    p.TypeKey("Esc");
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_RESTORED(p);
+    EXPECT_FALSE(velk::testing::SetsAColour(p.Output()));
+    EXPECT_NE(p.Output().find("\x1b[7m"), std::string::npos) << "reverse video";
+  }
+}
+
 }  // namespace
 }  // namespace velk::e2e

@@ -322,6 +322,7 @@ void Startup::Run() {
   ui.windows.OpenWindow(screen.WindowLeft(), screen.WindowTop(), screen.WindowRight(),
                         screen.WindowBottom());
 
+  ui.console.backend().SetMonoStyles(MonoStylesFor(config.colors));
   ui.console.SetTextMode(settings.VideoMode);
   ui.windows.ReadScreenGeometry();
 

@@ -47,6 +47,9 @@ class ConsoleBackend {
   virtual int DeviceRows() const { return 50; }
   /// The device's size in cells, when it has one (a terminal).
   virtual bool DeviceSize(int* /*columns*/, int* /*rows*/) const { return false; }
+  /// How each attribute shows on a device without colours (the colour
+  /// scheme knows which are marks and bars).
+  virtual void SetMonoStyles(const MonoStyles& /*styles*/) {}
   /// Whether a mouse is there to be switched on.
   virtual bool MouseAvailable() const { return true; }
   virtual void SetMouse(bool /*on*/) {}

@@ -88,6 +88,8 @@ BackendEnvironment ReadBackendEnvironment() {
   env.idle_marker = idle != nullptr && std::string_view(idle) == "1";
   struct stat st;
   env.gpm_running = ::stat("/dev/gpmctl", &st) == 0 && S_ISSOCK(st.st_mode);
+  const char* no_color = std::getenv("NO_COLOR");
+  env.no_color = no_color != nullptr && *no_color != '\0';
   return env;
 }
 
@@ -103,6 +105,7 @@ std::unique_ptr<ConsoleBackend> MakeBackend(const BackendEnvironment& env, bool 
   options.esc_delay_ms = env.esc_delay_ms;
   options.idle_marker = env.idle_marker;
   options.gpm_running = env.gpm_running;
+  options.no_color = env.no_color;
   std::string why;
   if (auto terminal = TerminalBackend::Create(options, &why)) return terminal;
   if (!need_terminal) return std::make_unique<HeadlessBackend>(headless);

@@ -59,6 +59,7 @@ struct BackendEnvironment {
   int esc_delay_ms = 50;            // $ESCDELAY
   bool idle_marker = false;         // $VELK_TEST_IDLE is "1"
   bool gpm_running = false;         // /dev/gpmctl is a socket
+  bool no_color = false;            // $NO_COLOR is set and not empty
 };
 
 /// Reads the environment, the locale and whether fds 0 and 1 are terminals.

@@ -76,7 +76,12 @@ TerminalCaps TerminalCaps::Xterm() {
   c.ech = "\x1b[%p1%dX";
   c.el = "\x1b[K";
   c.sgr0 = "\x1b[m";
+  c.rev = "\x1b[7m";
+  c.smso = "\x1b[7m";
+  c.bold = "\x1b[1m";
+  c.smul = "\x1b[4m";
   c.bel = "\a";
+  c.colors = 256;
   c.am = true;
   c.xenl = true;
   c.bce = true;
@@ -114,7 +119,12 @@ bool LoadTerminalCaps(const std::string& term, int fd, TerminalCaps* caps, std::
   c.ech = str("ech");
   c.el = str("el");
   c.sgr0 = str("sgr0");
+  c.rev = str("rev");
+  c.smso = str("smso");
+  c.bold = str("bold");
+  c.smul = str("smul");
   c.bel = str("bel");
+  c.colors = std::max(0, tigetnum(const_cast<char*>("colors")));
   c.am = flag("am");
   c.xenl = flag("xenl");
   c.bce = flag("bce");
@@ -149,7 +159,11 @@ bool LoadTerminalCaps(const std::string& term, int fd, TerminalCaps* caps, std::
 }
 
 Renderer::Renderer(TerminalCaps caps, Sink sink, bool utf8)
-    : caps_(std::move(caps)), sink_(std::move(sink)), utf8_(utf8) {
+    : caps_(std::move(caps)), sink_(std::move(sink)), utf8_(utf8), mono_(caps_.colors < 8),
+      styles_(PlainMonoStyles()) {
+  // Without colours an erase would fill in whatever the terminal takes for
+  // the style's background: blanks are written.
+  if (mono_) caps_.bce = false;
   for (int c = 0; c < 256; ++c) {
     std::string& g = glyphs_[c];
     if (c == 0) {
@@ -200,7 +214,21 @@ std::string Renderer::LeaveSequence() {
   return s;
 }
 
+void Renderer::SetMonoStyles(const MonoStyles& styles) {
+  styles_ = styles;
+  Invalidate();
+}
+
 std::string Renderer::AttrString(int from, int to) const {
+  if (mono_) {
+    const MonoStyle& style = styles_[static_cast<size_t>(to & 255)];
+    if (from >= 0 && styles_[static_cast<size_t>(from & 255)] == style) return {};
+    std::string s = caps_.sgr0;
+    if (style.reverse) s += caps_.rev.empty() ? caps_.smso : caps_.rev;
+    if (style.bold) s += caps_.bold;
+    if (style.underline) s += caps_.smul;
+    return s;
+  }
   const int fg = to & 15;
   const int bg = (to >> 4) & 15;
   const bool fresh = from < 0;

@@ -22,6 +22,10 @@
 //   there a bright foreground is written as bold with 30-37, and a bright
 //   background as blink with 40-47, which that console shows as the bright
 //   background (its blink attribute is the background's bright bit).
+// - A terminal with fewer than 8 colours (or NO_COLOR set) gets no colour
+//   sequences at all: each attribute shows in the style SetMonoStyles gave
+//   it (reverse video, bold, underline, through the terminal's own
+//   capabilities).
 // - Row moves that the screen recorded (Screen::TakeRowMoves) are done with
 //   the terminal's scroll region (or by deleting and inserting a line) when
 //   a whole-width region moved, so that scrolling one line costs a few bytes
@@ -60,7 +64,14 @@ struct TerminalCaps {
   std::string ech;    // erase n characters (cursor stays)
   std::string el;     // erase to the end of the line
   std::string sgr0;   // all attributes off
+  std::string rev;    // reverse video
+  std::string smso;   // standout (reverse video's stand-in)
+  std::string bold;   // bold
+  std::string smul;   // underline
   std::string bel;    // the bell
+  /// Colours the terminal has (terminfo's colors; 0 when it has none).
+  /// Fewer than 8: no colour sequences are written.
+  int colors = 8;
   bool am = true;     // writing the last column wraps
   bool xenl = true;   // ... but only with the next character
   bool bce = false;   // erasing fills with the current background
@@ -112,6 +123,11 @@ class Renderer {
   std::string LeaveSequence();
 
   const TerminalCaps& caps() const { return caps_; }
+  /// Whether attributes are shown without colours (caps().colors < 8).
+  bool Monochrome() const { return mono_; }
+  /// The styles of the attributes without colours (PlainMonoStyles until
+  /// set); forgets what the terminal shows.
+  void SetMonoStyles(const MonoStyles& styles);
 
  private:
   // A cell as kept and compared: character | attribute << 8; the values
@@ -131,6 +147,8 @@ class Renderer {
   TerminalCaps caps_;
   Sink sink_;
   bool utf8_;
+  bool mono_;
+  MonoStyles styles_;
   std::string glyphs_[256];
 
   int term_cols_ = 80;

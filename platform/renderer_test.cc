@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "tests/pty_harness.h"
@@ -70,27 +71,8 @@ Screen SamplePage() {
   return s;
 }
 
-// The parameters of every SGR sequence (ESC [ ... m) in bytes.
-std::vector<int> SgrParams(const std::string& bytes) {
-  std::vector<int> out;
-  for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
-    size_t j = i + 2;
-    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
-    if (j >= bytes.size() || bytes[j] != 'm') continue;
-    std::string p = bytes.substr(i + 2, j - i - 2);
-    size_t pos = 0;
-    while (pos <= p.size()) {
-      size_t semi = p.find(';', pos);
-      if (semi == std::string::npos) semi = p.size();
-      out.push_back(semi > pos ? std::stoi(p.substr(pos, semi - pos)) : 0);
-      pos = semi + 1;
-    }
-  }
-  return out;
-}
-
 bool HasSgr(const std::string& bytes, int n) {
-  for (int p : SgrParams(bytes)) {
+  for (int p : velk::testing::SgrParameters(bytes)) {
     if (p == n) return true;
   }
   return false;
@@ -250,6 +232,72 @@ TEST(Renderer, ColoursMapByColour) {
   }
 }
 
+TEST(Renderer, WithoutColoursStylesTakeTheirPlace) {
+  // Text plain, a mark in reverse video, the selection bar reverse and
+  // bold, over a mark also underlined; a change between two attributes of
+  // one style writes nothing; and never a colour.
+  TerminalCaps caps = TerminalCaps::Xterm();
+  caps.colors = 0;
+  Rig rig(caps, 80, 25);
+  ASSERT_TRUE(rig.renderer.Monochrome());
+  MonoStyles styles = PlainMonoStyles();
+  styles[0x2E] = {.reverse = true};
+  styles[0x4E] = {.reverse = true, .bold = true};
+  styles[0x4A] = {.reverse = true, .bold = true, .underline = true};
+  rig.renderer.SetMonoStyles(styles);
+  Screen s(80, 25);
+  s.SetTextAttr(0x1E);
+  s.ClrScr();
+  struct Cellwise {
+    int col;
+    uint8_t attr;
+    std::vector<int> params;  // the SGR parameters that come before it
+  } cells[] = {
+      {0, 0x1E, {0}}, {1, 0x17, {}}, {2, 0x2E, {0, 7}}, {3, 0x4E, {0, 7, 1}}, {4, 0x4A, {0, 7, 1, 4}}, {5, 0x1E, {0}},
+  };
+  for (const Cellwise& c : cells) s.Put(c.col, 0, static_cast<uint8_t>('a' + c.col), c.attr);
+  rig.Frame(s);
+  EXPECT_FALSE(velk::testing::SetsAColour(rig.last)) << rig.last;
+  for (const Cellwise& c : cells) {
+    SCOPED_TRACE(c.col);
+    const size_t at = rig.last.find(static_cast<char>('a' + c.col));
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = c.col == 0 ? rig.last.rfind("\x1b[H", at) : rig.last.find(static_cast<char>('a' + c.col - 1)) + 1;
+    EXPECT_EQ(velk::testing::SgrParameters(rig.last.substr(from, at - from)), c.params);
+  }
+  EXPECT_EQ(rig.vt.AttrAt(0, 0), 0x07);
+  EXPECT_EQ(rig.vt.AttrAt(2, 0), 0x70);
+  EXPECT_EQ(rig.vt.AttrAt(3, 0) & 0x70, 0x70);
+  EXPECT_EQ(rig.vt.AttrAt(40, 10), 0x07) << "blanks written, not erased in a style";
+  // The same screen with colours: colour sequences.
+  Rig colour;
+  colour.Frame(s);
+  EXPECT_TRUE(velk::testing::SetsAColour(colour.last));
+}
+
+TEST(TerminalCaps, ColoursAndStylesFromTerminfo) {
+  struct Case {
+    const char* term;
+    bool monochrome;
+  } cases[] = {
+      {"vt100", true},            // no colours: reverse video and bold
+      {"xterm-256color", false},
+      {"linux", false},
+      {"no-such-terminal", false},  // taken as an xterm
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    TerminalCaps caps;
+    std::string error;
+    ASSERT_TRUE(LoadTerminalCaps(c.term, -1, &caps, &error)) << error;
+    EXPECT_EQ(caps.colors < 8, c.monochrome) << caps.colors;
+    EXPECT_FALSE(caps.rev.empty() && caps.smso.empty());
+    EXPECT_FALSE(caps.bold.empty());
+    Renderer r(caps, [](std::string_view) {}, true);
+    EXPECT_EQ(r.Monochrome(), c.monochrome);
+  }
+}
+
 TEST(Renderer, EveryAttributeComesBackThroughATerminal) {
   for (bool linux_console : {false, true}) {
     SCOPED_TRACE(linux_console ? "Linux console (bold for bright)" : "xterm");
@@ -297,7 +345,7 @@ TEST(Renderer, LinuxConsoleBrightBackgroundIsBlink) {
     const size_t b = rig.last.find('b');
     ASSERT_NE(a, std::string::npos);
     ASSERT_NE(b, std::string::npos);
-    EXPECT_EQ(SgrParams(rig.last.substr(a, b - a)), r.second_params);
+    EXPECT_EQ(velk::testing::SgrParameters(rig.last.substr(a, b - a)), r.second_params);
     EXPECT_FALSE(HasSgr(rig.last, 101)) << "no 100-107 on the Linux console";
   }
 }

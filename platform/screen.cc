@@ -8,6 +8,15 @@
 
 namespace velk {
 
+MonoStyles PlainMonoStyles() {
+  MonoStyles styles{};
+  for (int a = 0; a < 256; ++a) {
+    const int background = (a >> 4) & 15;
+    styles[static_cast<size_t>(a)].reverse = background == 7 || background == 15;
+  }
+  return styles;
+}
+
 Screen::Screen(int columns, int rows)
     : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)),
       wx2_(columns - 1), wy2_(rows - 1) {}

@@ -8,6 +8,7 @@
 // 0-based absolute (column, row).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,19 @@ struct Cell {
   uint8_t attr = 7;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+/// How an attribute shows on a terminal without colours.
+struct MonoStyle {
+  bool reverse = false;
+  bool bold = false;
+  bool underline = false;
+  friend bool operator==(const MonoStyle&, const MonoStyle&) = default;
+};
+/// A style for each of the 256 attributes.
+using MonoStyles = std::array<MonoStyle, 256>;
+/// The styles when nothing says what the attributes mean: reverse video on
+/// a light grey or white background, plain otherwise.
+MonoStyles PlainMonoStyles();
 
 constexpr int kModeColor80 = 3;    // 80 x 25 colour text
 constexpr int kModeHighRes = 259;  // 80 x 50 (or 43) colour text

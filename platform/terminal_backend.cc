@@ -128,6 +128,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalOptions& 
   TerminalCaps caps;
   std::string why;
   if (!LoadTerminalCaps(options.term, options.out_fd, &caps, &why)) return fail(why);
+  if (options.no_color) caps.colors = 0;
   struct termios saved {};
   if (::tcgetattr(options.in_fd, &saved) != 0) return fail("VELK: die Eingabe ist kein Terminal.");
   return std::unique_ptr<TerminalBackend>(new TerminalBackend(options, std::move(caps), saved));

@@ -56,6 +56,9 @@ struct TerminalOptions {
   bool idle_marker = false;
   /// gpm runs (its socket /dev/gpmctl is there).
   bool gpm_running = false;
+  /// $NO_COLOR is set (not empty): no colour sequences, as on a terminal
+  /// without colours.
+  bool no_color = false;
 };
 
 /// Whether TERM allows full-screen pages: set, not empty, not "dumb".
@@ -104,6 +107,7 @@ class TerminalBackend : public ConsoleBackend {
   int DeviceRows() const override;
   bool DeviceSize(int* columns, int* rows) const override;
   bool MouseAvailable() const override;
+  void SetMonoStyles(const MonoStyles& styles) override { renderer_.SetMonoStyles(styles); }
   void SetMouse(bool on) override;
   void Suspend() override;
   void Resume() override;

@@ -167,6 +167,33 @@ char32_t VirtualTerminal::CharAt(int column, int row) const {
   return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
 }
 
+std::vector<int> SgrParameters(std::string_view bytes) {
+  std::vector<int> out;
+  for (size_t i = bytes.find("\x1b["); i != std::string_view::npos; i = bytes.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+    if (j >= bytes.size() || bytes[j] != 'm') continue;
+    const std::string_view p = bytes.substr(i + 2, j - i - 2);
+    size_t pos = 0;
+    while (pos <= p.size()) {
+      size_t semi = p.find(';', pos);
+      if (semi == std::string_view::npos) semi = p.size();
+      out.push_back(semi > pos ? std::stoi(std::string(p.substr(pos, semi - pos))) : 0);
+      pos = semi + 1;
+    }
+  }
+  return out;
+}
+
+bool SetsAColour(std::string_view bytes) {
+  for (int n : SgrParameters(bytes)) {
+    if ((n >= 30 && n <= 38) || (n >= 40 && n <= 48) || (n >= 90 && n <= 97) || (n >= 100 && n <= 107)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 uint8_t VirtualTerminal::AttrAt(int column, int row) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell)) return 0x07;

@@ -121,6 +121,13 @@ class VirtualTerminal {
   std::string esc_;  // an unfinished escape sequence, for TrackModes
 };
 
+/// The parameters of every SGR sequence (ESC [ ... m) in bytes, in order
+/// (an empty parameter counts as 0).
+std::vector<int> SgrParameters(std::string_view bytes);
+/// Whether bytes set a colour anywhere: an SGR parameter 30-38, 40-48,
+/// 90-97 or 100-107.
+bool SetsAColour(std::string_view bytes);
+
 struct PtyOptions {
   /// The program; empty: VelkBinary().
   std::string program;

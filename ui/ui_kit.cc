@@ -44,6 +44,25 @@ void UiKit::OpenDialog(int x1, int y1, int x2, int y2, uint8_t fill) {
   if (x2 - x1 >= 2 && y2 - y1 >= 2) screen.SetWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
 }
 
+MonoStyles MonoStylesFor(const ColorScheme& colors) {
+  MonoStyles styles = PlainMonoStyles();
+  bool set[256] = {};
+  auto give = [&](uint8_t attr, MonoStyle style) {
+    if (set[attr]) return;
+    styles[attr] = style;
+    set[attr] = true;
+  };
+  give(colors.TextColor, {});
+  give(colors.CursorMarkedTextColor, {.reverse = true, .bold = true, .underline = true});
+  give(colors.CursorTextColor, {.reverse = true, .bold = true});
+  give(colors.MarkedTextColor, {.reverse = true});
+  give(colors.StatusColor, {.reverse = true});
+  give(colors.ErrorColor, {.bold = true});
+  give(colors.FragmentMessageColor, {.bold = true});
+  give(colors.WindowBorderColor, {});
+  return styles;
+}
+
 ChoiceGrid YesNoGrid(int x, int y) {
   ChoiceGrid g;
   g.x = x;

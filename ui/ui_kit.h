@@ -96,6 +96,13 @@ struct UiKit {
   int YesNoChoice(int x, int y);
 };
 
+/// How the colour scheme's attributes show on a terminal without colours:
+/// marks, selection bars and status lines in reverse video (a selection
+/// bar also bold, over a marked line also underlined), error and fragment
+/// texts bold, text and frames plain; an attribute the scheme gives two
+/// roles takes the first of these.  Others as PlainMonoStyles.
+MonoStyles MonoStylesFor(const ColorScheme& colors);
+
 /// The yes/no grid at (x, y): two columns, one row, width 4, gap 1.
 ChoiceGrid YesNoGrid(int x, int y);
 

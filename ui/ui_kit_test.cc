@@ -120,6 +120,43 @@ TEST_F(UiKitTest, PageKeysRedrawForEverySizeTheScreenTakes) {
   EXPECT_EQ(kit.screen.Rows(), 25);
 }
 
+TEST(MonoStylesFor, MarksAndBarsInReverseVideo) {
+  ColorScheme c;  // the default scheme
+  const MonoStyles m = MonoStylesFor(c);
+  const MonoStyle plain{};
+  const MonoStyle reverse{.reverse = true};
+  const MonoStyle bar{.reverse = true, .bold = true};
+  const MonoStyle marked_bar{.reverse = true, .bold = true, .underline = true};
+  const MonoStyle bold{.bold = true};
+  struct Row {
+    uint8_t attr;
+    MonoStyle style;
+    const char* role;
+  } rows[] = {
+      {c.TextColor, plain, "text"},
+      {c.MarkedTextColor, reverse, "a mark"},
+      {c.CursorTextColor, bar, "the selection bar"},
+      {c.CursorMarkedTextColor, marked_bar, "the selection bar on a mark"},
+      {c.StatusColor, reverse, "status lines"},
+      {c.ErrorColor, bold, "error boxes"},
+      {c.FragmentMessageColor, bold, "notices in the working windows"},
+      {c.WindowBorderColor, plain, "frames"},
+      {0x70, reverse, "not in the scheme: light background"},
+      {0x08, plain, "not in the scheme: the shadow"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.role);
+    EXPECT_EQ(m[r.attr], r.style);
+  }
+  // One attribute in two roles: the first of the list wins (text stays
+  // plain, a mark shared with the status lines stays a mark).
+  c.MarkedTextColor = c.TextColor;
+  c.StatusColor = c.CursorTextColor;
+  const MonoStyles shared = MonoStylesFor(c);
+  EXPECT_EQ(shared[c.TextColor], plain);
+  EXPECT_EQ(shared[c.StatusColor], bar);
+}
+
 TEST_F(UiKitTest, BoxesThroughTheKit) {
   kit.ShowMessage("Hallo");
   EXPECT_EQ(tc.backend->bells_, 1);
