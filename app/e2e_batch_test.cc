@@ -5,6 +5,8 @@
 #include "app/e2e_fixture.h"
 #include "tests/headless_run.h"
 
+#include <thread>
+
 namespace velk::e2e {
 namespace {
 
@@ -95,6 +97,59 @@ TEST(BatchEndToEnd, AFailingWriteEndsWithTheReportAndKeepsTheCapture) {
   EXPECT_NE(r.out.find("101"), std::string::npos) << "the write error";
   EXPECT_EQ(inst.ReadC("CAPTURES/BOX1203.TXT"), capture);
   EXPECT_EQ(r.err.find("velk X:"), std::string::npos) << "no summary after a failure";
+}
+
+// A monitor capture in which every QSO's text names the capture and the
+// QSO: "<tag> <q> <i>" for frame i of QSO q (to call QQ<q>X), 200 QSOs in
+// turn, 6 frames each.
+std::string TaggedMonitorCapture(const std::string& tag) {
+  std::string c;
+  for (int i = 0; i < 6; ++i) {
+    for (int q = 0; q < 200; ++q) {
+      c += "fm QQ9ZZZ to QQ" + std::to_string(q) + "X ctl I0" + std::to_string(i % 8) + "^ pid F0\r\n";
+      c += tag + " " + std::to_string(q) + " " + std::to_string(i) + "\r\n";
+    }
+  }
+  return c;
+}
+
+// Two velk M at once on captures of the same calls: they race for the same
+// QSO file names, and each QSO file holds the frames of one QSO of one
+// capture only.
+TEST(BatchEndToEnd, TwoMRunsAtOnceNeverShareAQsoFile) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  inst.WriteC("MON/A.MON", TaggedMonitorCapture("A"));
+  inst.WriteC("MON/B.MON", TaggedMonitorCapture("B"));
+  HeadlessResult ra, rb;
+  std::thread ta([&] { ra = RunHeadless(inst.Headless({"M", "C:\\MON\\A.MON"})); });
+  std::thread tb([&] { rb = RunHeadless(inst.Headless({"M", "C:\\MON\\B.MON"})); });
+  ta.join();
+  tb.join();
+  ASSERT_EQ(ra.exit_code, 0) << ra.err;
+  ASSERT_EQ(rb.exit_code, 0) << rb.err;
+  const std::vector<std::string> names = inst.ListC("QSO");
+  EXPECT_EQ(names.size(), 400u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> lines = Lines(inst.ReadC("QSO/" + name));
+    ASSERT_GT(lines.size(), 6u);
+    // Line 2 names the QSO, line 4 the capture.
+    const std::string to = lines[1].substr(lines[1].rfind(' ') + 1);
+    const std::string tag = lines[3].find("A.MON") != std::string::npos ? "A" : "B";
+    const std::string own = tag + " " + to.substr(2, to.size() - 4) + " ";
+    int frames = 0;
+    for (size_t i = 6; i < lines.size(); ++i) {
+      if (lines[i].size() < 2 || (lines[i][0] != 'A' && lines[i][0] != 'B')) continue;
+      // Frames of one QSO run on in one line: each piece is the QSO's own.
+      for (size_t at = 0; at < lines[i].size(); ++frames) {
+        EXPECT_EQ(lines[i].compare(at, own.size(), own), 0) << lines[i];
+        at = lines[i].find_first_of("AB", at + 1);
+      }
+    }
+    EXPECT_EQ(frames, 6) << "every frame of the QSO, none of another";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "code/code_extraction.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "platform/program_end.h"
@@ -57,11 +58,18 @@ void CodeExtractor::StartBlock(const CodeDefinition& c, const PString* window) {
   if (safe_name.empty()) ui_.FatalMessage("kann Datei " + code_path.str() + formed.str() + " nicht anlegen!");
   PString file_name = form(formed);
   s.WriteLn("Dateiname:" + code_path.str() + file_name.str());
-  if (c.Increment == 1) {
-    // Anything at a name takes it: a directory, and a link (which would
-    // lead the file out of CodePath).
-    int32_t counter = 0;
-    while (!file_name.empty() && EntryExists(fs_, code_path.str() + file_name.str())) {
+  // Nothing is written through a symbolic link or into anything but a
+  // regular file: a new name is created exclusively, and an existing file
+  // (Increment 0) is emptied only when it is a regular file.  With
+  // Increment 1 anything at a name takes it, so the counter goes on.
+  int32_t counter = 0;
+  std::set<std::string> named;  // the counter may come back to a name
+  for (;;) {
+    const std::string path = code_path.str() + file_name.str();
+    const EntryKind kind = file_name.empty() ? EntryKind::kNone : KindOfEntry(fs_, path);
+    const bool foreign = kind != EntryKind::kNone && kind != EntryKind::kFile;
+    if (foreign && named.insert(path).second) ui_.ShowNotAFile(path);
+    if (c.Increment == 1 && kind != EntryKind::kNone) {
       ++counter;
       PString next = c.MultiTemplate;
       FormatOne(next, safe_name);
@@ -74,13 +82,18 @@ void CodeExtractor::StartBlock(const CodeDefinition& c, const PString* window) {
       // again and again: no free name can come, and the existing file is
       // not to be overwritten.
       if (file_name == tried) ui_.FatalMessage("kann Datei " + code_path.str() + file_name.str() + " nicht anlegen!");
+      continue;
     }
+    if (foreign) return;  // the block is not written
+    const std::optional<std::string> host = file_name.empty() ? std::nullopt : fs_.HostPath(path);
+    const int err = host ? out_.OpenOwn(*host, kind == EntryKind::kNone ? TextWriter::Own::kNew
+                                                                         : TextWriter::Own::kOverwrite)
+                         : dos::kPathNotFound;
+    if (err == dos::kFileExists) continue;  // made since it was looked at: look again
+    if (err != dos::kOk) ui_.FatalMessage("kann Datei " + path + " nicht anlegen!");
+    written_.push_back(PString(path));
+    return;
   }
-  const std::string path = code_path.str() + file_name.str();
-  if (file_name.empty() || out_.Open(fs_, path) != 0) {
-    ui_.FatalMessage("kann Datei " + path + " nicht anlegen!");
-  }
-  written_.push_back(PString(path));
 }
 
 void CodeExtractor::ExtractCodes(const PString& message_file) {
@@ -109,6 +122,7 @@ void CodeExtractor::ExtractCodes(const PString& message_file) {
       ++lines_left;
     }
     auto close_output = [this] {
+      if (!out_.IsOpen()) return;  // a block refused its file
       if (int err = out_.Close(); err != 0) RunTimeError(err);
     };
     while (!(reader.Eof() && lines_left <= 0)) {

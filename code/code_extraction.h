@@ -16,6 +16,12 @@
 // same name whatever the counter cannot find one, and that block's file
 // cannot be created.
 //
+// Output files are never written through a symbolic link: a new name is
+// created exclusively, an existing one (Increment 0) is emptied only when
+// it is a regular file.  A link, a directory or a device at the name is
+// named in a notice and the block is not written (Increment 1 counts on
+// past it); the scan goes on.
+//
 // The coded file's name comes from the mail, so it is reduced to one safe
 // file name (no separator, drive, "..", control character; a "%" becomes
 // "_" so that it cannot take the part number) before it forms a path:

@@ -1,6 +1,7 @@
 #include "code/code_extraction.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -194,10 +195,26 @@ TEST(ExtractCodes, IncrementFindsTheFirstFreeCountedName) {
   }
 }
 
+// The notice boxes the run waited on, each box's text.
+std::vector<std::string> Notices(const CodeRun& run) {
+  std::vector<std::string> seen;
+  for (const auto& shot : run.kit.backend->snapshots) {
+    for (int r = 0; r < shot.screen.Rows(); ++r) {
+      std::string row = DumpText(shot.screen, 0, r, shot.screen.Columns() - 1, r);
+      const size_t at = row.find("Link oder keine Datei");
+      if (at == std::string::npos) continue;
+      const size_t end = row.find(' ', row.find("C:\\", at));
+      seen.push_back(row.substr(at, end - at));
+    }
+  }
+  return seen;
+}
+
 TEST(ExtractCodes, IncrementCountsDirectoriesAndLinksAsTaken) {
   // With Increment 1 nothing there is overwritten: not a directory, and
   // not a link that points out of the code path to a file not there.
   CodeRun run({SevenPlus(0, 1)});
+  run.kit.AddKeys({13, 13});  // one for each notice
   const std::string dir = run.kit.dir.path();
   std::filesystem::create_directory(dir + "/CODE/TEST.002");
   std::filesystem::create_symlink(dir + "/OUTSIDE", dir + "/CODE/TEST.001");
@@ -208,6 +225,40 @@ TEST(ExtractCodes, IncrementCountsDirectoriesAndLinksAsTaken) {
   EXPECT_EQ(run.Out("TEST.003").substr(0, 8), " go_7+. ");
   EXPECT_FALSE(std::filesystem::exists(dir + "/OUTSIDE"));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/CODE/TEST.002"));
+  // Both are named: nothing is written through them.
+  EXPECT_EQ(Notices(run), (std::vector<std::string>{"Link oder keine Datei, nicht beschrieben: C:\\CODE\\TEST.002",
+                                                    "Link oder keine Datei, nicht beschrieben: C:\\CODE\\TEST.001"}));
+}
+
+// A link planted as a code file that Increment 0 would overwrite: nothing
+// outside the code path changes, the notice names the link, and the
+// following blocks are written.  A pipe or a directory there is refused
+// the same way (and a pipe is never opened, so nothing hangs).
+TEST(ExtractCodes, Increment0NeverWritesThroughALink) {
+  for (const char* planted : {"link", "dangling link", "pipe", "directory"}) {
+    SCOPED_TRACE(planted);
+    CodeRun run({SevenPlus(0, 0)});
+    const std::string dir = run.kit.dir.path();
+    run.kit.WriteHostFile("OUTSIDE", "draussen\r\n");
+    const std::string at = dir + "/CODE/TEST.002";
+    const std::string p = planted;
+    if (p == "link") std::filesystem::create_symlink(dir + "/OUTSIDE", at);
+    if (p == "dangling link") std::filesystem::create_symlink(dir + "/NEW", at);
+    if (p == "pipe") ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    if (p == "directory") std::filesystem::create_directory(at);
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3) + Part(3, 3)));
+    run.Extract("ALLE.001");
+    EXPECT_EQ(run.kit.ReadHostFile("OUTSIDE"), "draussen\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/NEW"));
+    EXPECT_EQ(std::filesystem::symlink_status(at).type(),
+              p == "pipe" ? std::filesystem::file_type::fifo
+              : p == "directory" ? std::filesystem::file_type::directory
+                                 : std::filesystem::file_type::symlink);
+    EXPECT_EQ(Notices(run), std::vector<std::string>{"Link oder keine Datei, nicht beschrieben: C:\\CODE\\TEST.002"});
+    ASSERT_EQ(run.written.size(), 1u);
+    EXPECT_EQ(run.written[0].str(), "C:\\CODE\\TEST.003");
+    EXPECT_EQ(run.Out("TEST.003").substr(0, 15), " go_7+. 003 of ");
+  }
 }
 
 TEST(ExtractCodes, IncrementOnAOnePartCodeCountsWithTheMultiTemplate) {

@@ -42,7 +42,7 @@ struct QsoRecord {
   PString from_call;        // at most 9 characters
   PString to_call;          // at most 9 characters
   int32_t missing = 0;      // missing-frame markers written so far
-  PString file_name;        // path of the QSO file
+  std::string file_name;    // path of the QSO file (DOS form)
   int16_t last = 7;         // sequence number of the slot written last
   LongString slots[kSlotCount];  // frame text, lines joined by CR LF
   bool filled[kSlotCount] = {};  // at least one text line was stored

@@ -20,8 +20,6 @@ namespace velk {
 
 namespace {
 
-constexpr size_t kOutputPathCapacity = 79;
-
 // Window and indicator places (1-based window corners, 0-based cells).
 constexpr int kWindowLeft = 8, kWindowTop = 6, kWindowRight = 68;
 constexpr int kIndicatorColumn = 12;  // spinner and bar, 0-based
@@ -47,7 +45,7 @@ class CaptureSplitter : public QsoSink {
         kit_(ctx.kit),
         screen_(ctx.kit.screen),
         file_name_(file_name),
-        output_path_(output_path.view(), kOutputPathCapacity),
+        output_path_(output_path.str()),
         writer_(ctx.fs),
         splitter_(*this, Rules(ctx.kit.settings)) {}
   ~CaptureSplitter() override { kit_.heap.Give(heap_taken_); }
@@ -100,16 +98,17 @@ class CaptureSplitter : public QsoSink {
     }
     heap_taken_ += kQsoRecordBytes;
 
-    record.file_name = QsoFileName(ctx_.fs, output_path_.view(), record.to_call.view());
-    writer_.Create(record, QsoFileHeader(record.from_call.view(), record.to_call.view(), file_name_.view(),
-                                         ctx_.clock ? ctx_.clock() : LocalNow()));
+    writer_.Create(record, output_path_,
+                   QsoFileHeader(record.from_call.view(), record.to_call.view(), file_name_.view(),
+                                 ctx_.clock ? ctx_.clock() : LocalNow()),
+                   [this](const std::string& name) { kit_.ShowNotAFile(name); });
     ++qso_files_;
 
     screen_.SetTextAttr(kit_.colors.FragmentMessageColor);
     screen_.WriteLn();
     screen_.WriteLn("QSO " + FormatNumber(number).str() + "  von " + record.from_call.str() + " mit " +
                     record.to_call.str());
-    screen_.WriteLn("Dateiname:" + record.file_name.str());
+    screen_.WriteLn("Dateiname:" + record.file_name);
   }
   void EndQso(QsoRecord& record) override { writer_.Drain(record); }
   void Write(QsoRecord& record, std::string_view bytes) override { writer_.Write(record, bytes); }
@@ -242,7 +241,7 @@ class CaptureSplitter : public QsoSink {
   UiKit& kit_;
   Screen& screen_;
   const PString file_name_;
-  const PString output_path_;
+  const std::string output_path_;
   QsoFileWriter writer_;
   QsoSplitter splitter_;
   int bar_row_ = 0;  // 0-based row of the bottom frame line

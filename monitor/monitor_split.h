@@ -63,8 +63,8 @@ struct MonitorContext {
 /// Gives what the captures gave.
 BatchTally SplitMonitorFiles(const MonitorContext& ctx, const PString& name);
 
-/// Splits one capture file into QSO files in output_path (cut to 79
-/// characters; it ends with a path separator), counted in *tally when one
+/// Splits one capture file into QSO files in output_path (it ends with a
+/// path separator), counted in *tally when one
 /// is given.  With DeleteM the capture goes afterwards when a QSO file was
 /// written from it or it is empty, once its QSO files are on the disk.
 void SplitMonitorCapture(const MonitorContext& ctx, const PString& file_name,

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
+#include <set>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -334,6 +337,90 @@ TEST_F(MonitorSplitTest, LongOutputPathNeverCutsTheNumber) {
   EXPECT_EQ(tree.Read(dir + "/QQ2XYZ.10"), "old");
   EXPECT_EQ(tree.Read(dir + "/QQ2XYZ.11"),
             QsoFile("QQ1ABC", "QQ2XYZ", cap, "x" + kMarker + kMarker + Trailer(2)));
+}
+
+// A QSO path of 200 characters (five levels below drive C) is used whole:
+// the files land in it, not beside it, their names not cut.
+TEST_F(MonitorSplitTest, LongQsoPathIsNotCut) {
+  std::string rel;
+  for (int level = 0; level < 5; ++level) rel += (level == 0 ? "" : "/") + std::string(38, static_cast<char>('A' + level));
+  fs::create_directories(root / rel);
+  settings.QsoPath = "C:\\" + rel + "\\";
+  std::replace(settings.QsoPath.data(), settings.QsoPath.data() + settings.QsoPath.size(), '/', '\\');
+  ASSERT_GT(settings.QsoPath.size(), 195u);
+  Split({I("QQ1ABC", "QQ2XYZ", 0, 0), "x", I("QQ2XYZ", "QQ1ABC", 0, 0), "y"});
+  EXPECT_EQ(Names(rel), (std::vector<std::string>{"QQ1ABC.1", "QQ2XYZ.1"}));
+  EXPECT_EQ(tree.Read(rel + "/QQ2XYZ.1"), QsoFile("QQ1ABC", "QQ2XYZ", cap, "x" + kMarker + kMarker + Trailer(2)));
+  EXPECT_EQ(QsoNames(), std::vector<std::string>{}) << "nothing beside it";
+}
+
+// Links planted as QSO files (one to a file outside, one pointing nowhere)
+// are passed over and named; nothing outside the QSO directory changes.
+TEST_F(MonitorSplitTest, NoQsoFileIsWrittenThroughALink) {
+  tree.File("OUTSIDE", "draussen");
+  fs::create_symlink(root / "OUTSIDE", root / "QSO/QQ2XYZ.1");
+  fs::create_symlink(root / "NEW", root / "QSO/QQ2XYZ.2");
+  Split({I("QQ1ABC", "QQ2XYZ", 0, 0), "x"});
+  EXPECT_EQ(tree.Read("OUTSIDE"), "draussen");
+  EXPECT_FALSE(tree.Exists("NEW"));
+  EXPECT_TRUE(fs::is_symlink(root / "QSO/QQ2XYZ.1"));
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.3"), QsoFile("QQ1ABC", "QQ2XYZ", cap, "x" + kMarker + kMarker + Trailer(2)));
+  EXPECT_EQ(tc.backend->error_lines_,
+            (std::vector<std::string>{"Link oder keine Datei, nicht beschrieben: C:\\QSO\\QQ2XYZ.1",
+                                      "Link oder keine Datei, nicht beschrieben: C:\\QSO\\QQ2XYZ.2"}));
+}
+
+// A name taken by another run between the look and the creation (here:
+// made by a second writer) is never written to: the next number is used.
+TEST_F(MonitorSplitTest, AQsoFileIsCreatedExclusively) {
+  QsoFileWriter first(files), second(files);
+  QsoRecord a = NewQsoRecord("QQ1ABC", "QQ2XYZ", "", 0);
+  QsoRecord b = NewQsoRecord("QQ3DEF", "QQ2XYZ", "", 0);
+  first.Create(a, "C:\\QSO\\", "from a\r\n");
+  second.Create(b, "C:\\QSO\\", "from b\r\n");
+  EXPECT_EQ(a.file_name, "C:\\QSO\\QQ2XYZ.1");
+  EXPECT_EQ(b.file_name, "C:\\QSO\\QQ2XYZ.2");
+  // The first run's file is replaced by a link behind its back: its next
+  // block is refused rather than written through the link.
+  tree.File("OUTSIDE", "draussen");
+  fs::remove(root / "QSO/QQ2XYZ.1");
+  fs::create_symlink(root / "OUTSIDE", root / "QSO/QQ2XYZ.1");
+  first.Write(a, "more");
+  try {
+    first.Drain(a);
+    ADD_FAILURE() << "written through the link";
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.kind, EndKind::kRunTimeError);
+  }
+  EXPECT_EQ(tree.Read("OUTSIDE"), "draussen");
+  second.Write(b, "rest");
+  second.Drain(b);
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.2"), "from b\r\nrest");
+}
+
+// Two writers (as two velk M runs would) racing for the same names in
+// lockstep: no name is ever given to both.
+TEST_F(MonitorSplitTest, WritersRacingForTheSameNamesNeverShareAFile) {
+  constexpr int kRounds = 60;
+  std::barrier lockstep(2);
+  auto racer = [&](const char* from, std::vector<std::string>* names) {
+    QsoFileWriter w(files);
+    for (int i = 0; i < kRounds; ++i) {
+      QsoRecord r = NewQsoRecord(from, "QQ2XYZ", "", 0);
+      lockstep.arrive_and_wait();
+      w.Create(r, "C:\\QSO\\", from);
+      names->push_back(r.file_name);
+    }
+  };
+  std::vector<std::string> a, b;
+  std::thread ta(racer, "QQ1ABC", &a);
+  std::thread tb(racer, "QQ3DEF", &b);
+  ta.join();
+  tb.join();
+  std::set<std::string> all(a.begin(), a.end());
+  all.insert(b.begin(), b.end());
+  EXPECT_EQ(all.size(), 2u * kRounds);
+  for (const std::string& n : a) EXPECT_EQ(tree.Read("QSO/" + n.substr(7)), "QQ1ABC");
 }
 
 TEST_F(MonitorSplitTest, TheTwoHundredFirstQsoEndsTheProgram) {

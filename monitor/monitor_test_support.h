@@ -40,9 +40,9 @@ class MemorySink : public QsoSink {
     most_open = open > most_open ? open : most_open;
     files[number];
   }
-  void EndQso(QsoRecord& record) override { ended.push_back(std::stoi(record.file_name.str())); }
+  void EndQso(QsoRecord& record) override { ended.push_back(std::stoi(record.file_name)); }
   void Write(QsoRecord& record, std::string_view bytes) override {
-    files[std::stoi(record.file_name.str())].append(bytes);
+    files[std::stoi(record.file_name)].append(bytes);
   }
   std::map<int, std::string> files;  // body and trailer of QSO n
   std::vector<std::string> begun;    // "from>to" of each QSO begun

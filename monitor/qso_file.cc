@@ -15,7 +15,7 @@ PString QsoBaseName(std::string_view to_call) {
   return safe.empty() ? PString(kQsoFallbackBase) : PString(safe);
 }
 
-PString QsoFileName(const FileSystem& fs, std::string_view output_path, std::string_view to_call) {
+std::string QsoFileName(const FileSystem& fs, std::string_view output_path, std::string_view to_call) {
   // The whole name is checked as it will be used, so a long output path can
   // never cut the number off and make two QSOs share a file.  A number is
   // taken by anything at its name: a directory would make the creation
@@ -23,7 +23,7 @@ PString QsoFileName(const FileSystem& fs, std::string_view output_path, std::str
   const std::string prefix = std::string(output_path) + QsoBaseName(to_call).str() + ".";
   for (int32_t n = 1;; ++n) {
     const std::string name = prefix + FormatNumber(n).str();
-    if (!EntryExists(fs, name)) return PString(name);
+    if (!EntryExists(fs, name)) return name;
   }
 }
 
@@ -40,15 +40,32 @@ std::string QsoFileHeader(std::string_view from_call, std::string_view to_call,
   return h;
 }
 
-void QsoFileWriter::Create(const QsoRecord& record, std::string_view header) {
-  TextWriter w;
-  int err = w.Open(fs_, record.file_name.view(), /*append=*/false);
-  if (err == dos::kOk) {
-    w.Write(header);
-    err = w.Close();
+void QsoFileWriter::Create(QsoRecord& record, std::string_view output_path, std::string_view header,
+                           const std::function<void(const std::string&)>& refused) {
+  const std::string prefix = std::string(output_path) + QsoBaseName(record.to_call.view()).str() + ".";
+  for (int32_t n = 1;; ++n) {
+    const std::string name = prefix + FormatNumber(n).str();
+    const EntryKind kind = KindOfEntry(fs_, name);
+    if (kind != EntryKind::kNone) {
+      if (kind != EntryKind::kFile && refused) refused(name);
+      continue;
+    }
+    int err = dos::kOk;
+    const std::optional<std::string> host = fs_.HostPath(name, &err);
+    if (!host) RunTimeError(err);
+    TextWriter w;
+    err = w.OpenOwn(*host, TextWriter::Own::kNew);
+    if (err == dos::kFileExists) continue;  // taken since it was looked at
+    if (err == dos::kOk) {
+      w.Write(header);
+      err = w.Close();
+    }
+    if (err != dos::kOk) RunTimeError(err);
+    record.file_name = name;
+    hosts_[name] = *host;
+    unsynced_.AddNewFile(*host);
+    return;
   }
-  if (err != dos::kOk) RunTimeError(err);
-  if (auto host = fs_.HostPath(record.file_name.view())) unsynced_.AddNewFile(*host);
 }
 
 void QsoFileWriter::MakeDurable() {
@@ -75,9 +92,11 @@ void QsoFileWriter::DrainQuietly(QsoRecord& record) noexcept {
   }
 }
 
-int QsoFileWriter::Append(const PString& file_name, std::string_view bytes) {
+int QsoFileWriter::Append(const std::string& file_name, std::string_view bytes) {
+  auto host = hosts_.find(file_name);
+  if (host == hosts_.end()) return dos::kFileNotOpen;
   TextWriter w;
-  int err = w.Open(fs_, file_name.view(), /*append=*/true);
+  int err = w.OpenOwn(host->second, TextWriter::Own::kAppend);
   if (err != dos::kOk) return err;
   const size_t written = w.BlockWrite(bytes.data(), bytes.size());
   err = w.Close();

@@ -13,11 +13,21 @@
 //
 // The name is the to call's first three characters (up to a blank or '.')
 // and the letters A-Z right after them, so a suffix such as -2 drops out,
-// then "." and the smallest number from 1 on that no file has yet: QQ2XYZ-2
+// then "." and the smallest number from 1 on that nothing has yet: QQ2XYZ-2
 // gives QQ2XYZ.1, or QQ2XYZ.2 when QQ2XYZ.1 exists.  Callsigns come from the
 // air: the base is reduced to one safe file name (no separator, no drive,
 // no "..", no control character) and becomes "QSO" when nothing is left,
-// so no QSO file lies outside the output directory or is hidden.
+// so no QSO file lies outside the output directory or is hidden.  The
+// output path is used as it is, however long.
+//
+// A QSO file is created exclusively (it must not exist, and a symbolic
+// link at its name is never followed), so the name is this run's alone: a
+// second velk M at the same time that chose the same number moves on to
+// the next one instead of writing its frames into this file.  Every later
+// block is appended without following a link, to a regular file only.  A
+// number whose name is held by something that is no regular file (a link,
+// a directory, a pipe) is passed over and named, as nothing is written
+// through it.
 //
 // Writing: a QSO's body is gathered in its record's pending buffer and
 // appended to the file in blocks of kQsoBufferBytes; the file is opened
@@ -28,6 +38,8 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -46,8 +58,8 @@ inline constexpr size_t kQsoBufferBytes = 16 * 1024;
 PString QsoBaseName(std::string_view to_call);
 
 /// output_path + base + "." + n, n the smallest number from 1 on for which
-/// no file of that name exists.
-PString QsoFileName(const FileSystem& fs, std::string_view output_path, std::string_view to_call);
+/// nothing of that name exists.
+std::string QsoFileName(const FileSystem& fs, std::string_view output_path, std::string_view to_call);
 
 /// Lines 1 to 6 of a QSO file, each ending with CR LF.
 std::string QsoFileHeader(std::string_view from_call, std::string_view to_call,
@@ -59,8 +71,12 @@ class QsoFileWriter : public QsoOutput {
  public:
   explicit QsoFileWriter(const FileSystem& fs) : fs_(fs) {}
 
-  /// Creates the record's file anew with the given header.
-  void Create(const QsoRecord& record, std::string_view header);
+  /// Names the record's file in output_path (the first number from 1 on
+  /// whose name is free and can be created exclusively) and creates it
+  /// with the header.  Names held by something that is no regular file are
+  /// passed over and handed to `refused`.
+  void Create(QsoRecord& record, std::string_view output_path, std::string_view header,
+              const std::function<void(const std::string& dos_path)>& refused = {});
   /// Adds bytes to the record's pending output; a full buffer goes to disk.
   void Write(QsoRecord& record, std::string_view bytes) override;
   /// Appends the record's pending output to its file.
@@ -73,10 +89,11 @@ class QsoFileWriter : public QsoOutput {
 
  private:
   // Appends bytes to the file; returns the DOS error (0 = ok).
-  int Append(const PString& file_name, std::string_view bytes);
+  int Append(const std::string& file_name, std::string_view bytes);
 
   const FileSystem& fs_;
   SyncList unsynced_;
+  std::map<std::string, std::string> hosts_;  // host path of each file made
 };
 
 }  // namespace velk

@@ -229,6 +229,43 @@ int TextWriter::OpenHost(const std::string& host_path, bool append, unsigned mod
   return dos::kOk;
 }
 
+int TextWriter::OpenOwn(const std::string& host_path, Own how, unsigned mode) {
+  if (fd_ >= 0) Close();
+  buf_.clear();
+  int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (how == Own::kNew) flags |= O_CREAT | O_EXCL;
+  if (how == Own::kAppend) flags |= O_APPEND;
+  int fd = open(host_path.c_str(), flags, static_cast<mode_t>(mode));
+  if (fd < 0) {
+    const int e = errno;
+    // A link (ELOOP), a directory (EISDIR), a pipe without reader (ENXIO).
+    int err = e == EEXIST                                 ? dos::kFileExists
+              : e == ELOOP || e == EISDIR || e == ENXIO ? dos::kAccessDenied
+                                                        : DosErrorFromErrno(e, dos::kAccessDenied, host_path);
+    Record(err);
+    return err;
+  }
+  struct stat st {};
+  int err = dos::kOk;
+  if (fstat(fd, &st) != 0) {
+    err = DosErrorFromErrno(errno, dos::kAccessDenied);
+  } else if (!S_ISREG(st.st_mode)) {
+    err = dos::kAccessDenied;
+  } else if (how == Own::kOverwrite && host::Ftruncate(fd, 0) != 0) {
+    err = DosErrorFromErrno(errno, dos::kWriteError);
+  }
+  if (err != dos::kOk) {
+    close(fd);
+    Record(err);
+    return err;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  fd_ = fd;
+  buf_.reserve(kBufferSize);
+  return dos::kOk;
+}
+
 size_t TextWriter::WriteOut(const char* p, size_t n) {
   size_t done = 0;
   while (done < n) {

@@ -197,5 +197,69 @@ TEST_F(Files, TextWriterHostMode) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// OpenOwn writes only a regular file and never through a link: what is
+// planted at the name (a link to a file outside, one pointing nowhere, a
+// directory, a pipe) is left as it was and nothing outside changes.
+TEST_F(Files, OpenOwnNeverFollowsALinkAndWritesOnlyRegularFiles) {
+  using Own = TextWriter::Own;
+  struct Row {
+    const char* planted;  // what is at the name first
+    Own how;
+    int err;
+    const char* after;  // the file's bytes afterwards ("" where none)
+  };
+  const Row rows[] = {
+      {"nothing", Own::kNew, 0, "neu"},           {"file", Own::kNew, dos::kFileExists, "alt"},
+      {"link", Own::kNew, dos::kFileExists, ""},  {"dangling", Own::kNew, dos::kFileExists, ""},
+      {"file", Own::kAppend, 0, "altneu"},        {"link", Own::kAppend, dos::kAccessDenied, ""},
+      {"nothing", Own::kAppend, dos::kFileNotFound, ""},
+      {"directory", Own::kAppend, dos::kAccessDenied, ""},
+      {"pipe", Own::kAppend, dos::kAccessDenied, ""},
+      {"file", Own::kOverwrite, 0, "neu"},        {"link", Own::kOverwrite, dos::kAccessDenied, ""},
+      {"pipe", Own::kOverwrite, dos::kAccessDenied, ""},
+      {"nothing", Own::kOverwrite, dos::kFileNotFound, ""},
+  };
+  int i = 0;
+  for (const Row& r : rows) {
+    const std::string p = r.planted;
+    SCOPED_TRACE(p + " " + std::to_string(static_cast<int>(r.how)));
+    const std::string name = "own" + std::to_string(i++);
+    const std::string at = tree_.At(name);
+    tree_.File("outside", "draussen");
+    if (p == "file") tree_.File(name, "alt");
+    if (p == "link") ASSERT_EQ(symlink(tree_.At("outside").c_str(), at.c_str()), 0);
+    if (p == "dangling") ASSERT_EQ(symlink(tree_.At("made").c_str(), at.c_str()), 0);
+    if (p == "directory") tree_.Dir(name);
+    if (p == "pipe") ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    TextWriter w;
+    EXPECT_EQ(w.OpenOwn(at, r.how), r.err);
+    if (r.err == 0) {
+      w.Write("neu");
+      EXPECT_EQ(w.Close(), 0);
+    }
+    EXPECT_EQ(tree_.Read("outside"), "draussen");
+    EXPECT_FALSE(tree_.Exists("made"));
+    if (p == "file" || p == "nothing") EXPECT_EQ(tree_.Read(name), *r.after ? r.after : "<missing>");
+    if (p == "link" || p == "dangling") {
+      struct stat st {};
+      EXPECT_EQ(lstat(at.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    }
+  }
+}
+
+TEST_F(Files, KindOfEntry) {
+  tree_.File("f", "x");
+  tree_.Dir("d");
+  ASSERT_EQ(symlink(tree_.At("f").c_str(), tree_.At("l").c_str()), 0);
+  ASSERT_EQ(mkfifo(tree_.At("p").c_str(), 0600), 0);
+  EXPECT_EQ(KindOfEntry(fs_, "C:\\F"), EntryKind::kFile);
+  EXPECT_EQ(KindOfEntry(fs_, "C:\\D"), EntryKind::kDirectory);
+  EXPECT_EQ(KindOfEntry(fs_, "C:\\L"), EntryKind::kLink) << "not followed";
+  EXPECT_EQ(KindOfEntry(fs_, "C:\\P"), EntryKind::kOther);
+  EXPECT_EQ(KindOfEntry(fs_, "C:\\NONE"), EntryKind::kNone);
+  EXPECT_EQ(KindOfEntry(fs_, "Q:\\X"), EntryKind::kNone);
+}
+
 }  // namespace
 }  // namespace velk

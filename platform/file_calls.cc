@@ -72,6 +72,12 @@ ssize_t Write(int fd, const void* bytes, size_t n) {
   return Journaling() ? Note(FileCall::kWrite, faulted, r, PathOfFd(fd)) : r;
 }
 
+int Ftruncate(int fd, off_t length) {
+  const bool faulted = Fails(FileCall::kWrite);
+  const int r = faulted ? -1 : ::ftruncate(fd, length);
+  return Journaling() ? Note(FileCall::kWrite, faulted, r, PathOfFd(fd)) : r;
+}
+
 int Fsync(int fd) {
   const bool faulted = Fails(FileCall::kFsync);
   const int r = faulted ? -1 : ::fsync(fd);

@@ -12,9 +12,10 @@
 // call is also written down (its kind, the host path it changed, whether it
 // failed), so a test can check the order in which things reached the disk.
 //
-// Kinds: kWrite for write; kFsync for fsync, fdatasync and syncfs; kRename
-// for rename, renameat, renameat2 and link/linkat (each gives a file a
-// name); kUnlink for unlink and unlinkat (rmdir included).
+// Kinds: kWrite for write and ftruncate; kFsync for fsync, fdatasync and
+// syncfs; kRename for rename, renameat, renameat2 and link/linkat (each
+// gives a file a name); kUnlink for unlink and unlinkat (rmdir included).
+
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +32,7 @@ enum class FileCall { kWrite, kFsync, kRename, kUnlink };
 namespace host {
 
 ssize_t Write(int fd, const void* bytes, size_t n);
+int Ftruncate(int fd, off_t length);
 int Fsync(int fd);
 int Fdatasync(int fd);
 int SyncFs(int fd);

@@ -105,6 +105,17 @@ bool EntryExists(const FileSystem& fs, std::string_view dos_path) {
   return host && lstat(host->c_str(), &st) == 0;
 }
 
+EntryKind KindOfEntry(const FileSystem& fs, std::string_view dos_path) {
+  int err = 0;
+  auto host = Host(fs, dos_path, &err);
+  struct stat st {};
+  if (!host || lstat(host->c_str(), &st) != 0) return EntryKind::kNone;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  return EntryKind::kOther;
+}
+
 int ReplaceFileAtomically(const FileSystem& fs, std::string_view dos_path, std::string_view bytes) {
   int err = 0;
   auto host = Host(fs, dos_path, &err);

@@ -52,6 +52,7 @@ constexpr int kInvalidDrive = 15;
 constexpr int kCurrentDirectory = 16;
 constexpr int kNotSameDevice = 17;
 constexpr int kNoMoreFiles = 18;
+constexpr int kFileExists = 80;
 constexpr int kReadError = 100;
 constexpr int kWriteError = 101;
 constexpr int kNotAssigned = 102;
@@ -309,6 +310,17 @@ class TextWriter {
   int Open(const FileSystem& fs, std::string_view dos_path, bool append = false);
   /// The same for a host path (mode: permissions of a new file).
   int OpenHost(const std::string& host_path, bool append = false, unsigned mode = 0666);
+  /// How OpenOwn treats the name.
+  enum class Own {
+    kNew,        // created; 80 (file exists) when anything is at the name
+    kAppend,     // an existing file, appended to
+    kOverwrite,  // an existing file, emptied first
+  };
+  /// Opens a file of VELK's own (host path) for writing without ever
+  /// following a symbolic link at its name, and writes only a regular file:
+  /// a link, a directory, a pipe or a device at the name gives 5 and is
+  /// left as it is; a missing file (kAppend, kOverwrite) gives 2.
+  int OpenOwn(const std::string& host_path, Own how, unsigned mode = 0666);
   bool IsOpen() const { return fd_ >= 0; }
   void Write(std::string_view bytes);
   void WriteLn(std::string_view bytes = {});
@@ -360,6 +372,9 @@ bool DirectoryExists(const FileSystem& fs, std::string_view dos_path);
 /// Anything is at the name: a file, a directory, a pipe, or a symbolic link
 /// (also one that points nowhere; the link itself is looked at).
 bool EntryExists(const FileSystem& fs, std::string_view dos_path);
+/// What is at a name, the entry itself looked at (a link is not followed).
+enum class EntryKind { kNone, kFile, kDirectory, kLink, kOther };
+EntryKind KindOfEntry(const FileSystem& fs, std::string_view dos_path);
 /// Replaces target with the bytes given, atomically: a stale temp file is
 /// removed, a new one (".<name>.velk-tmp", hidden) in the same directory is
 /// written, synced and renamed over the target, and the directory synced.

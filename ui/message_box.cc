@@ -57,7 +57,8 @@ void MessageBoxes::ShowMessage(std::string_view text) {
   }
   s.GotoXY(p.text_column + p.shown, 2);
 
-  if (console_.Headless()) console_.ErrorLine(t.view());
+  // Standard error gets the whole text; the box shows what fits.
+  if (console_.Headless()) console_.ErrorLine(text);
   keyboard_.Beep();
   if (!settings_.Quit && !console_.Headless()) keyboard_.ReadKeyCode();
   windows_.CloseWindow();

@@ -83,4 +83,10 @@ int UiKit::YesNoChoice(int x, int y) {
   return ChoiceList(g);
 }
 
+void UiKit::ShowNotAFile(std::string_view dos_path) {
+  // The reason first: a long path may not fit the box (standard error
+  // still gets it whole).
+  ShowMessage("Link oder keine Datei, nicht beschrieben: " + std::string(dos_path));
+}
+
 }  // namespace velk

@@ -64,6 +64,10 @@ struct UiKit {
   void Beep() { keyboard.Beep(); }
   void ShowMessage(std::string_view text) { boxes.ShowMessage(text); }
   [[noreturn]] void FatalMessage(std::string_view text) { boxes.FatalMessage(text); }
+  /// The notice for a name VELK writes nothing through: a symbolic link, a
+  /// directory, a pipe or a device stands where a file of its own should
+  /// go (dos_path names it).
+  void ShowNotAFile(std::string_view dos_path);
 
   void DrawChoiceList(const ChoiceGrid& grid) { velk::DrawChoiceList(screen, colors, grid); }
   int ChoiceList(const ChoiceGrid& grid) { return velk::ChoiceList(screen, keyboard, colors, grid); }
