@@ -68,7 +68,10 @@ class WindowStack {
   /// pushed and the screen saved all the same.
   void OpenWindow(int x1, int y1, int x2, int y2);
   /// Pops the newest record and restores everything it holds (the text
-  /// mode first, when it differs).  Without an open window: nothing.
+  /// mode first, when it differs).  When the screen took another size
+  /// meanwhile (RESOLOUTION "AUTO"), the saved cells come back where they
+  /// fit, the rest is cleared, and the window is the whole screen from the
+  /// saved upper-left corner.  Without an open window: nothing.
   void CloseWindow();
   /// Frame and shadow of the current text window in the current attribute;
   /// the window is not changed.
