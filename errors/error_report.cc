@@ -34,6 +34,7 @@ constexpr NumberedMessage kMessages[] = {
     {16, "Aktuelles Verzeichnis kann nicht gel\x94scht werden"},
     {17, "Umbenennen \x81" "ber Laufwerke hinweg nicht erlaubt"},
     {18, "Keine weiteren Dateien"},
+    {33, "Datei von einem anderen Programm gesperrt"},
     {100, "Lesefehler von Diskette/Platte"},
     {101, "Schreibfehler auf Diskette/Platte"},
     {102, "Dateivariable ist keiner Datei zugeordnet"},

@@ -52,6 +52,7 @@ constexpr int kInvalidDrive = 15;
 constexpr int kCurrentDirectory = 16;
 constexpr int kNotSameDevice = 17;
 constexpr int kNoMoreFiles = 18;
+constexpr int kLockViolation = 33;
 constexpr int kFileExists = 80;
 constexpr int kReadError = 100;
 constexpr int kWriteError = 101;

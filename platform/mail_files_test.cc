@@ -1,0 +1,194 @@
+#include "platform/mail_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/test_sandbox.h"
+
+namespace velk {
+namespace {
+
+using testing::TempTree;
+
+// Another process holding an fcntl write lock on a file until destroyed
+// (fcntl locks of this process would not stand in its own way).
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2], done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(done[1]);
+      const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+      struct flock l {};
+      l.l_type = F_WRLCK;
+      l.l_whence = SEEK_SET;
+      const char ok = (fd >= 0 && fcntl(fd, F_SETLKW, &l) == 0) ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      char c;
+      while (read(done[0], &c, 1) < 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    done_ = done[1];
+    char c = 'n';
+    locked_ = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+  }
+  ~LockHolder() {
+    if (done_ >= 0) close(done_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  pid_t pid_ = -1;
+  int done_ = -1;
+  bool locked_ = false;
+};
+
+TEST(LockedMailFile, AppendsUnderBothLocksAndGivesThemBack) {
+  TempTree t;
+  const std::string box = t.At("ALLE.mbox");
+  t.File("ALLE.mbox", "From a\n\nalt\n\n");
+  LockedMailFile f;
+  ASSERT_EQ(f.Open(box, 0), 0);
+  EXPECT_TRUE(t.Exists("ALLE.mbox.lock")) << "the dot-lock is held";
+  EXPECT_EQ(t.Read("ALLE.mbox.lock"), std::to_string(getpid()) + "\n");
+  std::string all;
+  ASSERT_EQ(f.ReadAll(all), 0);
+  EXPECT_EQ(all, "From a\n\nalt\n\n");
+  EXPECT_EQ(f.Append("From b\n\nneu\n\n"), 0);
+  EXPECT_EQ(f.Commit(), 0);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_FALSE(t.Exists("ALLE.mbox.lock"));
+  EXPECT_EQ(t.Read("ALLE.mbox"), "From a\n\nalt\n\nFrom b\n\nneu\n\n");
+
+  // A new file is made, private to its owner; abandoning cuts back.
+  LockedMailFile g;
+  ASSERT_EQ(g.Open(t.At("NEU.mbox"), 0), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(t.At("NEU.mbox").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(g.Append("halb"), 0);
+  g.Abandon();
+  EXPECT_EQ(t.Read("NEU.mbox"), "");
+  EXPECT_FALSE(t.Exists("NEU.mbox.lock"));
+  {
+    LockedMailFile h;
+    ASSERT_EQ(h.Open(box, 0), 0);
+    EXPECT_EQ(h.Append("noch eine"), 0);
+  }  // destroyed without Commit
+  EXPECT_EQ(t.Read("ALLE.mbox"), "From a\n\nalt\n\nFrom b\n\nneu\n\n");
+}
+
+TEST(LockedMailFile, ALockOfAnotherProgramIsWaitedForThenNamed) {
+  TempTree t;
+  t.File("ALLE.mbox", "alt\n");
+  {
+    LockHolder other(t.At("ALLE.mbox"));
+    ASSERT_TRUE(other.locked());
+    LockedMailFile f;
+    EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 0), dos::kLockViolation);
+    EXPECT_EQ(f.failed_at(), t.At("ALLE.mbox"));
+    EXPECT_FALSE(t.Exists("ALLE.mbox.lock")) << "no dot-lock left behind";
+    EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 60), dos::kLockViolation) << "still held after the wait";
+  }
+  // A dot-lock of another program: named, and never broken.
+  t.File("ALLE.mbox.lock", "4711\n");
+  LockedMailFile f;
+  EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 0), dos::kLockViolation);
+  EXPECT_EQ(f.failed_at(), t.At("ALLE.mbox.lock"));
+  EXPECT_EQ(t.Read("ALLE.mbox.lock"), "4711\n");
+  EXPECT_EQ(t.Read("ALLE.mbox"), "alt\n");
+}
+
+TEST(LockedMailFile, NeitherALinkNorADirectoryIsWritten) {
+  TempTree t;
+  t.File("elsewhere", "fremd");
+  ASSERT_EQ(symlink(t.At("elsewhere").c_str(), t.At("ALLE.mbox").c_str()), 0);
+  t.Dir("SAT.mbox");
+  LockedMailFile f;
+  EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 0), dos::kAccessDenied);
+  EXPECT_EQ(f.Open(t.At("SAT.mbox"), 0), dos::kAccessDenied);
+  EXPECT_EQ(f.Open(t.At("none/X.mbox"), 0), dos::kPathNotFound);
+  EXPECT_EQ(t.Read("elsewhere"), "fremd");
+  EXPECT_FALSE(t.Exists("ALLE.mbox.lock"));
+}
+
+TEST(DeliverHostFile, WholeOrNotAtAll) {
+  TempTree t;
+  t.Dir("tmp");
+  t.Dir("new");
+  EXPECT_EQ(DeliverHostFile(t.At("tmp/m1"), t.At("new/m1"), "Subject: x\n\ntext\n"), 0);
+  EXPECT_EQ(t.Read("new/m1"), "Subject: x\n\ntext\n");
+  EXPECT_FALSE(t.Exists("tmp/m1"));
+  // A name taken in tmp/ is not written over; nothing arrives.
+  t.File("tmp/m2", "fremd");
+  EXPECT_EQ(DeliverHostFile(t.At("tmp/m2"), t.At("new/m2"), "neu"), dos::kAccessDenied);
+  EXPECT_EQ(t.Read("tmp/m2"), "fremd");
+  EXPECT_FALSE(t.Exists("new/m2"));
+  // No way into a missing directory.
+  EXPECT_EQ(DeliverHostFile(t.At("tmp/m3"), t.At("gone/m3"), "neu"), dos::kPathNotFound);
+  EXPECT_FALSE(t.Exists("tmp/m3")) << "the temp file is removed";
+}
+
+TEST(MakeHostDirectories, ParentsAndAFileInTheWay) {
+  TempTree t;
+  EXPECT_EQ(MakeHostDirectories(t.At("a/b/c"), 0700), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(t.At("a/b/c").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(MakeHostDirectories(t.At("a/b/c")), 0) << "there already";
+  t.File("f", "x");
+  EXPECT_EQ(MakeHostDirectories(t.At("f")), dos::kAccessDenied);
+  EXPECT_NE(MakeHostDirectories(t.At("f/g")), 0);
+  std::vector<std::string> names;
+  EXPECT_EQ(ListHostNames(t.At("a"), names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"b"});
+  EXPECT_EQ(ListHostNames(t.At("none"), names), dos::kPathNotFound);
+}
+
+TEST(DirectoryReader, WholeFilesByNameAndNoLinks) {
+  TempTree t;
+  std::string big(100000, 'x');
+  t.File("d/A.001", big);
+  t.File("d/B.001", "");
+  t.File("secret", "geheim");
+  ASSERT_EQ(symlink(t.At("secret").c_str(), t.At("d/L.001").c_str()), 0);
+  t.Dir("d/SUB");
+  DirectoryReader r;
+  ASSERT_EQ(r.Open(t.At("d")), 0);
+  std::string out = "old";
+  int64_t mtime = 0;
+  EXPECT_EQ(r.ReadFile("A.001", out, &mtime), 0);
+  EXPECT_EQ(out, big);
+  EXPECT_GT(mtime, 0);
+  EXPECT_EQ(r.ReadFile("B.001", out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(r.ReadFile("none", out), dos::kFileNotFound);
+  EXPECT_EQ(r.ReadFile("L.001", out), dos::kAccessDenied);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(r.ReadFile("SUB", out), dos::kAccessDenied);
+  std::string head;
+  EXPECT_EQ(ReadHostFileStart(t.At("d/A.001"), 10, head), 0);
+  EXPECT_EQ(head, "xxxxxxxxxx");
+  EXPECT_EQ(ReadHostFileStart(t.At("d/L.001"), 10, head), dos::kAccessDenied);
+
+  ASSERT_EQ(symlink(t.At("d").c_str(), t.At("link").c_str()), 0);
+  DirectoryReader through_link;
+  EXPECT_NE(through_link.Open(t.At("link")), 0);
+}
+
+}  // namespace
+}  // namespace velk
