@@ -353,13 +353,22 @@ void BoardStore::AddIndexRecord(const IndexRecord& r) {
 
 void BoardStore::LoadIndex(std::string_view index_path) {
   index_.scroll_column = 1;
+  if (!ReadIndexFile(index_path)) RebuildIndex();
+}
+
+bool BoardStore::LoadBoardIndex(int i) {
+  list_.current = i;
+  index_.scroll_column = 1;
+  if (ReadIndexFile(IndexFilePath().view())) return true;
+  RebuildRecords();
+  return index_.count > 0;
+}
+
+bool BoardStore::ReadIndexFile(std::string_view index_path) {
   taken_.clear();
   ReleaseIndexRecords();
   ByteFile f;
-  if (f.Open(fs_, index_path, ByteFile::Mode::kRead) != 0) {
-    RebuildIndex();
-    return;
-  }
+  if (f.Open(fs_, index_path, ByteFile::Mode::kRead) != 0) return false;
   index_.count = 0;
   index_.total_size = 0;
   index_.marked_count = 0;
@@ -374,9 +383,15 @@ void BoardStore::LoadIndex(std::string_view index_path) {
     return true;
   });
   f.Close();
+  return true;
 }
 
 void BoardStore::RebuildIndex() {
+  RebuildRecords();
+  if (index_.count == 0) ui_.FatalMessage(Concat({kNoEntries, BoardDirectory()}).view());
+}
+
+void BoardStore::RebuildRecords() {
   taken_.clear();
   ReleaseIndexRecords();
   index_.count = 0;
@@ -400,7 +415,6 @@ void BoardStore::RebuildIndex() {
     RecognizeHeader(r);
     AddIndexRecord(r);
   }
-  if (index_.count == 0) ui_.FatalMessage(Concat({kNoEntries, dir}).view());
 }
 
 void BoardStore::WriteIndex(std::string_view index_path) {

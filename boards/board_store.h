@@ -129,6 +129,11 @@ class BoardStore {
   void LoadIndex(std::string_view index_path);
   /// Fills the table from the message files of the current board.
   void RebuildIndex();
+  /// For readers that go through many boards (search, export): makes
+  /// board i current and fills the table as LoadIndex does, but gives
+  /// false, with an empty table, for a board that has neither an index
+  /// file nor message files, where the message list ends the program.
+  bool LoadBoardIndex(int i);
   /// Writes the table (atomically) and releases the records; count 0
   /// leaves the file as it is.
   void WriteIndex(std::string_view index_path);
@@ -163,6 +168,11 @@ class BoardStore {
 
   void CheckBoardMemory(int64_t reserve, std::string_view text);
   void ReleaseIndexRecords();
+  // LoadIndex's reading of the file; false (nothing read) when it cannot
+  // be opened.
+  bool ReadIndexFile(std::string_view index_path);
+  // RebuildIndex without its end for an empty board.
+  void RebuildRecords();
   void AddIndexRecord(const IndexRecord& r);
   TakenNumbers& TakenFor(const PString& name);
 

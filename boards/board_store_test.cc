@@ -440,6 +440,31 @@ TEST(RebuildIndex, EmptyBoardIsFatal) {
             "Keine Eintr\x84ge im Verzeichnis / in der Rubrik C:\\MAIL\\LEER");
 }
 
+// Readers of every board (search, export) must not end the program at a
+// board directory left empty.
+TEST(LoadBoardIndex, AnEmptyBoardIsNoEnd) {
+  IndexWorld w;
+  w.File("ALLE", kMail);
+  w.dir.Dir("MAIL/LEER");
+  w.dir.File("MAIL/NEU/NEU.001", "ohne Index");
+  w.store.LoadBoardList();
+  struct Row {
+    const char* board;
+    bool loaded;
+    int count;
+  };
+  const Row rows[] = {{"ALLE", true, 1}, {"LEER", false, 0}, {"NEU", true, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.board);
+    const int i = w.store.FindBoard(r.board);
+    EXPECT_EQ(FatalText([&] { EXPECT_EQ(w.store.LoadBoardIndex(i), r.loaded); }), "");
+    EXPECT_EQ(w.store.list().current, i);
+    EXPECT_EQ(w.store.index().count, r.count);
+    EXPECT_EQ(w.store.index().records.size(), static_cast<size_t>(r.count));
+    w.store.FreeIndex();
+  }
+}
+
 TEST(LoadIndex, ShortOfMemory) {
   IndexWorld w;
   for (int i = 0; i < 3; ++i) w.File("ALLE", kMail);

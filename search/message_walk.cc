@@ -1,0 +1,106 @@
+// Board choices and the walk through their messages.
+#include "search/message_walk.h"
+
+#include "platform/mail_files.h"
+
+namespace velk {
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view LastComponent(std::string_view host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::vector<int> SelectBoards(const BoardList& list, std::string_view choice, std::string* unmatched) {
+  std::vector<bool> chosen(static_cast<size_t>(list.count()) + 1, false);
+  bool any_part = false;
+  size_t at = 0;
+  while (at <= choice.size()) {
+    size_t comma = choice.find(',', at);
+    if (comma == std::string_view::npos) comma = choice.size();
+    const std::string_view part = Trimmed(choice.substr(at, comma - at));
+    at = comma + 1;
+    if (part.empty()) continue;
+    any_part = true;
+    bool found = false;
+    for (int i = 1; i <= list.count(); ++i) {
+      const std::string_view name = list.at(i).name.view();
+      if (HasWildcards(part) ? WildcardMatch(part, name) : NamesEqualNoCase(part, name)) {
+        chosen[static_cast<size_t>(i)] = true;
+        found = true;
+      }
+    }
+    if (!found) {
+      if (unmatched != nullptr) *unmatched = std::string(part);
+      return {};
+    }
+  }
+  if (!any_part) {
+    if (unmatched != nullptr) unmatched->clear();
+    return {};
+  }
+  std::vector<int> boards;
+  for (int i = 1; i <= list.count(); ++i) {
+    if (chosen[static_cast<size_t>(i)]) boards.push_back(i);
+  }
+  return boards;
+}
+
+bool MessageWalk::Walk(const std::vector<int>& boards, const OnMessage& on_message,
+                       const OnProblem& on_problem) {
+  BoardList& list = store_.list();
+  const int current = list.current;
+  bool go_on = true;
+  for (int i : boards) {
+    if (i < 1 || i > list.count()) continue;
+    if (store_.LoadBoardIndex(i)) go_on = WalkBoard(on_message, on_problem);
+    store_.FreeIndex();
+    if (!go_on) break;
+  }
+  list.current = current;
+  return go_on;
+}
+
+bool MessageWalk::WalkBoard(const OnMessage& on_message, const OnProblem& on_problem) {
+  const BoardEntry& board = store_.list().Current();
+  const PString dir = store_.BoardDirectory();
+  int err = 0;
+  DirectoryReader reader;
+  std::optional<std::string> host = fs_.HostPath(dir.view(), &err);
+  if (host) err = reader.Open(*host);
+  if (err != 0) {
+    on_problem(dir, err);
+    return true;
+  }
+  const IndexTable& table = store_.index();
+  for (const IndexRecord& record : table.records) {
+    PString path = dir;
+    path += "\\";
+    path += record.file_name.view();
+    int64_t mtime = 0;
+    err = record.file_name.empty() ? dos::kFileNotFound
+                                   : reader.ReadFile(HostNameFromCp437(record.file_name.view()), bytes_, &mtime);
+    if (err == dos::kFileNotFound && !record.file_name.empty()) {
+      // Not there as written: the name in another case.
+      if (auto other = fs_.HostPath(path.view())) {
+        err = reader.ReadFile(std::string(LastComponent(*other)), bytes_, &mtime);
+      }
+    }
+    if (err != 0) {
+      on_problem(path, err);
+      continue;
+    }
+    if (!on_message(WalkedMessage{board, record, path, bytes_, mtime})) return false;
+  }
+  return true;
+}
+
+}  // namespace velk
