@@ -19,7 +19,7 @@ TEST(StartupEndToEnd, UsageScreenStaysOnTheNormalScreen) {
   EXPECT_EQ(p.ExitCode(), 0);
   EXPECT_EQ(Cells(p, 0, 0, 33), "VELK V 1.50    Parameter\u00fcbersicht");
   EXPECT_EQ(Cells(p, 0, 2, 20), "Aufrufm\u00f6glichkeiten:");
-  EXPECT_EQ(Cells(p, 0, 20, 51), " /MYCALL[Call] startet VELK mit dem Mycall [Call]  ");
+  EXPECT_EQ(Cells(p, 0, 22, 51), " /MYCALL[Call] startet VELK mit dem Mycall [Call]  ");
   EXPECT_EQ(p.Output().find(kAltScreenOn), std::string::npos) << "no full screen page";
   EXPECT_RESTORED(p);
   EXPECT_FALSE(inst.ExistsC("RUN-TIME.ERR"));

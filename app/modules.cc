@@ -57,6 +57,12 @@ void Modules::Connect(Commands& k) {
   k.LoadBoardList = [this] { store_.LoadBoardList(); };
   k.SortBoardList = [this] { store_.SortBoardList(); };
   k.SaveBoardList = [this] { store_.SaveBoardList(); };
+  k.Export = [this](const ExportWords& words, std::string_view home, const CommandOutput& output) {
+    return RunExport(store_, fs_, words, home, output);
+  };
+  k.Find = [this](std::string_view term, std::string_view boards, const CommandOutput& output) {
+    return RunFind(store_, fs_, term, boards, output);
+  };
   k.RunBoardMenu = [this] {
     velk::RunBoardMenu(store_, ui_, [this] { RunMessageList(); }, [this] { RunMainMenu(); });
   };

@@ -25,6 +25,8 @@ std::vector<std::string> UsageLines() {
       " VELK XC [Eingabedatei] Mails extrahieren und einordnen Mycall sind die",
       "                        ersten Zeichen im Dateinamen",
       " VELK M [Eingabedatei]  Monitor - Datei sortieren",
+      " VELK EXPORT [Rubriken] [MBOX|MAILDIR|JSON] [Ziel]  f\x81r Mailprogramme",
+      " VELK FIND [Begriff] [Rubriken]  in Titeln und Texten suchen",
       "Optionen:",
       " /DELETE ..... bei Befehl A, X, XC und M immer l\x94schen",
       " /NODELETE ... bei Befehl A, X, XC und M nie l\x94schen",
@@ -106,12 +108,15 @@ Route ChooseRoute(const std::vector<std::string>& params) {
   for (const auto& c : kCommands) {
     if (command == c.word) return params.size() >= 2 ? c.route : Route::kMissingInput;
   }
+  if (command == "EXPORT") return params.size() >= 4 ? Route::kExport : Route::kMissingInput;
+  if (command == "FIND") return params.size() >= 2 ? Route::kFind : Route::kMissingInput;
   return Route::kUnknownWord;
 }
 
 namespace {
 
 constexpr std::string_view kSeeUsage = " (velk ? zeigt die Aufrufm\x94glichkeiten)";
+constexpr int kFindUsageError = 2;
 
 }  // namespace
 
@@ -120,6 +125,11 @@ std::string CommandLineComplaint(const std::vector<std::string>& params, Route r
     return "velk: unbekannter Befehl \"" + params[0] + "\"" + std::string(kSeeUsage);
   }
   if (route == Route::kMissingInput) {
+    const PString command = UpperCase(params[0]);
+    if (command == "EXPORT") {
+      return "velk: Befehl " + params[0] + " ohne Rubriken, Format und Ziel" + std::string(kSeeUsage);
+    }
+    if (command == "FIND") return "velk: Befehl " + params[0] + " ohne Suchbegriff" + std::string(kSeeUsage);
     return "velk: Befehl " + params[0] + " ohne Eingabedatei" + std::string(kSeeUsage);
   }
   return {};
@@ -158,6 +168,8 @@ std::vector<ConfiguredDirectory> DirectoriesFor(Route route, bool menu_follows,
       if (menu_follows) return {gen, index, qso, code};
       return {gen, index};
     case Route::kAdd:
+    case Route::kExport:
+    case Route::kFind:
       return {gen, index};
     case Route::kBoardMenu:
       return {gen, index, qso, code};
@@ -301,6 +313,11 @@ void Startup::Run() {
 
   const Route route = ChooseRoute(c_.params);
   if (std::string complaint = CommandLineComplaint(c_.params, route); !complaint.empty()) {
+    // FIND keeps grep's exit codes: 2 for a command line that cannot run.
+    if (UpperCase(c_.params[0]) == "FIND") {
+      ErrorLine(complaint);
+      EndProgram(kFindUsageError);
+    }
     Refuse({complaint});
   }
   if (route == Route::kInit) RunInit();
@@ -359,6 +376,29 @@ void Startup::Run() {
       c_.commands.RunBoardMenu();
       c_.commands.SaveBoardList();
       break;
+    case Route::kExport:
+    case Route::kFind: {
+      c_.commands.LoadBoardList();
+      c_.commands.SortBoardList();
+      CommandOutput output;
+      output.out = [this](std::string_view text) {
+        if (c_.normal_out) c_.normal_out(text);
+      };
+      output.error_line = [this](std::string_view line) { ErrorLine(line); };
+      int code = 0;
+      if (route == Route::kExport) {
+        const auto home = c_.env.find("HOME");
+        code = c_.commands.Export(ExportWords{c_.params[1], c_.params[2], c_.params[3]},
+                                  home == c_.env.end() ? std::string_view() : std::string_view(home->second),
+                                  output);
+      } else {
+        const std::string term =
+            SearchTermFromTyped(c_.host_params.size() >= 2 ? c_.host_params[1] : c_.params[1], c_.params[1]);
+        code = c_.commands.Find(term, c_.params.size() >= 3 ? c_.params[2] : std::string(), output);
+      }
+      if (code != kExitNormal) EndProgram(code);
+      break;
+    }
     case Route::kUnknownWord:
     case Route::kMissingInput:
     case Route::kInit:

@@ -5,6 +5,9 @@
 //                             holding a "?"; also --help or -h first)
 //   VELK M|X|XC|A <input>     one batch command (letter in any case)
 //   VELK INIT [directory]     a starting VELK.CFG (init_command.h)
+//   VELK EXPORT <boards> <format> <target>
+//   VELK FIND <term> [boards] the boards for other mail readers, and a
+//                             search of every board (mail_commands.h)
 //   options anywhere:         /DELETE /NODELETE /QUIT /EXCLUDE /NOEXCLUDE
 //                             /LOWRES /HIGHRES /MYCALL<call>
 //
@@ -42,6 +45,7 @@
 #include <vector>
 
 #include "app/config_reader.h"
+#include "app/mail_commands.h"
 #include "app/settings.h"
 #include "filing/batch_tally.h"
 #include "platform/files.h"
@@ -80,6 +84,18 @@ struct Commands {
   std::function<void()> SaveBoardList = [] { CommandNotYetAvailable(); };
   /// The board selection menu, until Esc (the list is loaded and sorted).
   std::function<void()> RunBoardMenu = [] { CommandNotYetAvailable(); };
+  /// EXPORT (the list is loaded and sorted); gives the exit code.
+  std::function<int(const ExportWords& words, std::string_view home, const CommandOutput& output)> Export =
+      [](const ExportWords&, std::string_view, const CommandOutput&) {
+        CommandNotYetAvailable();
+        return 0;
+      };
+  /// FIND (the list is loaded and sorted); gives the exit code.
+  std::function<int(std::string_view term, std::string_view boards, const CommandOutput& output)> Find =
+      [](std::string_view, std::string_view, const CommandOutput&) {
+        CommandNotYetAvailable();
+        return 1;
+      };
 };
 
 /// The usage screen's lines (CP437).
@@ -109,12 +125,15 @@ enum class Route {
   kFile,          // X
   kFileWithCall,  // XC
   kAdd,           // A
+  kExport,        // EXPORT with boards, format and target
+  kFind,          // FIND with a term
   kBoardMenu,     // no parameters, or the first begins with "/"
 };
 Route ChooseRoute(const std::vector<std::string>& params);
-/// True for the routes that need no terminal (A, X, XC, M).
+/// True for the routes that need no terminal (A, X, XC, M, EXPORT, FIND).
 inline bool IsBatchRoute(Route r) {
-  return r == Route::kMonitor || r == Route::kFile || r == Route::kFileWithCall || r == Route::kAdd;
+  return r == Route::kMonitor || r == Route::kFile || r == Route::kFileWithCall || r == Route::kAdd ||
+         r == Route::kExport || r == Route::kFind;
 }
 
 /// The line (CP437) naming a command line that does nothing (an unknown
@@ -133,8 +152,8 @@ struct ConfiguredDirectory {
   const char* key;
   PString path;
 };
-/// The directories a route works in: M QSOPATH; A, X, XC GENPATH and
-/// INDEXPATH (and QSOPATH and CODEPATH when the board menu follows X or
+/// The directories a route works in: M QSOPATH; A, X, XC, EXPORT, FIND
+/// GENPATH and INDEXPATH (and QSOPATH and CODEPATH when the board menu follows X or
 /// XC); the board menu all four.
 std::vector<ConfiguredDirectory> DirectoriesFor(Route route, bool menu_follows,
                                                 const Settings& settings);

@@ -141,6 +141,8 @@ const char* const kUsageUtf8 =
     " VELK XC [Eingabedatei] Mails extrahieren und einordnen Mycall sind die\n"
     "                        ersten Zeichen im Dateinamen\n"
     " VELK M [Eingabedatei]  Monitor - Datei sortieren\n"
+    " VELK EXPORT [Rubriken] [MBOX|MAILDIR|JSON] [Ziel]  f\u00fcr Mailprogramme\n"
+    " VELK FIND [Begriff] [Rubriken]  in Titeln und Texten suchen\n"
     "Optionen:\n"
     " /DELETE ..... bei Befehl A, X, XC und M immer l\u00f6schen\n"
     " /NODELETE ... bei Befehl A, X, XC und M nie l\u00f6schen\n"
@@ -563,6 +565,10 @@ TEST(StartupPure, Routes) {
       {{"XX", "a"}, Route::kUnknownWord}, {{""}, Route::kUnknownWord},
       {{"?", "X"}, Route::kUnknownWord},  {{"init"}, Route::kInit},
       {{"INIT", "/home/Op"}, Route::kInit},
+      {{"export", "*", "MBOX", "~/Mail"}, Route::kExport},
+      {{"EXPORT", "*", "MBOX"}, Route::kMissingInput},
+      {{"Find", "relais"}, Route::kFind},  {{"FIND", "a", "ALLE"}, Route::kFind},
+      {{"FIND"}, Route::kMissingInput},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params.empty() ? "(none)" : c.params[0]);
