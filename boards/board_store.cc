@@ -21,7 +21,6 @@ constexpr std::string_view kNoEntries = "Keine Eintr\x84ge im Verzeichnis / in d
 constexpr std::string_view kNoMemoryForIndex =
     "kann \x9A" "bersichtsDatei nicht lesen - zu wenig Speicherplatz";
 constexpr std::string_view kNoMemoryForRebuild = "nicht gen\x81gend Speicherplatz f\x81r Rubrikeintr\x84ge";
-constexpr std::string_view kTooManyBoards = "zu viele Rubriken!  200 maximal!";
 
 constexpr int64_t kListReserve = 800;
 constexpr int64_t kIndexReserve = 40000;
@@ -73,6 +72,18 @@ PString SafeBoardName(std::string_view name) {
 }
 
 PString MessageNumberText(int n) { return ZeroPadded(n, 3); }
+
+PString BoardLimitText(BoardLimit limit, std::string_view board) {
+  switch (limit) {
+    case BoardLimit::kBoards:
+      return Concat({"zu viele Rubriken!  ", FormatNumber(kMaxBoards), " maximal!"});
+    case BoardLimit::kMessages:
+      return Concat({"zu viele Nachrichten in Rubrik ", board, "!  ", FormatNumber(kMaxMessageFiles), " maximal!"});
+    case BoardLimit::kNone:
+      break;
+  }
+  return {};
+}
 
 BoardStore::BoardStore(FileSystem& fs, const Settings& settings, const Definitions& definitions,
                        const MonthNames& months, const Scanner& scanner, UiKit& ui)
@@ -194,11 +205,17 @@ BoardStore::TakenNumbers& BoardStore::TakenFor(const PString& name) {
   return taken_.emplace(name.str(), std::move(t)).first->second;
 }
 
-PString BoardStore::NewMessagePath(std::string_view board) {
+PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   PString name = SafeBoardName(board);
+  auto no_room = [&](BoardLimit limit) {
+    if (full == nullptr) ui_.FatalMessage(BoardLimitText(limit, name.view()).view());
+    *full = limit;
+    return PString();
+  };
+  if (full != nullptr) *full = BoardLimit::kNone;
   int cur = list_.FindBoard(name);
   if (cur == 0) {
-    if (list_.count() >= kMaxBoards) ui_.FatalMessage(kTooManyBoards);
+    if (list_.count() >= kMaxBoards) return no_room(BoardLimit::kBoards);
     CheckBoardMemory(kListReserve,
                      Concat({kNoMemoryForBoards, FormatNumber(list_.count() + 1), " Rubriken"}).view());
     PString dir = Concat({settings_.GenPath, name});
@@ -214,7 +231,6 @@ PString BoardStore::NewMessagePath(std::string_view board) {
   } else {
     list_.current = cur;
   }
-  list_.Current().mark = 1;
 
   TakenNumbers& t = TakenFor(name);
   int n = t.lowest_unknown;
@@ -231,11 +247,8 @@ PString BoardStore::NewMessagePath(std::string_view board) {
     t.taken[static_cast<size_t>(n)] = true;
   }
   t.lowest_unknown = n;
-  if (n > kMaxMessageFiles) {
-    ui_.FatalMessage(Concat({"zu viele Nachrichten in Rubrik ", name, "!  ",
-                             FormatNumber(kMaxMessageFiles), " maximal!"})
-                         .view());
-  }
+  if (n > kMaxMessageFiles) return no_room(BoardLimit::kMessages);
+  list_.Current().mark = 1;
   last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
   last_new_host_path_ = host;
   last_new_board_ = name.str();

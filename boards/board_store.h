@@ -18,7 +18,8 @@
 //
 // Limits.  At most 200 boards and 999 message files a board: the 201st
 // board and the 1000th message file end the program with a fatal message
-// instead of overwriting anything.  An index table holds at most 10000
+// instead of overwriting anything, unless the caller asks to be told
+// (NewMessagePath with a BoardLimit: filing sets such a mail aside).  An index table holds at most 10000
 // records; the rest of a longer index file is not read.
 //
 // Files.  VELK.RUB and <board>.Dir are replaced atomically (a temp file
@@ -71,6 +72,17 @@ PString SafeBoardName(std::string_view name);
 /// "NNN": n right-aligned in three places with leading zeros.
 PString MessageNumberText(int n);
 
+/// Which limit keeps a board from taking another message.
+enum class BoardLimit {
+  kNone,
+  kBoards,    // the board is new and the list holds 200 boards
+  kMessages,  // every message number 001..999 of the board is taken
+};
+
+/// The fatal text of a limit: "zu viele Rubriken!  200 maximal!", "zu viele
+/// Nachrichten in Rubrik <board>!  999 maximal!" (empty for kNone).
+PString BoardLimitText(BoardLimit limit, std::string_view board);
+
 class BoardStore {
  public:
   BoardStore(FileSystem& fs, const Settings& settings, const Definitions& definitions,
@@ -114,8 +126,11 @@ class BoardStore {
   /// The path of a message file of board (made safe) that does not exist
   /// yet: the lowest free number.  Makes the board current, creating its
   /// directory and entry when it is new, and marks it.  The file itself is
-  /// not created.
-  PString NewMessagePath(std::string_view board);
+  /// not created.  A board that cannot take another message ends the
+  /// program with the limit's fatal message; with `full` given it gives
+  /// the empty text instead, tells the limit there and leaves the board
+  /// list as it was, but for the current board.
+  PString NewMessagePath(std::string_view board, BoardLimit* full = nullptr);
   /// Creates the message file at path for writing (TextWriter::Open).  For
   /// the path NewMessagePath gave last, the host name it found free is
   /// used directly, without searching the board's directory again.

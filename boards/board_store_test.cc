@@ -250,6 +250,16 @@ TEST(NewMessagePath, The201stBoardIsFatal) {
   EXPECT_EQ(FatalText([&] { w.store.NewMessagePath("NEU"); }), "zu viele Rubriken!  200 maximal!");
   EXPECT_FALSE(w.dir.Exists("MAIL/NEU"));
   EXPECT_EQ(FatalText([&] { w.store.NewMessagePath("B1000"); }), "");  // existing ones still work
+  // Asked to be told, the store ends nothing and makes or marks no board.
+  w.store.list().at(1).mark = 0;
+  BoardLimit full = BoardLimit::kNone;
+  EXPECT_EQ(w.store.NewMessagePath("neu", &full), "");
+  EXPECT_EQ(full, BoardLimit::kBoards);
+  EXPECT_FALSE(w.dir.Exists("MAIL/NEU"));
+  EXPECT_EQ(w.store.list().count(), 200);
+  EXPECT_EQ(w.store.NewMessagePath("b1001", &full), "C:\\MAIL\\B1001\\B1001.001");
+  EXPECT_EQ(full, BoardLimit::kNone);
+  for (int i = 1; i <= 200; ++i) EXPECT_EQ(w.store.list().at(i).mark, i == 2 ? 1 : 0) << i;
 }
 
 TEST(NewMessagePath, The1000thMessageFileIsFatal) {
@@ -259,6 +269,10 @@ TEST(NewMessagePath, The1000thMessageFileIsFatal) {
   w.store.LoadBoardList();
   EXPECT_EQ(FatalText([&] { w.store.NewMessagePath("ALLE"); }),
             "zu viele Nachrichten in Rubrik ALLE!  999 maximal!");
+  BoardLimit full = BoardLimit::kNone;
+  EXPECT_EQ(w.store.NewMessagePath("alle", &full), "");
+  EXPECT_EQ(full, BoardLimit::kMessages);
+  EXPECT_EQ(w.store.list().Current().mark, 0);  // nothing new in it
 }
 
 TEST(NewMessagePath, ShortOfMemoryForANewBoard) {

@@ -19,6 +19,10 @@ std::vector<std::string> BatchSummaryLines(std::string_view command, BatchOutput
   if (output == BatchOutput::kMails) {
     made += Count(t.made, "Nachricht", "Nachrichten") + " in " +
             Count(static_cast<int>(t.boards.size()), "Rubrik", "Rubriken") + " abgelegt";
+    if (t.set_aside != 0) {
+      made += ", " + std::to_string(t.set_aside) + " zur\x81" "ckgestellt in " +
+              Count(t.rest_files, "Restdatei", "Restdateien");
+    }
   } else {
     made += Count(t.made, "QSO-Datei", "QSO-Dateien") + " geschrieben";
   }

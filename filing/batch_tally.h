@@ -5,6 +5,9 @@
 //   velk X: 3 Dateien gelesen, 12 Nachrichten in 4 Rubriken abgelegt
 //   velk X: 2 Dateien gelöscht, 1 behalten (keine Nachricht in: C:\CAP\C.TXT)
 //
+//   velk X: 2 Dateien gelesen, 5 Nachrichten in 2 Rubriken abgelegt, 3 zurückgestellt in 1 Restdatei
+//   velk X: 2 Dateien gelöscht, 0 behalten
+//
 //   velk M: 2 Dateien gelesen, 5 QSO-Dateien geschrieben
 //   velk M: 2 Dateien behalten (DELETE-M aus)
 //
@@ -32,6 +35,10 @@ struct BatchTally {
   int made = 0;
   /// The boards mails were filed into (names as on disk).
   std::set<std::string> boards;
+  /// Mails set aside into rest files (their boards had no room), and the
+  /// rest files written.
+  int set_aside = 0;
+  int rest_files = 0;
   int deleted = 0;
   /// Inputs kept although deleting was on: not empty, nothing made from
   /// them (DOS paths, in the order read).

@@ -26,6 +26,11 @@ TEST(BatchSummaryLines, CountsNamesAndTheDeleteSwitch) {
   many.unused = {"C:\\A.TXT", "C:\\B.TXT"};
   BatchTally kept = one;
   kept.deleted = 0;
+  BatchTally aside = one;
+  aside.inputs_read = 2;
+  aside.set_aside = 3;
+  aside.rest_files = 1;
+  aside.deleted = 2;
   const Row rows[] = {
       {BatchOutput::kMails, true, {}, {"velk X: 0 Dateien gelesen, 0 Nachrichten in 0 Rubriken abgelegt",
                                        "velk X: 0 Dateien gel\x94scht, 0 behalten"}, "nothing read"},
@@ -35,6 +40,10 @@ TEST(BatchSummaryLines, CountsNamesAndTheDeleteSwitch) {
        {"velk X: 4 Dateien gelesen, 12 Nachrichten in 3 Rubriken abgelegt",
         "velk X: 2 Dateien gel\x94scht, 2 behalten (keine Nachricht in: C:\\A.TXT, C:\\B.TXT)"},
        "two kept for nothing made, in the order read"},
+      {BatchOutput::kMails, true, aside,
+       {"velk X: 2 Dateien gelesen, 1 Nachricht in 1 Rubrik abgelegt, 3 zur\x81" "ckgestellt in 1 Restdatei",
+        "velk X: 2 Dateien gel\x94scht, 0 behalten"},
+       "mails set aside for boards without room"},
       {BatchOutput::kQsoFiles, false, kept, {"velk X: 1 Datei gelesen, 1 QSO-Datei geschrieben",
                                              "velk X: 1 Datei behalten (DELETE-X aus)"},
        "deleting off: every input read is kept"},

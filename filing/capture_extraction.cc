@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "filing/filing.h"
+#include "filing/rest_capture.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/strings.h"
@@ -124,6 +125,12 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   TextWriter message;
   int line_number = 0;
   int32_t message_characters = 0;
+  // A mail whose board had no room goes into the rest capture instead;
+  // the line that ends it is kept as it stood in the capture.
+  RestCapture rest;
+  bool set_aside = false;
+  bool ended_set_aside = false;  // line 0 ended a mail set aside
+  PString ender;
 
   auto finish_message = [&] {
     int err = message.Close();
@@ -142,6 +149,10 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     for (const QuickPrompt& p : prompts) {
       if (!Fits(scanner_, p.p, line0, &result)) continue;
       if (in_message) finish_message();
+      if (set_aside) {
+        set_aside = false;
+        ended_set_aside = true;
+      }
       if (p.mode == 1) line0 = result;
     }
   };
@@ -150,12 +161,14 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     LineReader reader(capture);
     LineWindow window;
     int lines_left = 1;
+    int64_t lines_read = 0;  // lines of the capture; the window then runs on empty lines
     while (!reader.Eof() && lines_left < kWindowLines) {
       reader.ReadTextLine(window[lines_left]);
       ++lines_left;
+      ++lines_read;
     }
 
-    while (!(reader.Eof() && lines_left <= 0)) {
+    for (int64_t line_index = 0; !(reader.Eof() && lines_left <= 0); ++line_index) {
       ui_.progress.Spinner(10, 14, 7, colors.TextColor);
       PString& incoming = window.Shift();
       if (reader.Eof()) {
@@ -163,13 +176,17 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
         --lines_left;
       } else {
         reader.ReadTextLine(incoming);
+        ++lines_read;
       }
       PString& line0 = window[0];
+      if (set_aside) ender = line0;
+      ended_set_aside = false;
 
       apply_prompts(global_prompts, line0);
       if (current_header >= 0) {
         apply_prompts(header_prompts[static_cast<size_t>(current_header)], line0);
       }
+      bool header = false;
 
       for (size_t k = 0; k < headers.size(); ++k) {
         const QuickHeader& q = headers[k];
@@ -182,35 +199,52 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
 
         const HeaderDefinition& h = *q.h;
         if (in_message) finish_message();
+        set_aside = false;
+        header = true;
         screen.SetTextAttr(colors.FragmentMessageColor);
         screen.WriteLn();
         screen.WriteLn((PString("Header BBS-System:") + h.Name.view()).view());
         PString title = scanner_.Scan(window.At(h.TitleLine).view(), h.TitlePattern.view());
         screen.WriteLn((PString("Nachrichtenname: ") + title.view()).view());
-        screen.SetTextAttr(colors.TextColor);
 
         PString board = scanner_.Scan(window.At(h.BoardLine).view(), h.BoardPattern.view());
-        message_path = store_.NewMessagePath(board.view());
-        int err = store_.CreateMessageFile(message_path.view(), message);
-        if (err != 0) RunTimeError(err);
-        ++mails;
-        tally_.boards.insert(store_.list().Current().name.str());
+        BoardLimit full = BoardLimit::kNone;
+        message_path = store_.NewMessagePath(board.view(), &full);
         current_header = static_cast<int>(k);
-        in_message = true;
-        message_characters = 0;
         line_number = 0;
+        if (full != BoardLimit::kNone) {
+          const PString name = SafeBoardName(board.view());
+          screen.WriteLn(BoardLimitText(full, name.view()).view());
+          rest.StartMail(name, full);
+          set_aside = true;
+        } else {
+          int err = store_.CreateMessageFile(message_path.view(), message);
+          if (err != 0) RunTimeError(err);
+          ++mails;
+          tally_.boards.insert(store_.list().Current().name.str());
+          in_message = true;
+          message_characters = 0;
+        }
+        screen.SetTextAttr(colors.TextColor);
         break;
       }
+      // A prompt line after a mail set aside goes with it, unless the line
+      // begins a mail of its own.
+      if (ended_set_aside && !header && line_index < lines_read) rest.AddLine(ender.view());
 
-      if (in_message) {
+      if (in_message || (set_aside && line_index < lines_read)) {
         const HeaderDefinition& h = definitions_.HeaderTable[static_cast<size_t>(current_header)];
         if (line_number <= h.ShowLines) {
           screen.SetTextAttr(colors.TextColor);
           screen.WriteLn(line0.view());
         }
         ++line_number;
-        message.WriteLn(line0.view());
-        message_characters += static_cast<int32_t>(line0.size());
+        if (in_message) {
+          message.WriteLn(line0.view());
+          message_characters += static_cast<int32_t>(line0.size());
+        } else {
+          rest.AddLine(line0.view());
+        }
       }
     }
     if (in_message) finish_message();
@@ -222,8 +256,16 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   ++tally_.inputs_read;
   tally_.made += mails;
   tally_.characters += total_characters;
+  if (!rest.empty()) {
+    // Written and synced before the capture may go.
+    const std::string rest_path = rest.Write(fs_, capture_file.view());
+    for (const RestCapture::FullBoard& full : rest.full()) ReportNoRoom(RestCapture::NoRoomText(full, rest_path));
+    tally_.set_aside += rest.mails();
+    ++tally_.rest_files;
+  }
   if (settings_.DeleteX) {
-    if (InputMayGo(mails, capture_size)) {
+    // A mail set aside is as safe as one filed: the rest file holds it.
+    if (InputMayGo(mails + rest.mails(), capture_size)) {
       // Only what is on the disk may replace the capture.
       store_.MakeDurable();
       err = DeleteFile(fs_, capture_file.view());
@@ -235,6 +277,21 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   }
   ui_.CloseWorkWindow();
   return total_characters;
+}
+
+void Filing::ReportNoRoom(std::string_view text) {
+  Screen& screen = ui_.screen;
+  screen.SetTextAttr(ui_.colors.FragmentMessageColor);
+  screen.WriteLn();
+  screen.WriteLn(text);
+  screen.SetTextAttr(ui_.colors.TextColor);
+  // Without a terminal the whole line goes to standard error (a box would
+  // cut a long path).
+  if (ui_.console.Headless()) {
+    ui_.console.ErrorLine(text);
+  } else {
+    ui_.ShowMessage(text);
+  }
 }
 
 }  // namespace velk

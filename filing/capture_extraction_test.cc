@@ -15,6 +15,7 @@ namespace {
 
 using testing_world::CrLf;
 using testing_world::FatalText;
+using testing_world::FiledFiles;
 using testing_world::FilingWorld;
 using testing_world::ListNames;
 using testing_world::RunTimeErrorOf;
@@ -202,25 +203,6 @@ TEST(ExtractCapture, LinesOver255CharactersComeBackAsTwoLines) {
   w.filing.ExtractCapture("C:\\CAPTURES\\LONG.TXT");
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"),
             CrLf({kMail1[0], kMail1[1], std::string(255, 'x'), std::string(45, 'x')}));
-}
-
-// What filing left in MAIL and INDEX: every file's bytes by its path, the
-// index records with their file times cleared (runs may straddle a second).
-std::map<std::string, std::string> FiledFiles(const FilingWorld& w) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(w.dir.At(""))) {
-    if (!e.is_regular_file()) continue;
-    const std::string rel = std::filesystem::relative(e.path(), w.dir.At("")).string();
-    if (rel.starts_with("CAPTURES/")) continue;
-    std::string bytes = w.dir.Read(rel);
-    if (rel.ends_with(".Dir")) {
-      std::vector<IndexRecord> records = DecodeIndexFile(bytes, 1000);
-      for (IndexRecord& r : records) r.file_time = 0;
-      bytes = EncodeIndexFile(records);
-    }
-    out[rel] = bytes;
-  }
-  return out;
 }
 
 // A capture saved on Linux (LF), by a terminal that ends its lines with CR

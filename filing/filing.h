@@ -15,6 +15,12 @@
 // Each definition is first tried on its leading literal characters: a line
 // that does not begin with them cannot match, so the scan is skipped.
 //
+// A mail whose board has no room (a new board while the list holds 200
+// boards, or a board with 999 messages) ends nothing: it goes into the rest
+// capture beside the capture (rest_capture.h), which is written and synced
+// before the capture may be deleted, and the board, its limit and the rest
+// file are named in the window and on standard error.
+//
 // The input file of X, XC and A is deleted (DELETE-X, DELETE-A) only after
 // every message file and index record made from it has been written,
 // closed and brought to the disk (BoardStore::MakeDurable) without error;
@@ -77,6 +83,10 @@ class Filing {
   WildcardIterator& wildcards() { return wildcards_; }
 
  private:
+  // Tells where the mails of a board without room went: in the window,
+  // and on standard error (a message box on a terminal).
+  void ReportNoRoom(std::string_view text);
+
   BoardStore& store_;
   FileSystem& fs_;
   const Settings& settings_;

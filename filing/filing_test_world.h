@@ -2,6 +2,8 @@
 // and the definitions of three mailbox layouts.
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,26 @@ inline std::string CrLf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
   return text;
+}
+
+/// What filing left below drive C outside CAPTURES: every file's bytes by
+/// its path, the index records with their file times cleared (runs may
+/// straddle a second).
+inline std::map<std::string, std::string> FiledFiles(const FilingWorld& w) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(w.dir.At(""))) {
+    if (!e.is_regular_file()) continue;
+    const std::string rel = std::filesystem::relative(e.path(), w.dir.At("")).string();
+    if (rel.starts_with("CAPTURES/")) continue;
+    std::string bytes = w.dir.Read(rel);
+    if (rel.ends_with(".Dir")) {
+      std::vector<IndexRecord> records = DecodeIndexFile(bytes, kMaxIndexRecords);
+      for (IndexRecord& r : records) r.file_time = 0;
+      bytes = EncodeIndexFile(records);
+    }
+    out[rel] = bytes;
+  }
+  return out;
 }
 
 }  // namespace velk::testing_world

@@ -1,0 +1,179 @@
+// Tests of the rest capture: mails whose boards have no room (the 201st
+// board, a board's 1000th message) go into <capture>.REST in capture order,
+// the run goes on, and a later X files the rest once there is room, giving
+// the message files the capture would have given with room from the start.
+#include "filing/rest_capture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "filing/filing.h"
+#include "filing/filing_test_world.h"
+
+namespace velk {
+namespace {
+
+using testing_world::CrLf;
+using testing_world::FiledFiles;
+using testing_world::FilingWorld;
+using testing_world::ListNames;
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const std::vector<std::string> kAlle = {"QQ2XYZ > ALLE 12.03.94 18:22 3 Zeilen", "Titel: Treffen",
+                                        "Hallo zusammen,"};
+const std::vector<std::string> kTechnik = {"QQ2XYZ > TECHNIK 12.03.94 18:30 2 Zeilen", "Titel: Antenne",
+                                           "Die Antenne ist fertig."};
+const std::vector<std::string> kDx = {"QQ2XYZ > DX 13.03.94 09:00 1 Zeilen", "Titel: Bake", "Bake hoerbar."};
+const std::vector<std::string> kNachtrag = {"QQ2XYZ > ALLE 13.03.94 10:00 1 Zeilen", "Titel: Nachtrag",
+                                            "Nachtrag."};
+const std::vector<std::string> kSat = {"Msg #5 in SAT von QQ4GHI am 05-Mar", "Betreff: Bahndaten",
+                                       "AO-10 steht gut."};
+
+// Mails to ALLE, TECHNIK, DX, ALLE and SAT: the second ended by a prompt,
+// the third by the next header, the last by the end of the capture, its
+// header freed from a prompt of mode 1.
+std::vector<std::string> SessionOne() {
+  return Join({{"*** connected to QQ0BOX", "QQ1ABC de QQ0BOX> r 1-4"}, kAlle, {"QQ1ABC de QQ0BOX>"}, kTechnik,
+               {"QQ1ABC de QQ0BOX> r 5"}, kDx, kNachtrag, {"QQ1ABC de QQ0BOX>", "QQ0PBX> " + kSat[0]},
+               {kSat.begin() + 1, kSat.end()}});
+}
+std::vector<std::string> SessionTwo() { return Join({kAlle, {"QQ1ABC de QQ0BOX>"}, kDx, {"QQ1ABC de QQ0BOX> q"}}); }
+
+// Everything but the board list's own file and the empty boards that only
+// fill the list.
+std::map<std::string, std::string> Mail(const FilingWorld& w) {
+  std::map<std::string, std::string> files = FiledFiles(w);
+  files.erase("INDEX/VELK.RUB");
+  return files;
+}
+
+TEST(RestCapture, The201stBoardSetsItsMailsAsideAndALaterXFilesThem) {
+  // With room: what the two captures give.
+  FilingWorld roomy;
+  roomy.dir.Dir("MAIL/ALLE");
+  roomy.Capture("S1.TXT", SessionOne());
+  roomy.Capture("S2.TXT", SessionTwo());
+  roomy.filing.FileCaptures("C:\\CAPTURES\\*.TXT");
+  const std::map<std::string, std::string> with_room = Mail(roomy);
+  ASSERT_EQ(ListNames(roomy.dir, "MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
+
+  // ALLE and 199 other boards: no new board fits.
+  FilingWorld w;
+  w.settings.DeleteX = true;
+  w.dir.Dir("MAIL/ALLE");
+  for (int i = 0; i < 199; ++i) w.dir.Dir("MAIL/B" + std::to_string(1000 + i));
+  w.Capture("S1.TXT", SessionOne());
+  w.Capture("S2.TXT", SessionTwo());
+  EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
+
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), roomy.dir.Read("MAIL/ALLE/ALLE.002"));
+  EXPECT_FALSE(w.dir.Exists("MAIL/TECHNIK"));
+  // The mails set aside, in capture order, each with the prompt that ended
+  // it; the empty line after the capture's end is not one of its lines.
+  EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.REST"),
+            CrLf(Join({kTechnik, {"QQ1ABC de QQ0BOX> r 5"}, kDx, kSat})));
+  EXPECT_EQ(w.dir.Read("CAPTURES/S2.TXT.REST"), CrLf(Join({kDx, {"QQ1ABC de QQ0BOX> q"}})));
+  // Every mail is filed or in a rest file: both captures went.
+  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), (std::vector<std::string>{"S1.TXT.REST", "S2.TXT.REST"}));
+  EXPECT_EQ(w.backend->error_lines_,
+            (std::vector<std::string>{
+                "zu viele Rubriken!  200 maximal!  Rubrik TECHNIK: Rest in C:\\CAPTURES\\S1.TXT.REST",
+                "zu viele Rubriken!  200 maximal!  Rubrik DX: Rest in C:\\CAPTURES\\S1.TXT.REST",
+                "zu viele Rubriken!  200 maximal!  Rubrik SAT: Rest in C:\\CAPTURES\\S1.TXT.REST",
+                "zu viele Rubriken!  200 maximal!  Rubrik DX: Rest in C:\\CAPTURES\\S2.TXT.REST",
+            }));
+  // The window as it closed over the second capture: the mail set aside,
+  // the limit, and where it went.
+  ASSERT_FALSE(w.backend->screens.empty());
+  const std::string& last = w.backend->screens.back();
+  for (const char* row : {"║zu viele Rubriken!  200 maximal!                           ║",
+                          "║QQ2XYZ > DX 13.03.94 09:00 1 Zeilen                        ║",
+                          "║zu viele Rubriken!  200 maximal!  Rubrik DX: Rest in C:\\CAP║",
+                          "║TURES\\S2.TXT.REST                                          ║"}) {
+    EXPECT_NE(last.find(row), std::string::npos) << row << "\n" << last;
+  }
+  EXPECT_EQ(w.ui.windows.Depth(), 0u);
+
+  // Room for three boards, then X on the rest files: the same mail as with
+  // room from the start, and the rest files go.
+  for (int i = 0; i < 3; ++i) std::filesystem::remove(w.dir.At("MAIL/B" + std::to_string(1000 + i)));
+  w.backend->error_lines_.clear();
+  EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.REST"));
+  EXPECT_EQ(Mail(w), with_room);
+  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), std::vector<std::string>{});
+  EXPECT_EQ(w.backend->error_lines_, std::vector<std::string>{});
+}
+
+TEST(RestCapture, TheThousandthMessageGoesAsideUnderAFreeName) {
+  FilingWorld w;
+  w.dir.Dir("MAIL/ALLE");
+  for (int n = 1; n <= 999; ++n) w.dir.File("MAIL/ALLE/ALLE." + MessageNumberText(n).str(), "alt\r\n");
+  const std::vector<std::string> session =
+      Join({kAlle, {"QQ1ABC de QQ0BOX>"}, kTechnik, {"QQ1ABC de QQ0BOX>"}, kNachtrag, {"QQ1ABC de QQ0BOX> b"}});
+  w.Capture("S1.TXT", session);
+  w.dir.File("CAPTURES/S1.TXT.REST", "a file of the user's");
+  EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\S1.TXT"));
+
+  EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.001"), CrLf(kTechnik));
+  const std::string rest = CrLf(Join({kAlle, {"QQ1ABC de QQ0BOX>"}, kNachtrag, {"QQ1ABC de QQ0BOX> b"}}));
+  EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.2.REST"), rest);
+  EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.REST"), "a file of the user's");
+  EXPECT_TRUE(w.dir.Exists("CAPTURES/S1.TXT"));  // DELETE-X is off
+  // One line for the board, however many of its mails went aside.
+  EXPECT_EQ(w.backend->error_lines_,
+            std::vector<std::string>{
+                "zu viele Nachrichten in Rubrik ALLE!  999 maximal!  Rest in C:\\CAPTURES\\S1.TXT.2.REST"});
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE").size(), 999u);
+  EXPECT_EQ(w.store.list().at(w.store.FindBoard("ALLE")).mark, 0);  // nothing new in it
+
+  // Two messages deleted: the rest fills their numbers.
+  std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.500"));
+  std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.998"));
+  w.backend->error_lines_.clear();
+  EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\S1.TXT.2.REST"));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.500"), CrLf(kAlle));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.998"), CrLf(kNachtrag));
+  EXPECT_EQ(w.backend->error_lines_, std::vector<std::string>{});
+  EXPECT_FALSE(w.dir.Exists("CAPTURES/S1.TXT.2.REST.REST"));
+}
+
+TEST(RestCapture, TheFirstNameNothingStandsAt) {
+  struct Case {
+    std::vector<std::string> taken;  // f: file, d: directory, l: link to nothing
+    std::string name;
+  } cases[] = {
+      {{}, "S1.TXT.REST"},
+      {{"fS1.TXT.REST"}, "S1.TXT.2.REST"},
+      {{"fs1.txt.rest", "dS1.TXT.2.REST", "lS1.TXT.3.REST"}, "S1.TXT.4.REST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilingWorld w;
+    for (const std::string& t : c.taken) {
+      const std::string rel = "CAPTURES/" + t.substr(1);
+      if (t[0] == 'f') w.dir.File(rel, "x");
+      if (t[0] == 'd') w.dir.Dir(rel);
+      if (t[0] == 'l') ASSERT_EQ(symlink("nowhere", w.dir.At(rel).c_str()), 0);
+    }
+    RestCapture rest;
+    rest.StartMail("ALLE", BoardLimit::kMessages);
+    rest.AddLine("Zeile");
+    EXPECT_EQ(rest.Write(w.fs, "C:\\CAPTURES\\S1.TXT"), "C:\\CAPTURES\\" + c.name);
+    EXPECT_EQ(w.dir.Read("CAPTURES/" + c.name), "Zeile\r\n");
+    EXPECT_EQ(ListNames(w.dir, "CAPTURES").size(), c.taken.size() + 1);  // no temp file left
+  }
+}
+
+}  // namespace
+}  // namespace velk
