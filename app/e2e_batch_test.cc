@@ -80,6 +80,40 @@ TEST(BatchEndToEnd, ASummaryWithTheAnswersFromStandardInput) {
   EXPECT_EQ(inst.ListC("MAIL/TECHNIK"), std::vector<std::string>{"TECHNIK.001"});
 }
 
+// With the board list full, the mails for new boards go into rest files
+// beside the captures, each board named on standard error, and the run
+// goes on; both captures count as handled.  Once there is room, X files
+// the rest files.
+TEST(BatchEndToEnd, XSetsMailsAsideWhenTheBoardListIsFull) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig({{"DELETE-X \"OFF\"", "DELETE-X \"ON\""}});
+  inst.CopyExample("captures/BOX1203.TXT", "CAPTURES/BOX1203.TXT");
+  inst.CopyExample("captures/GATE0512.TXT", "CAPTURES/GATE0512.TXT");
+  for (int i = 0; i < 199; ++i) inst.MakeDirC("MAIL/B" + std::to_string(1000 + i));
+  inst.MakeDirC("MAIL/ALLE");
+  const HeadlessResult r = RunHeadless(inst.Headless({"X", "C:\\CAPTURES\\*.TXT"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(r.err),
+            (std::vector<std::string>{
+                "zu viele Rubriken!  200 maximal!  Rubrik TECHNIK: Rest in C:\\CAPTURES\\BOX1203.TXT.REST",
+                "zu viele Rubriken!  200 maximal!  Rubrik SAT: Rest in C:\\CAPTURES\\GATE0512.TXT.REST",
+                "velk X: 2 Dateien gelesen, 3 Nachrichten in 1 Rubrik abgelegt, 2 zur\u00fcckgestellt in 2 Restdateien",
+                "velk X: 2 Dateien gel\u00f6scht, 0 behalten"}));
+  EXPECT_EQ(inst.ListC("CAPTURES"), (std::vector<std::string>{"BOX1203.TXT.REST", "GATE0512.TXT.REST"}));
+  EXPECT_FALSE(inst.ExistsC("MAIL/TECHNIK"));
+
+  for (int i = 0; i < 2; ++i) fs::remove(inst.C("MAIL/B" + std::to_string(1000 + i)));
+  const HeadlessResult again = RunHeadless(inst.Headless({"X", "C:\\CAPTURES\\*.REST"}));
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(Lines(again.err), (std::vector<std::string>{
+                                  "velk X: 2 Dateien gelesen, 2 Nachrichten in 2 Rubriken abgelegt",
+                                  "velk X: 2 Dateien gel\u00f6scht, 0 behalten"}));
+  EXPECT_EQ(inst.ListC("CAPTURES"), std::vector<std::string>{});
+  EXPECT_EQ(inst.ListC("MAIL/TECHNIK"), std::vector<std::string>{"TECHNIK.001"});
+  EXPECT_EQ(inst.ListC("MAIL/SAT"), std::vector<std::string>{"SAT.001"});
+}
+
 // A disk that fails a write (here a file size limit, as a full disk would)
 // ends the run through the run-time error report, exit 2, and the capture
 // stays for the next run.

@@ -164,7 +164,9 @@ TEST(RestCapture, TheFirstNameNothingStandsAt) {
       const std::string rel = "CAPTURES/" + t.substr(1);
       if (t[0] == 'f') w.dir.File(rel, "x");
       if (t[0] == 'd') w.dir.Dir(rel);
-      if (t[0] == 'l') ASSERT_EQ(symlink("nowhere", w.dir.At(rel).c_str()), 0);
+      if (t[0] == 'l') {
+        ASSERT_EQ(symlink("nowhere", w.dir.At(rel).c_str()), 0);
+      }
     }
     RestCapture rest;
     rest.StartMail("ALLE", BoardLimit::kMessages);
