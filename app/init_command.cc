@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "errors/error_report.h"
 #include "platform/program_end.h"
+#include "text/line_split.h"
 
 namespace velk {
 
@@ -50,12 +51,10 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t at = 0;
   while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end;
-    if (at < text.size() && text[at] == '\r') ++at;
-    if (at < text.size() && text[at] == '\n') ++at;
+    const size_t rest = text.size() - at;
+    const line_split::LineEnd end = line_split::FindLineEnd(text.data() + at, rest, rest);
+    lines.push_back(text.substr(at, end.at));
+    at += end.at + end.width;
   }
   return lines;
 }

@@ -1,6 +1,7 @@
-// Internal to the line reader: how one line is cut from the bytes at its
-// start, shared by the buffered and the unbuffered reader.  This is the one
-// place that decides where a line of any text VELK reads ends.
+// Internal to the text readers: how one line is cut from the bytes at its
+// start, shared by the buffered and the unbuffered line reader and the
+// printout lines (text_lines.h).  This is the one place that decides where
+// a line of any text VELK reads ends.
 #pragma once
 
 #include <bit>
@@ -27,7 +28,7 @@ inline size_t FirstByte(uint64_t m) {
 
 // The index of the first CR or LF among the n bytes at s, n when there is
 // none: sixteen bytes compared at a time, the rest one by one.
-inline size_t FindLineEnd(const char* s, size_t n) {
+inline size_t FirstLineEndByte(const char* s, size_t n) {
   using Bytes = unsigned char __attribute__((vector_size(16)));
   size_t k = 0;
   for (; k + 16 <= n; k += 16) {
@@ -45,20 +46,32 @@ inline size_t FindLineEnd(const char* s, size_t n) {
   return n;
 }
 
+struct LineEnd {
+  size_t at = 0;     // bytes before the line end
+  size_t width = 0;  // 2 for CR LF, 1 for a lone LF or CR, 0 for none
+};
+
+// The rule: the first line end among the first `look` of the n bytes at s
+// (look <= n) is the first CR LF, lone LF or lone CR; an LF belongs to the
+// CR before it only when it is among the n bytes.  None: {look, 0}.
+inline LineEnd FindLineEnd(const char* s, size_t look, size_t n) {
+  const size_t i = FirstLineEndByte(s, look);
+  if (i == look) return {look, 0};
+  return {i, (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ? size_t{2} : size_t{1}};
+}
+
 // Takes one line from the n bytes at s (n at most the window) into line and
-// returns how far the position moves.  The line ends at the first CR LF,
-// lone LF or lone CR; only line ends within the first kMaxLine + 1 bytes
-// count, a longer line is cut at kMaxLine bytes.
+// returns how far the position moves.  Only line ends within the first
+// kMaxLine + 1 bytes count, a longer line is cut at kMaxLine bytes.
 inline size_t SplitLine(const char* s, size_t n, PString& line) {
   if (n == 0) {
     line.clear();
     return 0;
   }
-  const size_t look = n < kMaxLine + 1 ? n : kMaxLine + 1;
-  const size_t i = FindLineEnd(s, look);
-  if (i < look) {
-    line.Assign(std::string_view(s, i));
-    return i + ((s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1);
+  const LineEnd end = FindLineEnd(s, n < kMaxLine + 1 ? n : kMaxLine + 1, n);
+  if (end.width != 0) {
+    line.Assign(std::string_view(s, end.at));
+    return end.at + end.width;
   }
   // No line end among the first 256 bytes: the line is cut (or it is the
   // file's last line and needs no end).

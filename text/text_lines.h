@@ -2,7 +2,8 @@
 //
 // Linux monitor tools and modems print lines of any length, ended by LF
 // (CR LF and CR alone also end a line, so a printout that went through a
-// mail or another system reads the same).  Unlike the line reader of
+// mail or another system reads the same: the line reader's rule,
+// line_split.h).  Unlike the line reader of
 // captures there is no 255-character limit: a line is cut only beyond
 // kMaxPrintoutLine bytes, the rest coming as a line of its own.  Bytes are
 // taken as they are.
@@ -11,6 +12,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "text/line_split.h"
 
 namespace velk {
 
@@ -39,9 +42,9 @@ void PrintoutLines::Feed(std::string_view bytes, F&& on_line) {
     if (bytes[0] == '\n') i = 1;
   }
   while (i < bytes.size()) {
-    const size_t end = bytes.find_first_of("\r\n", i);
-    const size_t stop = end == std::string_view::npos ? bytes.size() : end;
-    std::string_view piece = bytes.substr(i, stop - i);
+    const size_t rest = bytes.size() - i;
+    const line_split::LineEnd found = line_split::FindLineEnd(bytes.data() + i, rest, rest);
+    std::string_view piece = bytes.substr(i, found.at);
     while (line_.size() + piece.size() > kMaxPrintoutLine) {
       const size_t fits = kMaxPrintoutLine - line_.size();
       line_.append(piece.substr(0, fits));
@@ -50,17 +53,12 @@ void PrintoutLines::Feed(std::string_view bytes, F&& on_line) {
       piece.remove_prefix(fits);
     }
     line_.append(piece);
-    if (end == std::string_view::npos) return;
+    if (found.width == 0) return;
     on_line(std::string_view(line_));
     line_.clear();
-    i = end + 1;
-    if (bytes[end] == '\r') {
-      if (i == bytes.size()) {
-        after_cr_ = true;
-      } else if (bytes[i] == '\n') {
-        ++i;
-      }
-    }
+    i += found.at + found.width;
+    // A CR that ends these bytes may have its LF in the next ones.
+    after_cr_ = i == bytes.size() && bytes.back() == '\r';
   }
 }
 
