@@ -133,6 +133,29 @@ TEST(BatchEndToEnd, AFailingWriteEndsWithTheReportAndKeepsTheCapture) {
   EXPECT_EQ(r.err.find("velk X:"), std::string::npos) << "no summary after a failure";
 }
 
+// Links planted as QSO files by a neighbour in a shared QSO directory:
+// velk M writes nothing through them, names them on standard error and
+// files the QSO under the next free number.
+TEST(BatchEndToEnd, MWritesNoQsoFileThroughALinkAndNamesIt) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  inst.WriteC("MON/T.MON", "fm QQ1ABC to QQ2XYZ ctl I00^ pid F0\r\nHallo\r\n");
+  inst.WriteC("../outside.txt", "draussen");
+  fs::create_symlink(inst.At("outside.txt"), inst.C("QSO/QQ2XYZ.1"));
+  fs::create_symlink(inst.At("nowhere.txt"), inst.C("QSO/QQ2XYZ.2"));
+  const HeadlessResult r = RunHeadless(inst.Headless({"M", "C:\\MON\\T.MON"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(inst.ReadC("../outside.txt"), "draussen");
+  EXPECT_FALSE(fs::exists(inst.At("nowhere.txt")));
+  EXPECT_EQ(inst.ListC("QSO"), (std::vector<std::string>{"QQ2XYZ.1", "QQ2XYZ.2", "QQ2XYZ.3"}));
+  EXPECT_NE(inst.ReadC("QSO/QQ2XYZ.3").find("Hallo"), std::string::npos);
+  const std::vector<std::string> err = Lines(r.err);
+  ASSERT_GE(err.size(), 2u);
+  EXPECT_EQ(err[0], "Link oder keine Datei, nicht beschrieben: C:\\QSO\\QQ2XYZ.1");
+  EXPECT_EQ(err[1], "Link oder keine Datei, nicht beschrieben: C:\\QSO\\QQ2XYZ.2");
+}
+
 // A monitor capture in which every QSO's text names the capture and the
 // QSO: "<tag> <q> <i>" for frame i of QSO q (to call QQ<q>X), 200 QSOs in
 // turn, 6 frames each.
