@@ -5,11 +5,13 @@
 #include "monitor/monitor_split.h"
 
 #include <string>
+#include <vector>
 
 #include "filing/wildcard_iterator.h"
 #include "monitor/direwolf_text_reader.h"
 #include "monitor/linux_text_reader.h"
 #include "monitor/monitor_format.h"
+#include "monitor/pcap_reader.h"
 #include "monitor/tnc_text_reader.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
@@ -154,6 +156,7 @@ class CaptureSplitter : public QsoSink {
         break;
       }
       case MonitorFormat::kPcap:
+        SplitPcap(capture.host_path(), size);
         break;
     }
     screen_.WriteLn();
@@ -217,6 +220,7 @@ class CaptureSplitter : public QsoSink {
 
   // What could not be split, in a box (standard error without a terminal).
   void ReportSkipped() {
+    for (const std::string& note : notes_) kit_.ShowMessage(note);
     if (skipped_ > 0) {
       kit_.ShowMessage(std::to_string(skipped_) + " unlesbare Frames \x81" "bersprungen");
     }
@@ -224,6 +228,22 @@ class CaptureSplitter : public QsoSink {
       kit_.ShowMessage(std::to_string(splitter_.counts().modulo128) +
                        " Frames aus Modulo-128-Verbindungen (SABME) nicht sortiert");
     }
+  }
+
+  // An AX.25 pcap file, through libpcap.
+  void SplitPcap(const std::string& host_path, int64_t size) {
+    PcapReader reader;
+    if (!reader.OpenFile(host_path)) {
+      notes_.push_back("pcap-Datei nicht lesbar: " + reader.error());
+      return;
+    }
+    if (!reader.Ax25()) {
+      notes_.push_back("pcap-Datei mit Linktyp " + std::to_string(reader.counts().link_type) +
+                       ": keine AX.25-Frames (3, 202)");
+      return;
+    }
+    reader.ReadAll(splitter_, [this, size](int64_t position) { Progressed(position, size); });
+    skipped_ += reader.counts().malformed;
   }
 
   void DrainAll() {
@@ -249,6 +269,7 @@ class CaptureSplitter : public QsoSink {
   int64_t capture_size_ = 0;
   int qso_files_ = 0;  // QSO files made from this capture
   int64_t skipped_ = 0;  // frames of the capture that could not be read
+  std::vector<std::string> notes_;  // why nothing could be read
 };
 
 }  // namespace

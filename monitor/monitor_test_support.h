@@ -4,12 +4,15 @@
 // frame sink that collects the records a reader gives.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "monitor/ax25_frame.h"
 #include "monitor/frame_tracking.h"
+#include "monitor/kiss_reader.h"
 #include "monitor/monitor_frame.h"
 #include "monitor/qso_splitter.h"
 
@@ -227,6 +230,107 @@ inline std::string AsDirewolfText(const std::vector<SentFrame>& frames, bool wit
     out += "\n";
   }
   return out + "End of file on stdin.  Exiting.\n";
+}
+
+/// A pcap file written field by field: the global header and one record
+/// per frame (time stamps one second apart).
+struct PcapBytes {
+  int link_type = 3;
+  bool big_endian = false;
+  bool nanoseconds = false;
+  uint32_t snap_length = 65535;
+
+  void U32(std::string& out, uint32_t v) const {
+    for (int i = 0; i < 4; ++i) {
+      const int shift = big_endian ? 24 - 8 * i : 8 * i;
+      out += static_cast<char>((v >> shift) & 0xFF);
+    }
+  }
+  void U16(std::string& out, uint16_t v) const {
+    out += static_cast<char>(big_endian ? v >> 8 : v & 0xFF);
+    out += static_cast<char>(big_endian ? v & 0xFF : v >> 8);
+  }
+  std::string Header() const {
+    std::string out;
+    U32(out, nanoseconds ? 0xA1B23C4D : 0xA1B2C3D4);
+    U16(out, 2);
+    U16(out, 4);
+    U32(out, 0);  // time zone
+    U32(out, 0);  // accuracy
+    U32(out, snap_length);
+    U32(out, static_cast<uint32_t>(link_type));
+    return out;
+  }
+  /// One record of these bytes (orig_len: the length the frame had).
+  std::string Record(std::string_view bytes, uint32_t second, int64_t orig_len = -1) const {
+    std::string out;
+    U32(out, 1700000000u + second);
+    U32(out, nanoseconds ? 5000u : 5u);
+    U32(out, static_cast<uint32_t>(bytes.size()));
+    U32(out, static_cast<uint32_t>(orig_len >= 0 ? orig_len : static_cast<int64_t>(bytes.size())));
+    out.append(bytes);
+    return out;
+  }
+  /// A whole file of the frames (with a KISS byte for link type 202).
+  std::string File(const std::vector<SentFrame>& frames) const {
+    std::string out = Header();
+    uint32_t second = 0;
+    for (const SentFrame& f : frames) {
+      std::string frame = EncodeAx25(f.frame, f.info);
+      if (link_type == 202) frame.insert(0, 1, '\0');
+      out += Record(frame, second++);
+    }
+    return out;
+  }
+};
+
+/// A pcapng file of the frames: section header, one interface of the
+/// link type, an enhanced packet block per frame (little endian).
+inline std::string PcapngFile(const std::vector<SentFrame>& frames, int link_type) {
+  auto u32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto block = [&u32](uint32_t type, const std::string& body) {
+    std::string b;
+    const uint32_t total = static_cast<uint32_t>(12 + body.size());
+    u32(b, type);
+    u32(b, total);
+    b += body;
+    u32(b, total);
+    return b;
+  };
+  std::string shb;
+  u32(shb, 0x1A2B3C4D);
+  shb += std::string("\x01\x00\x00\x00", 4);  // version 1.0
+  shb += std::string(8, '\xff');                  // section length unknown
+  std::string idb;
+  idb += static_cast<char>(link_type & 0xFF);
+  idb += static_cast<char>(link_type >> 8);
+  idb += std::string(2, '\0');
+  u32(idb, 65535);
+  std::string out = block(0x0A0D0D0A, shb) + block(1, idb);
+  uint32_t t = 0;
+  for (const SentFrame& f : frames) {
+    std::string frame = EncodeAx25(f.frame, f.info);
+    if (link_type == 202) frame.insert(0, 1, '\0');
+    std::string epb;
+    u32(epb, 0);
+    u32(epb, 0);
+    u32(epb, t++);
+    u32(epb, static_cast<uint32_t>(frame.size()));
+    u32(epb, static_cast<uint32_t>(frame.size()));
+    epb += frame;
+    epb.resize((epb.size() + 3) / 4 * 4, '\0');
+    out += block(6, epb);
+  }
+  return out;
+}
+
+/// The frames as a KISS TCP port sends them.
+inline std::string AsKissStream(const std::vector<SentFrame>& frames) {
+  std::string out;
+  for (const SentFrame& f : frames) out += KissEncode(EncodeAx25(f.frame, f.info));
+  return out;
 }
 
 }  // namespace velk::testing_monitor

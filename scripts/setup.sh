@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev
-          python3 neomutt strace)
+          python3 neomutt strace libpcap-dev direwolf tshark)
 missing=()
 for p in "${packages[@]}"; do
   # Installed means "install ok installed", not merely known to dpkg.

@@ -1,0 +1,49 @@
+// Fuzzes the pcap reader: any bytes as a pcap or pcapng file.  Every frame
+// handed on must be a sound record, and the counts must add up.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "monitor/pcap_reader.h"
+
+namespace {
+
+void CheckAt(bool ok, const char* what, int line) {
+  if (!ok) {
+    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
+    std::abort();
+  }
+}
+#define Check(cond) CheckAt((cond), #cond, __LINE__)
+
+class CheckingSink : public velk::FrameSink {
+ public:
+  void Frame(const velk::MonitorFrame& f) override {
+    ++frames;
+    Check(!f.from.empty() && f.from.size() <= 9 && !f.to.empty() && f.to.size() <= 9);
+    Check(f.via.size() <= 8);
+    Check(!f.header_line.empty());
+    size_t text = 0;
+    for (const std::string& line : f.lines) {
+      Check(line.size() <= 255);
+      Check(line.find('\r') == std::string::npos && line.find('\n') == std::string::npos);
+      text += line.size();
+    }
+    Check(text <= 256);
+  }
+  void MoreText(std::string_view) override { Check(false); }
+  int64_t frames = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckingSink sink;
+  const velk::PcapCounts c = velk::ReadPcapBytes(std::string_view(reinterpret_cast<const char*>(data), size), sink);
+  Check(c.frames == sink.frames);
+  Check(c.frames + c.not_data <= c.records);
+  Check(c.malformed <= c.records + 1);
+  return 0;
+}
