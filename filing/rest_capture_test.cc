@@ -9,11 +9,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "filing/filing.h"
 #include "filing/filing_test_world.h"
+#include "tests/durability_check.h"
 
 namespace velk {
 namespace {
@@ -146,6 +148,62 @@ TEST(RestCapture, TheThousandthMessageGoesAsideUnderAFreeName) {
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.998"), CrLf(kNachtrag));
   EXPECT_EQ(w.backend->error_lines_, std::vector<std::string>{});
   EXPECT_FALSE(w.dir.Exists("CAPTURES/S1.TXT.2.REST.REST"));
+}
+
+// With DELETE-X, every write, fsync, link and unlink of a run failed in
+// turn: the capture is kept as it was, or it went and its rest file is
+// whole.  Without a failure the rest file's bytes are synced before it gets
+// its name, and its directory after, both before the capture goes.
+TEST(RestCapture, AFailureAtAnyCallKeepsTheCaptureOrItsWholeRestFile) {
+  const std::string text = CrLf(Join({kAlle, {"QQ1ABC de QQ0BOX>"}, kTechnik, {"QQ1ABC de QQ0BOX> b"}}));
+  const std::string rest = CrLf(Join({kTechnik, {"QQ1ABC de QQ0BOX> b"}}));
+  // One world with the 200 boards; each run starts from the same files.
+  std::unique_ptr<FilingWorld> w = std::make_unique<FilingWorld>();
+  w->settings.DeleteX = true;
+  for (int i = 0; i < 199; ++i) w->dir.Dir("MAIL/B" + std::to_string(1000 + i));
+  const std::string capture_host = w->dir.At("CAPTURES/S1.TXT");
+  const std::string rest_host = w->dir.At("CAPTURES/S1.TXT.REST");
+  for (FileCall call : testing::kEveryFileCall) {
+    SCOPED_TRACE(testing::FileCallName(call));
+    auto setup = [&] {
+      for (const char* d : {"CAPTURES", "MAIL/ALLE", "INDEX"}) {
+        std::filesystem::remove_all(w->dir.At(d));
+        w->dir.Dir(d);
+      }
+      w->dir.File("CAPTURES/S1.TXT", text);
+      w->filing.Start();  // a run cut short left its search standing
+    };
+    auto run = [&] { w->filing.FileCaptures("C:\\CAPTURES\\S1.TXT"); };
+    auto check = [&](const testing::FaultedRun& r) {
+      ASSERT_TRUE(r.ended);
+      EXPECT_EQ(r.end.kind, EndKind::kRunTimeError);
+      if (testing::UnlinkOf(r.journal, capture_host) < 0) {
+        EXPECT_EQ(w->dir.Read("CAPTURES/S1.TXT"), text);
+      } else {
+        EXPECT_EQ(w->dir.Read("CAPTURES/S1.TXT.REST"), rest);
+      }
+    };
+    const testing::FaultSweep sweep = testing::FailEachCallInTurn(call, setup, run, check);
+    EXPECT_GE(sweep.faulted, 1);
+
+    const std::vector<FileCallRecord>& j = sweep.clean_journal;
+    auto first = [&j](FileCall c, const std::string& path, int from) {
+      for (size_t i = static_cast<size_t>(from); i < j.size(); ++i) {
+        if (j[i].call == c && j[i].path == path && !j[i].failed) return static_cast<int>(i);
+      }
+      return -1;
+    };
+    const int named = first(FileCall::kRename, rest_host, 0);
+    ASSERT_GE(named, 1);
+    const int data_synced = first(FileCall::kFsync, j[static_cast<size_t>(named)].from, 0);
+    const int dir_synced = first(FileCall::kFsync, w->dir.At("CAPTURES"), named);
+    const int gone = testing::UnlinkOf(j, capture_host);
+    EXPECT_GE(data_synced, 0);
+    EXPECT_LT(data_synced, named);
+    EXPECT_GT(dir_synced, named);
+    EXPECT_GT(gone, dir_synced);
+    EXPECT_EQ(w->dir.Read("CAPTURES/S1.TXT.REST"), rest);
+  }
 }
 
 TEST(RestCapture, TheFirstNameNothingStandsAt) {
