@@ -240,5 +240,57 @@ TEST(FindEndToEnd, HitsInSubjectsAndBodiesAcrossBoardsWithGrepsExitCodes) {
   EXPECT_EQ(r.err, "FIND: C:\\MAIL\\TECHNIK\\TECHNIK.001: Datei nicht gefunden\n");
 }
 
+// The board menu's "/": the term, the hits of every board in a list, Enter
+// opens the message in the lister at the line of the hit; Esc goes back to
+// the list, and from it to the menu with the cursor on the hit's board.
+TEST(BoardSearchEndToEnd, SlashListsTheHitsAndOpensTheMessageAtTheHit) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  std::string capture = kCapture + "QQ1ABC de QQ0BOX> r 44\r\nQQ5JKL > SAT      14.03.94 20:40 93 Zeilen\r\n"
+                                   "Titel: Peilung\r\n";
+  for (int i = 0; i < 50; ++i) capture += "Zeile " + std::to_string(i) + " der Anleitung\r\n";
+  capture += "Start am Wasserturm, dort steht das RELAIS.\r\n";
+  for (int i = 50; i < 90; ++i) capture += "Zeile " + std::to_string(i) + " der Anleitung\r\n";
+  capture += "QQ1ABC de QQ0BOX>\r\n";
+  inst.WriteC("CAPTURES/OWN.TXT", capture);
+  ASSERT_EQ(RunHeadless(inst.Headless({"X", "C:\\CAPTURES\\OWN.TXT", "/QUIT"})).exit_code, 0);
+
+  PtySession p(inst.Options());
+  ASSERT_TRUE(Idle(p)) << p.ScreenText();
+  EXPECT_NE(p.RowText(24).find("/ Suche"), std::string::npos) << p.RowText(24);
+  Keys(p, {"/"});
+  EXPECT_TRUE(p.terminal().Contains("Suchbegriff (alle Rubriken)")) << p.ScreenText();
+  p.Type("relais");
+  Keys(p, {"Enter"});
+  EXPECT_NE(p.RowText(0).find(" Suche \"relais\": 3 Treffer "), std::string::npos) << p.ScreenText();
+  const std::string alle = "\u2551ALLE     ALLE.001     QQ2XYZ Gr\u00fc\u00dfe";
+  EXPECT_EQ(CellsAs(p, 0, 1, alle), alle);
+  EXPECT_NE(p.RowText(1).find("mit dem Relais."), std::string::npos) << p.RowText(1);
+  const std::string sat = "\u2551SAT      SAT.001      QQ5JKL Peilung";
+  EXPECT_EQ(CellsAs(p, 0, 2, sat), sat);
+  EXPECT_NE(p.RowText(2).find("steht das RELAIS."), std::string::npos) << p.RowText(2);
+  const std::string technik = "\u2551TECHNIK  TECHNIK.001  QQ3DEF ";
+  EXPECT_EQ(CellsAs(p, 0, 3, technik), technik);
+
+  Keys(p, {"Down", "Enter"});
+  // The lister at the hit: its line first, the term highlighted.
+  EXPECT_EQ(p.RowText(0).substr(0, 50), " VELK V 1.50   53       liste: C:\\MAIL\\SAT\\SAT.001");
+  EXPECT_EQ(p.RowText(1).substr(0, 45), " Start am Wasserturm, dort steht das RELAIS. ");
+  EXPECT_EQ(p.terminal().AttrAt(37, 1), kColors.MarkedTextColor);
+  EXPECT_EQ(p.terminal().AttrAt(35, 1), kColors.TextColor);
+  Keys(p, {"Esc"});
+  EXPECT_NE(p.RowText(0).find(" Suche \"relais\""), std::string::npos) << "back in the list";
+  EXPECT_EQ(p.terminal().AttrAt(1, 2), kColors.CursorTextColor) << "the cursor on the hit shown";
+  Keys(p, {"Esc"});
+  // The board menu, its cursor on SAT (board 2 of ALLE, SAT, TECHNIK).
+  EXPECT_EQ(p.RowText(2).substr(0, 27), "    ALLE           SAT     ");
+  EXPECT_EQ(p.terminal().AttrAt(19, 2), kColors.CursorMarkedTextColor);
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_RESTORED(p);
+}
+
 }  // namespace
 }  // namespace velk::e2e

@@ -7,7 +7,7 @@
 namespace velk::e2e {
 namespace {
 
-const std::string kKeyLine = " Enter Liste  Tab Befehle  Leertaste markieren  ^A/^U alle  Esc Ende";
+const std::string kKeyLine = " Enter Liste  Tab Befehle  / Suche  Leertaste markieren  ^A/^U alle  Esc Ende";
 
 // The row as wide as the terminal: text, then blanks.
 std::string Padded(const std::string& text, int columns) {

@@ -2,9 +2,11 @@
 #include "app/modules.h"
 
 #include "boards/board_menu.h"
+#include "boards/board_search_page.h"
 #include "browser/message_list.h"
 #include "filing/main_menu.h"
 #include "lister/lister.h"
+#include "search/board_search.h"
 
 namespace velk {
 
@@ -23,6 +25,20 @@ void Modules::RunMessageList() {
   if (store_.list().count() == 0) return;
   MessageList list(ui_, fs_, store_, config_.definitions, scanner_);
   list.RunMessageList();
+}
+
+void Modules::RunBoardSearch() {
+  BoardSearchActions a;
+  a.find = [this](std::string_view term, const std::function<bool(const MessageHit&)>& on_hit) {
+    std::vector<int> every;
+    for (int i = 1; i <= store_.list().count(); ++i) every.push_back(i);
+    return BoardSearch(store_, fs_).Search(term, every, on_hit, [](const PString&, int) {}).problems;
+  };
+  a.open = [this](const MessageHit& hit) {
+    const std::string_view line = hit.line;
+    RunLister(ui_, fs_, hit.path, ListerStart{hit.offset, PString(line.substr(hit.column, hit.length))});
+  };
+  velk::RunBoardSearch(store_, ui_, a);
 }
 
 void Modules::RunMainMenu() {
@@ -64,7 +80,8 @@ void Modules::Connect(Commands& k) {
     return RunFind(store_, fs_, term, boards, output);
   };
   k.RunBoardMenu = [this] {
-    velk::RunBoardMenu(store_, ui_, [this] { RunMessageList(); }, [this] { RunMainMenu(); });
+    velk::RunBoardMenu(
+        store_, ui_, [this] { RunMessageList(); }, [this] { RunMainMenu(); }, [this] { RunBoardSearch(); });
   };
 }
 

@@ -29,6 +29,8 @@ class Modules {
   void RunMessageList();
   /// The main menu (board menu's Tab, or an installation without boards).
   void RunMainMenu();
+  /// The search of every board (board menu's "/").
+  void RunBoardSearch();
 
   BoardStore& store() { return store_; }
   Filing& filing() { return filing_; }

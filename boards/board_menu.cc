@@ -124,7 +124,7 @@ void BoardMenu::DrawScreen() {
 }
 
 void BoardMenu::RunBoardMenu(const std::function<void()>& on_enter_board,
-                             const std::function<void()>& on_tab) {
+                             const std::function<void()>& on_tab, const std::function<void()>& on_search) {
   BoardList& list = store_.list();
   for (;;) {
     // Step 1: the screen; then a valid cursor, or the main menu alone.
@@ -192,6 +192,9 @@ void BoardMenu::RunBoardMenu(const std::function<void()>& on_enter_board,
       } else if (key == key::kTab) {
         if (on_tab) on_tab();
         break;  // the screen anew
+      } else if (key == '/' && on_search) {
+        on_search();
+        break;  // the screen anew (the cursor may stand on another board)
       } else if (key == ' ') {
         ToggleBoardMark(list.current);
       } else if (IsJumpKey(key)) {

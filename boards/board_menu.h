@@ -1,8 +1,9 @@
 // The board selection menu: the program's main screen.  All boards of the
 // board list, five to a row, the current board under a highlighted cursor;
-// Enter opens the current board's message list, Tab the main menu, Space,
-// Ctrl-A and Ctrl-U mark and unmark, a letter or digit jumps to the first
-// board beginning with it, Esc leaves.
+// Enter opens the current board's message list, Tab the main menu, "/" the
+// search of every board (board_search_page.h), Space, Ctrl-A and Ctrl-U
+// mark and unmark, a letter or digit jumps to the first board beginning
+// with it, Esc leaves.
 //
 // Layout on a screen of L lines: line 1 the status line (a blank and kProgramTitle,
 // seven blanks, the number of boards in five places, " Rubriken"), line L the
@@ -29,7 +30,7 @@ namespace velk {
 
 /// The board menu's last line: its keys.
 inline constexpr std::string_view kBoardMenuKeys =
-    " Enter Liste  Tab Befehle  Leertaste markieren  ^A/^U alle  Esc Ende";
+    " Enter Liste  Tab Befehle  / Suche  Leertaste markieren  ^A/^U alle  Esc Ende";
 
 class BoardMenu {
  public:
@@ -37,10 +38,11 @@ class BoardMenu {
 
   /// Runs the menu until Esc.  The board list must be loaded and sorted;
   /// it is not saved here.  on_enter_board runs the message list of the
-  /// current board, on_tab the main menu; the screen is drawn anew after
-  /// either.  With no boards the main menu opens at once and the menu ends
+  /// current board, on_tab the main menu, on_search the search ("/"); the
+  /// screen is drawn anew after each.  With no boards the main menu opens at once and the menu ends
   /// when it closes.
-  void RunBoardMenu(const std::function<void()>& on_enter_board, const std::function<void()>& on_tab);
+  void RunBoardMenu(const std::function<void()>& on_enter_board, const std::function<void()>& on_tab,
+                    const std::function<void()>& on_search = {});
 
   /// The whole screen: cleared, the status line and the key line, every
   /// board.
@@ -69,8 +71,8 @@ class BoardMenu {
 
 /// The menu as the program's frame calls it.
 inline void RunBoardMenu(BoardStore& store, UiKit& ui, const std::function<void()>& on_enter_board,
-                         const std::function<void()>& on_tab) {
-  BoardMenu(store, ui).RunBoardMenu(on_enter_board, on_tab);
+                         const std::function<void()>& on_tab, const std::function<void()>& on_search = {}) {
+  BoardMenu(store, ui).RunBoardMenu(on_enter_board, on_tab, on_search);
 }
 
 }  // namespace velk

@@ -47,7 +47,7 @@ TEST(BoardMenu, FiveBoardsToARowWithStatusLines) {
     ASSERT_EQ(w.Attr(col, 24), w.colors.StatusColor) << col;
   }
   EXPECT_EQ(DumpText(w.console.screen(), 0, 24, 79, 24),
-            " Enter Liste  Tab Befehle  Leertaste markieren  ^A/^U alle  Esc Ende" + std::string(12, ' '));
+            " Enter Liste  Tab Befehle  / Suche  Leertaste markieren  ^A/^U alle  Esc Ende" + std::string(3, ' '));
   auto row = [](std::vector<std::string> names) {
     std::string r(4, ' ');
     for (const auto& n : names) r += n + std::string(12 - n.size(), ' ') + "   ";
@@ -266,7 +266,7 @@ TEST(BoardMenu, TerminalSizedScreenKeyLineLastAndResizes) {
   const std::vector<std::string>& shots = w.backend->screens;
   // 80 x 24; 120 x 40 after the resize; the same after Left; 80 x 24 again.
   ASSERT_EQ(shots.size(), 4u);
-  const std::string keys = " Enter Liste  Tab Befehle  Leertaste markieren  ^A/^U alle  Esc Ende";
+  const std::string keys = " Enter Liste  Tab Befehle  / Suche  Leertaste markieren  ^A/^U alle  Esc Ende";
   struct Shot {
     int columns, rows;
     const char* first_board;  // on line 3

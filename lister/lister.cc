@@ -45,7 +45,9 @@ void Lister::ReleaseLines() {
   lines_.shrink_to_fit();
 }
 
-void Lister::RunLister(const PString& path) {
+void Lister::RunLister(const PString& path) { RunLister(path, ListerStart{}); }
+
+void Lister::RunLister(const PString& path, const ListerStart& start) {
   if (path.empty()) return;
   Screen& s = ui_.screen;
   ui_.windows.OpenWindow(1, 1, Columns(), Lines());
@@ -53,12 +55,13 @@ void Lister::RunLister(const PString& path) {
   for (int row = 1; row <= Lines() - 2; ++row) ClearRow(s, 0, row, ui_.colors.TextColor);
 
   path_ = path;
-  term_.clear();
+  term_ = UpperCase(start.term);
   top_ = 0;
   column_ = 1;
   drawn_ = false;
   previous_top_ = 0;
-  LoadListerText();
+  const int start_line = LoadListerText(start.offset);  // before MaxTop, which counts the lines
+  top_ = std::clamp(start_line, 0, std::max(MaxTop(), 0));
 
   PageSize drawn = PageSize::Of(s);
   for (;;) {
@@ -138,7 +141,8 @@ void Lister::RunLister(const PString& path) {
   }
 }
 
-void Lister::LoadListerText() {
+int Lister::LoadListerText(int64_t offset) {
+  int at_offset = -1;
   ReleaseLines();
   count_ = 0;
   bytes_used_ = 0;
@@ -150,6 +154,7 @@ void Lister::LoadListerText() {
     PString line;
     do {
       reader.ReadTextLine(line);
+      if (at_offset < 0 && offset < reader.Position()) at_offset = count_;
       std::string text = ExpandTabs(line.view());
       const int64_t block = static_cast<int64_t>(text.size()) + 1;
       if (!ui_.heap.Take(block)) RunTimeError(dos::kHeapOverflow);
@@ -163,6 +168,7 @@ void Lister::LoadListerText() {
   if (count_ == kListerMaxLines || ui_.heap.LargestBlock() < reserve) {
     ui_.ShowMessage("nur die ersten " + std::to_string(count_) + " Zeilen der Datei gelesen");
   }
+  return at_offset < 0 ? count_ - 1 : at_offset;
 }
 
 bool Lister::LineHasTerm(int i) const {
@@ -330,6 +336,11 @@ void Lister::ShowListerKeys() {
 void RunLister(UiKit& ui, const FileSystem& fs, const PString& path) {
   Lister lister(ui, fs);
   lister.RunLister(path);
+}
+
+void RunLister(UiKit& ui, const FileSystem& fs, const PString& path, const ListerStart& start) {
+  Lister lister(ui, fs);
+  lister.RunLister(path, start);
 }
 
 }  // namespace velk

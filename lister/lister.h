@@ -37,6 +37,14 @@ inline constexpr int kListerMaxLines = 2000;
 /// Last sideways position of the lister (1-based character position).
 inline constexpr int kListerMaxColumn = 179;
 
+/// Where a run of the lister begins: the line that holds byte `offset` of
+/// the file on the first text line (or the last page, when the line lies
+/// on it), and `term` highlighted and ready for S, as after F.
+struct ListerStart {
+  int64_t offset = 0;
+  PString term;
+};
+
 class Lister {
  public:
   Lister(UiKit& ui, const FileSystem& fs);
@@ -48,6 +56,8 @@ class Lister {
   /// path returns at once.  A file that cannot be opened or read ends the
   /// program with a run-time error.
   void RunLister(const PString& path);
+  /// The same, beginning as `start` tells.
+  void RunLister(const PString& path, const ListerStart& start);
 
   // The state of the last run, for the tests (lines are released at Esc).
   int top() const { return top_; }
@@ -63,7 +73,9 @@ class Lister {
   int Columns() const { return ui_.windows.ScreenMaxX() + 1; }
   // Everything drawn anew for a screen of another size.
   void Redraw();
-  void LoadListerText();
+  // Reads the lines; gives the index of the line that holds byte `offset`
+  // (the last line read when the offset lies beyond them).
+  int LoadListerText(int64_t offset = 0);
   void ReleaseLines();
   void DrawLister();
   void DrawListerLine(int row, const std::string& line);
@@ -90,6 +102,8 @@ class Lister {
 /// Runs the lister on the file path (the main menu's "Datei Listen", the
 /// message list's Enter and L).
 void RunLister(UiKit& ui, const FileSystem& fs, const PString& path);
+/// The same, beginning at a place of the file (a search hit).
+void RunLister(UiKit& ui, const FileSystem& fs, const PString& path, const ListerStart& start);
 
 /// Opens the key-help window of the full-screen pages (the lister's and the
 /// message list's): a framed window over (2, 2)-(78, L - 3) titled

@@ -272,6 +272,43 @@ TEST(RunLister, FindGoesToTheFoundLineAndSearchAgainToTheNext) {
   EXPECT_EQ(Row(k.Shot(9), 0), " VELK V 1.50   78       liste: C:\\T.TXT eof");
 }
 
+// A search hit opens the lister at the line that holds its byte, with the
+// term highlighted and ready for S.
+TEST(RunLister, StartsAtTheLineOfAByteWithItsTermHighlighted) {
+  std::string text;
+  std::vector<int64_t> line_start;
+  for (int i = 0; i < 100; ++i) {
+    line_start.push_back(static_cast<int64_t>(text.size()));
+    text += (i % 30 == 10 ? "mit Relais " : "ohne ") + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+  }
+  struct Row {
+    int64_t offset;
+    int top;
+    const char* first;
+  };
+  const Row rows[] = {
+      {line_start[40] + 4, 40, " mit Relais 40"},  // a byte inside line 40
+      {line_start[40], 40, " mit Relais 40"},      // its first byte
+      {line_start[41] - 1, 40, " mit Relais 40"},  // its line end
+      {0, 0, " ohne 0"},
+      {line_start[95] + 1, 77, " ohne 77"},  // on the last page: the last page
+      {int64_t{1} << 40, 77, " ohne 77"},   // beyond the end
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.offset);
+    ScreenKit kit({'s'});
+    kit.WriteHostFile("T.TXT", text);
+    Lister lister(kit.ui, kit.fs);
+    lister.RunLister(kPath, ListerStart{r.offset, "relais"});
+    EXPECT_EQ(TextRow(kit.Shot(0), 1), r.first);
+    EXPECT_EQ(lister.term(), "RELAIS");
+    if (r.top == 40) {
+      EXPECT_EQ(kit.Shot(0).At(5, 1).attr, ColorScheme{}.MarkedTextColor) << "the term highlighted";
+      EXPECT_EQ(TextRow(kit.Shot(1), 1), " mit Relais 70") << "S finds the next";
+    }
+  }
+}
+
 TEST(RunLister, FindOneLineDownHighlightsTheLinesAlreadyShown) {
   // Fault guarded: the lines a one-line shift keeps after F were drawn with
   // the term as typed (lower case) and showed no highlight.

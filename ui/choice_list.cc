@@ -109,6 +109,11 @@ int ChoiceList(Screen& screen, Keyboard& keyboard, const ColorScheme& colors,
     p.Put(grid.x + 5, row, page <= count - top ? kArrowDown : ' ', a);
   };
 
+  if (grid.start > 1) {
+    cur = std::min(grid.start, count);
+    follow_down();
+    if (!fits && top > 1) draw_page();
+  }
   cursor();
   for (;;) {
     const int k = keyboard.ReadKeyCode();

@@ -43,6 +43,9 @@ struct ChoiceGrid {
   int count = 0;    // number of items, at least 1 (at most items.size())
   std::span<const PString> items;  // item 1 is items[0]
   std::string_view hot_keys;       // item k's hot key is hot_keys[k-1]; empty: none
+  /// The item the cursor starts on (1 for every menu; a list the user
+  /// comes back to starts on the item chosen last), its page shown.
+  int start = 1;
 };
 
 /// Draws the list with no cursor; leaves the text attribute as it was.
@@ -50,7 +53,8 @@ void DrawChoiceList(Screen& screen, const ColorScheme& colors, const ChoiceGrid&
 
 /// Runs the list (drawn with DrawChoiceList just before, same arguments and
 /// text attribute) and returns 0 for Esc or the number of the item chosen
-/// with Enter or its hot key.  The cursor starts on item 1, top 1.
+/// with Enter or its hot key.  The cursor starts on item `start` (1 as a
+/// rule), top 1 or the page that shows it.
 int ChoiceList(Screen& screen, Keyboard& keyboard, const ColorScheme& colors,
                const ChoiceGrid& grid);
 

@@ -231,6 +231,27 @@ TEST_F(ChoiceListTest, ThirtyOneItemsPageByRows) {
   EXPECT_FALSE(AnyAttr(screen(), 0, 0, 79, 24, kCursor));
 }
 
+// A list the user comes back to starts on the item chosen last, on the
+// page that shows it.
+TEST_F(ChoiceListTest, StartsOnAGivenItemAndItsPage) {
+  const auto items = Boards(31);
+  ChoiceGrid g = BoardGrid(items);
+  g.start = 27;
+  Keys({key::kEnter});
+  EXPECT_EQ(Run(g), 27);
+  ASSERT_EQ(frames().size(), 1u);
+  EXPECT_EQ(Page(frames()[0]), ExpectedPage(6, "<mehr↓↑>"));
+  EXPECT_EQ(frames()[0].At(12, 4).attr, kCursor);  // item 27 on the fifth row
+  EXPECT_EQ(frames()[0].At(0, 0).attr, kText);
+  g.start = 99;  // past the end: the last item
+  Keys({key::kEnter});
+  EXPECT_EQ(Run(g), 31);
+  g.start = 3;  // on the first page
+  Keys({key::kUp, key::kRight, key::kEnter});
+  EXPECT_EQ(Run(g), 4);
+  EXPECT_EQ(Page(frames()[0]), ExpectedPage(1, "<mehr↓ >"));
+}
+
 TEST_F(ChoiceListTest, ThirtyItemsFitAndNeverScroll) {
   const auto items = Boards(30);
   Keys({key::kEnd, key::kRight, key::kEnter});
