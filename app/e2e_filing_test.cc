@@ -80,6 +80,33 @@ TEST(FilingMenuEndToEnd, CapturesFiledThenTheBoardMenuAndItsKeys) {
   EXPECT_EQ(inst.ListC("CAPTURES").size(), 3u) << "DELETE-X is off";
 }
 
+// X on a terminal with the board list full: the window names the board
+// and its limit, a box the rest file, and after a key the board menu shows
+// the board that got mail.
+TEST(FilingMenuEndToEnd, AFullBoardListIsShownInTheWindowAndABox) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  inst.CopyExample("captures/BOX1203.TXT", "CAPTURES/BOX1203.TXT");
+  for (int i = 0; i < 199; ++i) inst.MakeDirC("MAIL/B" + std::to_string(1000 + i));
+  inst.MakeDirC("MAIL/ALLE");
+  PtySession p(inst.Options({"X", "C:\\CAPTURES\\BOX1203.TXT"}, 24, 80));
+  ASSERT_TRUE(Idle(p)) << p.ScreenText();
+  EXPECT_TRUE(p.terminal().Contains("\u2551 1 Nachricht zur\u00fcckgestellt: Rest in C:\\CAPTURES\\BOX1203.TXT.REST \u2551"))
+      << p.ScreenText();
+  EXPECT_TRUE(p.terminal().Contains("\u2551zu viele Rubriken!  200 maximal!  Rubrik TECHNIK: Rest in C\u2551"))
+      << p.ScreenText();
+  EXPECT_EQ(p.terminal().Bells(), 1);
+  Keys(p, {"Enter"});
+  EXPECT_EQ(p.RowText(0).substr(0, 33), " VELK V 1.50       " "  200 Rubriken");
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_RESTORED(p);
+  EXPECT_EQ(inst.ReadC("CAPTURES/BOX1203.TXT.REST").substr(0, 16), "QQ3DEF > TECHNIK");
+  EXPECT_FALSE(inst.ExistsC("MAIL/TECHNIK"));
+}
+
 // A long X in an 80 x 24 terminal: the filing window reaches the screen
 // while the capture is being filed, not only when it is done.  About 14 MB: forty
 // mails of the NORDBOX layout, each ended by the mailbox's prompt and

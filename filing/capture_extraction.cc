@@ -259,7 +259,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   if (!rest.empty()) {
     // Written and synced before the capture may go.
     const std::string rest_path = rest.Write(fs_, capture_file.view());
-    for (const RestCapture::FullBoard& full : rest.full()) ReportNoRoom(RestCapture::NoRoomText(full, rest_path));
+    ReportNoRoom(rest, rest_path);
     tally_.set_aside += rest.mails();
     ++tally_.rest_files;
   }
@@ -279,18 +279,25 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   return total_characters;
 }
 
-void Filing::ReportNoRoom(std::string_view text) {
+void Filing::ReportNoRoom(const RestCapture& rest, std::string_view rest_path) {
   Screen& screen = ui_.screen;
   screen.SetTextAttr(ui_.colors.FragmentMessageColor);
-  screen.WriteLn();
-  screen.WriteLn(text);
+  for (const RestCapture::FullBoard& full : rest.full()) {
+    const std::string text = RestCapture::NoRoomText(full, rest_path);
+    screen.WriteLn();
+    screen.WriteLn(text);
+    // Without a terminal every line goes to standard error whole (a box
+    // would cut a long path).
+    if (ui_.console.Headless()) ui_.console.ErrorLine(text);
+  }
   screen.SetTextAttr(ui_.colors.TextColor);
-  // Without a terminal the whole line goes to standard error (a box would
-  // cut a long path).
-  if (ui_.console.Headless()) {
-    ui_.console.ErrorLine(text);
-  } else {
-    ui_.ShowMessage(text);
+  // On a terminal one box for the capture, however many boards had no
+  // room, short enough to show the rest file's name; the window above it
+  // names the boards.
+  if (!ui_.console.Headless()) {
+    const int n = rest.mails();
+    ui_.ShowMessage(std::to_string(n) + (n == 1 ? " Nachricht" : " Nachrichten") +
+                    " zur\x81" "ckgestellt: Rest in " + std::string(rest_path));
   }
 }
 

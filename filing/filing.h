@@ -35,6 +35,7 @@
 #include "app/definitions.h"
 #include "app/settings.h"
 #include "filing/batch_tally.h"
+#include "filing/rest_capture.h"
 #include "boards/board_store.h"
 #include "filing/wildcard_iterator.h"
 #include "platform/files.h"
@@ -83,9 +84,10 @@ class Filing {
   WildcardIterator& wildcards() { return wildcards_; }
 
  private:
-  // Tells where the mails of a board without room went: in the window,
-  // and on standard error (a message box on a terminal).
-  void ReportNoRoom(std::string_view text);
+  // Tells where the mails of the boards without room went: a line for
+  // each board in the window and (without a terminal) on standard error;
+  // on a terminal a message box with the count and the rest file.
+  void ReportNoRoom(const RestCapture& rest, std::string_view rest_path);
 
   BoardStore& store_;
   FileSystem& fs_;
