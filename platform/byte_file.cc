@@ -14,9 +14,11 @@ namespace velk {
 namespace {
 
 // Opens without hanging on a pipe and refuses what is not a file: a
-// directory, a pipe or a socket gives EISDIR / EACCES.  Gives the fd or -1
-// with errno set.
+// directory, a pipe or a socket gives EISDIR / EACCES.  A file opened for
+// writing is never reached through a symbolic link at its own name (ELOOP).
+// Gives the fd or -1 with errno set.
 int OpenRegular(const std::string& path, int flags, mode_t mode) {
+  if ((flags & O_ACCMODE) != O_RDONLY) flags |= O_NOFOLLOW;
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) return -1;
   struct stat st {};
@@ -264,6 +266,17 @@ int TextWriter::OpenOwn(const std::string& host_path, Own how, unsigned mode) {
   fd_ = fd;
   buf_.reserve(kBufferSize);
   return dos::kOk;
+}
+
+void TextWriter::TakeDescriptor(int fd) {
+  if (fd_ >= 0) Close();
+  buf_.clear();
+  fd_ = fd;
+  if (fd_ < 0) {
+    Record(dos::kFileNotOpen);
+    return;
+  }
+  buf_.reserve(kBufferSize);
 }
 
 size_t TextWriter::WriteOut(const char* p, size_t n) {

@@ -8,6 +8,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
+#include "platform/store_files.h"
 
 namespace velk {
 
@@ -125,58 +126,15 @@ int ReplaceFileAtomically(const FileSystem& fs, std::string_view dos_path, std::
 
 namespace {
 
-// Writes bytes into a hidden temp file beside host_path, syncs it and puts
-// it at host_path: over what is there (replace), or only where nothing is
-// (a hard link, which fails on an existing name; the temp name goes).
+// ReplaceFileAt or CreateFileAt in host_path's directory.
 int PlaceHostFile(const std::string& host_path, std::string_view bytes, bool replace) {
   size_t slash = host_path.rfind('/');
   const std::string dir = HostDirectoryOf(host_path);
   const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   if (name.empty()) return dos::kPathNotFound;
-  const std::string temp = (dir == "/" ? "" : dir) + "/." + name + ".velk-tmp";
-
-  // A temp file left behind by an earlier run that was cut short.
-  if (host::Unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    return DosErrorFromErrno(errno, dos::kWriteError, temp);
-  }
-  mode_t mode = 0666;
-  struct stat old {};
-  const bool had_old = stat(host_path.c_str(), &old) == 0;
-  if (had_old && (S_ISDIR(old.st_mode) || !replace)) return dos::kAccessDenied;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) return DosErrorFromErrno(errno, dos::kWriteError, temp);
-
-  auto fail = [&](int e) {
-    int result = DosErrorFromErrno(e, dos::kWriteError);
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return result;
-  };
-  if (had_old && fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = host::Write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    if (w == 0) return fail(ENOSPC);
-    done += static_cast<size_t>(w);
-  }
-  if (host::Fsync(fd) != 0) return fail(errno);
-  int c = close(fd);
-  fd = -1;
-  if (c != 0 && errno != EINTR) return fail(errno);
-  if (replace) {
-    if (host::Rename(temp.c_str(), host_path.c_str()) != 0) return fail(errno);
-  } else {
-    if (host::LinkAt(AT_FDCWD, temp.c_str(), AT_FDCWD, host_path.c_str()) != 0) return fail(errno);
-    if (host::Unlink(temp.c_str()) != 0) return DosErrorFromErrno(errno, dos::kWriteError, temp);
-  }
-  // The new name is on disk only once its directory is: a failure here is
-  // reported like any other (the new contents are in place, but a crash
-  // could still bring the old ones back).
-  return SyncDirectory(dir);
+  Directory d;
+  if (int err = d.Open(dir); err != dos::kOk) return err;
+  return replace ? ReplaceFileAt(d, name, bytes) : CreateFileAt(d, name, bytes);
 }
 
 }  // namespace

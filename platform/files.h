@@ -322,6 +322,8 @@ class TextWriter {
   /// a link, a directory, a pipe or a device at the name gives 5 and is
   /// left as it is; a missing file (kAppend, kOverwrite) gives 2.
   int OpenOwn(const std::string& host_path, Own how, unsigned mode = 0666);
+  /// Writes to an open descriptor from now on (owned: closed by Close).
+  void TakeDescriptor(int fd);
   bool IsOpen() const { return fd_ >= 0; }
   void Write(std::string_view bytes);
   void WriteLn(std::string_view bytes = {});

@@ -12,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/name_match.h"
 
 extern char** environ;
 
@@ -204,6 +205,17 @@ bool NamesEqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::optional<std::string> FoldedMatch(DIR* d, std::string_view cp437_name) {
+  std::optional<std::string> best;
+  while (struct dirent* e = readdir(d)) {
+    std::string_view host(e->d_name);
+    if (host == "." || host == "..") continue;
+    if (!NamesEqualNoCase(Cp437NameFromHost(host), cp437_name)) continue;
+    if (!best || host < *best) best = std::string(host);
+  }
+  return best;
+}
+
 // ---- wildcards and safe names ---------------------------------------------
 
 namespace {
@@ -345,13 +357,7 @@ std::optional<std::string> MatchInDirectory(const std::string& dir, std::string_
   if (lstat(JoinHost(dir, exact).c_str(), &st) == 0) return exact;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (struct dirent* e = readdir(d)) {
-    std::string_view host(e->d_name);
-    if (host == "." || host == "..") continue;
-    if (!NamesEqualNoCase(Cp437NameFromHost(host), name)) continue;
-    if (!best || host < *best) best = std::string(host);
-  }
+  std::optional<std::string> best = FoldedMatch(d, name);
   closedir(d);
   return best;
 }
