@@ -49,14 +49,23 @@ std::string EncodeBoardFile(const BoardList& list) {
   return bytes;
 }
 
-void ApplyBoardFile(BoardList& list, std::string_view bytes) {
-  size_t records = bytes.size() / kBoardRecordSize;
+std::vector<BoardEntry> DecodeBoardFile(std::string_view bytes) {
+  std::vector<BoardEntry> entries;
+  const size_t records = bytes.size() / kBoardRecordSize;
+  entries.reserve(records);
   for (size_t r = 0; r < records; ++r) {
     const char* rec = bytes.data() + r * kBoardRecordSize;
     size_t n = std::min<size_t>(static_cast<uint8_t>(rec[kBoardNameOffset]), kBoardNameCapacity);
-    std::string_view name(rec + kBoardNameOffset + 1, n);
-    int i = list.FindBoard(name);
-    if (i != 0) list.at(i).mark = static_cast<uint8_t>(rec[kBoardMarkOffset]) == 1 ? 1 : 0;
+    entries.push_back(BoardEntry{PString(std::string_view(rec + kBoardNameOffset + 1, n)),
+                                 static_cast<uint8_t>(static_cast<uint8_t>(rec[kBoardMarkOffset]) == 1 ? 1 : 0)});
+  }
+  return entries;
+}
+
+void ApplyBoardFile(BoardList& list, std::string_view bytes) {
+  for (const BoardEntry& e : DecodeBoardFile(bytes)) {
+    int i = list.FindBoard(e.name.view());
+    if (i != 0) list.at(i).mark = e.mark;
   }
 }
 

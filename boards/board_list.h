@@ -73,6 +73,9 @@ struct BoardList {
 
 /// The bytes of VELK.RUB for the list.
 std::string EncodeBoardFile(const BoardList& list);
+/// The records stored in bytes, whole records only (names cut to 8, marks
+/// other than 1 read as 0).
+std::vector<BoardEntry> DecodeBoardFile(std::string_view bytes);
 /// Takes the marks of the records stored in bytes into the boards of the
 /// list that they name; records of boards not in the list are dropped.
 void ApplyBoardFile(BoardList& list, std::string_view bytes);

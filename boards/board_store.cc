@@ -1,32 +1,22 @@
-// The board store's file operations.
+// The board store: the board list and VELK.RUB, message files, locks and
+// header recognition.  The index table's loading and writing back are in
+// board_index.cc.
 #include "boards/board_store.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
 
+#include "boards/board_store_internal.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/strings.h"
 
 namespace velk {
-namespace {
-
-// Fatal texts (CP437).
-constexpr std::string_view kNoMemoryForList = "zu Wenig Speicher f\x81r die Rubriken\x81" "bersicht";
-constexpr std::string_view kNoMemoryForBoards = "Nicht gen\x81gend Speicherplatz f\x81r ";
-constexpr std::string_view kCannotMakeBoard = "Fehler beim Erstennen von Rubrik-Directory ";
-constexpr std::string_view kNoEntries = "Keine Eintr\x84ge im Verzeichnis / in der Rubrik ";
-constexpr std::string_view kNoMemoryForIndex =
-    "kann \x9A" "bersichtsDatei nicht lesen - zu wenig Speicherplatz";
-constexpr std::string_view kNoMemoryForRebuild = "nicht gen\x81gend Speicherplatz f\x81r Rubrikeintr\x84ge";
-
-constexpr int64_t kListReserve = 800;
-constexpr int64_t kIndexReserve = 40000;
-constexpr int64_t kIndexRecordBytes = static_cast<int64_t>(kIndexRecordSize);
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+namespace store_internal {
 
 PString Concat(std::initializer_list<std::string_view> parts) {
   PString s;
@@ -34,28 +24,79 @@ PString Concat(std::initializer_list<std::string_view> parts) {
   return s;
 }
 
-// Reads the whole file in chunks and hands every whole record of
-// record_size bytes to on_record (which returns false to stop).  A trailing
-// part shorter than a record is not handed on.  A read error ends the
-// program with a run-time error.
-template <class OnRecord>
-void ReadRecords(ByteFile& f, size_t record_size, OnRecord&& on_record) {
-  const size_t chunk = record_size * 256;
-  std::unique_ptr<char[]> buf(new char[chunk + record_size]);
-  size_t held = 0;
-  for (;;) {
-    int64_t got = f.Read(buf.get() + held, chunk);
-    if (got < 0) RunTimeError(f.error() != 0 ? f.error() : dos::kReadError);
-    if (got == 0) return;
-    held += static_cast<size_t>(got);
-    size_t at = 0;
-    for (; held - at >= record_size; at += record_size) {
-      if (!on_record(std::string_view(buf.get() + at, record_size))) return;
-    }
-    std::memmove(buf.get(), buf.get() + at, held - at);
-    held -= at;
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (std::string_view p : parts) s += p;
+  return s;
+}
+
+int ReadWhole(const RegularFile& f, int64_t max_bytes, std::string& out) {
+  const int64_t size = std::min(f.Size(), max_bytes);
+  out.assign(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
+  const int64_t got = f.ReadAt(0, out.data(), out.size());
+  if (got < 0) return static_cast<int>(-got);
+  out.resize(static_cast<size_t>(got));
+  return dos::kOk;
+}
+
+int MessageNumberOf(std::string_view cp437_name, std::string_view board) {
+  // <board>.NNN, the board in any case.
+  if (cp437_name.size() != board.size() + 4 || cp437_name[board.size()] != '.') return 0;
+  if (!NamesEqualNoCase(cp437_name.substr(0, board.size()), board)) return 0;
+  int n = 0;
+  for (char c : cp437_name.substr(board.size() + 1)) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 1 && n <= kMaxMessageFiles ? n : 0;
+}
+
+}  // namespace store_internal
+
+using namespace store_internal;
+
+namespace {
+
+// Fatal texts (CP437).
+constexpr std::string_view kNoMemoryForList = "zu Wenig Speicher f\x81r die Rubriken\x81" "bersicht";
+constexpr std::string_view kNoMemoryForBoards = "Nicht gen\x81gend Speicherplatz f\x81r ";
+constexpr std::string_view kCannotMakeBoard = "Fehler beim Erstennen von Rubrik-Directory ";
+
+constexpr int64_t kListReserve = 800;
+constexpr std::string_view kBoardFileName = "VELK.RUB";
+constexpr std::string_view kBoardFileLock = "VELK.RUB.Lck";
+constexpr std::string_view kTempPrefix = ".velk-new-";
+constexpr int64_t kBoardFileBytes = static_cast<int64_t>(kMaxBoards) * static_cast<int64_t>(kBoardRecordSize);
+
+// The longest name formed below a configured directory: "ALLE\ALLE.001"
+// below GenPath, "ALLE.Dir" below IndexPath.
+constexpr size_t kBelowGenPath = kBoardNameCapacity + 1 + kBoardNameCapacity + 4;
+constexpr size_t kBelowIndexPath = kBoardNameCapacity + 4;
+
+std::string_view KindText(EntryKind kind, bool directory_expected) {
+  switch (kind) {
+    case EntryKind::kLink:
+      return "symbolischer Verweis";
+    case EntryKind::kDirectory:
+      return "Verzeichnis statt Datei";
+    case EntryKind::kFile:
+      return directory_expected ? "Datei statt Verzeichnis" : "Datei";
+    default:
+      return "keine gew\x94hnliche Datei (Ger\x84t, FIFO, Socket)";
   }
 }
+
+// Reads a message's first ten lines from an open file.
+class RegularFileSource : public ByteSource {
+ public:
+  explicit RegularFileSource(const RegularFile& f) : f_(f), size_(f.Size()) {}
+  int64_t ReadAt(int64_t pos, char* buf, size_t n) override { return f_.ReadAt(pos, buf, n); }
+  int64_t Size() const override { return size_; }
+
+ private:
+  const RegularFile& f_;
+  int64_t size_;
+};
 
 }  // namespace
 
@@ -95,6 +136,7 @@ BoardStore::BoardStore(FileSystem& fs, const Settings& settings, const Definitio
       ui_(ui) {}
 
 BoardStore::~BoardStore() {
+  DiscardPending();
   ui_.heap.Give(board_bytes_held_);
   ui_.heap.Give(index_bytes_held_);
 }
@@ -107,49 +149,233 @@ void BoardStore::CheckBoardMemory(int64_t reserve, std::string_view text) {
   board_bytes_held_ += kBoardEntryBytes;
 }
 
-// ---- the board list ---------------------------------------------------------
+// ---- directories, refusals, locks ---------------------------------------------
+
+int BoardStore::OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out) {
+  const size_t below = key == "GENPATH" ? kBelowGenPath : kBelowIndexPath;
+  int err = 0;
+  std::optional<std::string> host = fs_.HostPath(dos_dir.view(), &err);
+  if (!host) return err != 0 ? err : dos::kPathNotFound;
+  if (dos_dir.size() + below > PString::kCapacity || !Directory::HostCanHold(*host)) {
+    ui_.FatalMessage(Join({key, " zu lang: ", dos_dir.view(), " (", Cp437PathFromHost(*host), ")"}));
+  }
+  return out.Open(*host);
+}
+
+int BoardStore::OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found) {
+  Directory gen;
+  if (int err = OpenConfigured(settings_.GenPath, "GENPATH", gen); err != 0) return err;
+  const std::string host = gen.Match(name.view());
+  EntryKind kind = gen.Kind(host);
+  if (kind == EntryKind::kNone && make) {
+    if (gen.MakeDirectory(host) == dos::kOk) genpath_synced_ = false;
+    kind = gen.Kind(host);  // made here, or by another run meanwhile
+  }
+  if (found != nullptr) *found = kind;
+  if (kind == EntryKind::kNone) return dos::kPathNotFound;
+  if (kind != EntryKind::kDirectory) return dos::kAccessDenied;
+  return out.OpenBelow(gen, host, found);
+}
+
+void BoardStore::Refuse(const std::string& dos_path, EntryKind kind, bool directory_expected) {
+  if (std::find(refused_paths_.begin(), refused_paths_.end(), dos_path) != refused_paths_.end()) return;
+  refused_paths_.push_back(dos_path);
+  ui_.ShowMessage(Join({dos_path, ": ", KindText(kind, directory_expected), ", von VELK nicht angefasst"}));
+}
+
+bool BoardStore::LockBoard(const PString& name, BoardLock& lock, std::string_view filing) {
+  Directory index_dir;
+  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
+  const PString lock_name = Concat({name, ".Lck"});
+  if (int err = lock.file.Open(index_dir, index_dir.Match(lock_name.view()), RegularFile::Mode::kReadWriteOrNew);
+      err != 0) {
+    if (lock.file.refused() == EntryKind::kNone) RunTimeError(err);
+    Refuse(Join({settings_.IndexPath.view(), lock_name.view()}), lock.file.refused());
+    return false;
+  }
+  if (int err = lock.file.Lock(); err != 0) RunTimeError(err);
+  BoardState& state = states_[name.str()];
+  if (!state.swept) {
+    state.swept = true;
+    Sweep(name, true, filing);
+  }
+  return true;
+}
+
+void BoardStore::Sweep(const PString& name, bool adopt, std::string_view filing) {
+  Directory board_dir;
+  if (OpenBoardDirectory(name, false, board_dir) != 0) return;
+  const std::vector<std::string> names = board_dir.Names();
+  // Temp files of runs that are gone: nobody holds their lock.
+  for (const std::string& host : names) {
+    if (host.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
+    RegularFile t;
+    if (t.Open(board_dir, host, RegularFile::Mode::kRead) != 0 || !t.TryLock()) continue;
+    if (board_dir.Unlink(host) == dos::kOk) states_[name.str()].dir_synced = false;
+  }
+  if (!adopt) return;
+
+  // Message files without a record: a crash between claim and append.
+  std::vector<std::pair<std::string, std::string>> orphans;  // host, CP437
+  for (const std::string& host : names) {
+    const std::string cp437 = Cp437NameFromHost(host);
+    if (MessageNumberOf(cp437, name.view()) != 0 && board_dir.Kind(host) == EntryKind::kFile &&
+        !NamesEqualNoCase(cp437, filing)) {
+      orphans.emplace_back(host, cp437);
+    }
+  }
+  if (orphans.empty()) return;
+  Directory index_dir;
+  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
+  const PString index_name = Concat({name, ".Dir"});
+  const std::string index_host = index_dir.Match(index_name.view());
+  RegularFile index;
+  if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kRead); err == 0) {
+    std::string bytes;
+    if (int e = ReadWhole(index, INT64_MAX, bytes); e != 0) RunTimeError(e);
+    for (size_t at = 0; at + kIndexRecordSize <= bytes.size(); at += kIndexRecordSize) {
+      const PString file = DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)).file_name;
+      std::erase_if(orphans, [&](const auto& o) { return NamesEqualNoCase(o.second, file.view()); });
+    }
+    index.Close();
+  } else if (index.refused() != EntryKind::kNone) {
+    Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
+    return;
+  } else if (err != dos::kFileNotFound) {
+    RunTimeError(err);
+  }
+  if (orphans.empty()) return;
+  std::string records;
+  for (const auto& [host, cp437] : orphans) {
+    RegularFile f;
+    if (f.Open(board_dir, host, RegularFile::Mode::kRead) != 0) continue;
+    IndexRecord r;
+    r.file_name = PString(cp437, kIndexFileNameCapacity);
+    RecognizeOpenFile(f, r);
+    r.mark = 1;
+    uint8_t bytes[kIndexRecordSize];
+    EncodeIndexRecord(r, bytes);
+    records.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  const bool existed = index_dir.Kind(index_host) != EntryKind::kNone;
+  if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew); err != 0) {
+    if (index.refused() == EntryKind::kNone) RunTimeError(err);
+    Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
+    return;
+  }
+  if (!existed) indexpath_synced_ = false;
+  const int64_t size = index.Size();
+  if (size % static_cast<int64_t>(kIndexRecordSize) != 0) {
+    if (int err = index.Truncate(size - size % static_cast<int64_t>(kIndexRecordSize)); err != 0) RunTimeError(err);
+  }
+  if (int err = index.Write(records.data(), records.size()); err != 0) RunTimeError(err);
+  states_[name.str()].index_synced = false;
+}
+
+// ---- the board list -----------------------------------------------------------
 
 void BoardStore::LoadBoardList() {
   ui_.heap.Give(board_bytes_held_);
   board_bytes_held_ = 0;
   list_ = BoardList{};
   taken_.clear();
+  loaded_marks_.clear();
   last_new_path_.clear();
 
-  int err = 0;
-  std::vector<DirEntry> found =
-      FindFiles(fs_, Concat({settings_.GenPath, "*.*"}).view(), attr::kDirectory, &err);
-  for (const DirEntry& e : found) {
-    if (list_.count() >= kMaxBoards) break;
-    if ((e.attr & attr::kDirectory) == 0 || e.name == "." || e.name == "..") continue;
-    // Only directories whose names are board names already are boards.
-    PString name = UpperCase(e.name);
-    if (e.name.size() > kBoardNameCapacity || SafeBoardName(e.name) != name ||
-        list_.FindBoard(name) != 0) {
-      continue;
+  Directory gen;
+  if (OpenConfigured(settings_.GenPath, "GENPATH", gen) == 0) {
+    // In the order of the names (CP437, byte order), as a listing gives them.
+    std::vector<std::pair<std::string, std::string>> dirs;  // CP437, host
+    for (const std::string& host : gen.Names()) {
+      if (gen.Kind(host) == EntryKind::kDirectory) dirs.emplace_back(Cp437NameFromHost(host), host);
     }
-    CheckBoardMemory(kListReserve, kNoMemoryForList);
-    list_.entries.push_back(BoardEntry{name, 0});
+    std::sort(dirs.begin(), dirs.end());
+    for (const auto& [cp437, host] : dirs) {
+      if (list_.count() >= kMaxBoards) break;
+      // Only directories whose names are board names already are boards.
+      PString name = UpperCase(cp437);
+      if (cp437.size() > kBoardNameCapacity || SafeBoardName(cp437) != name || list_.FindBoard(name) != 0) {
+        continue;
+      }
+      CheckBoardMemory(kListReserve, kNoMemoryForList);
+      list_.entries.push_back(BoardEntry{name, 0});
+    }
   }
 
-  ByteFile f;
-  if (f.Open(fs_, BoardFilePath().view(), ByteFile::Mode::kRead) != 0) return;
-  ReadRecords(f, kBoardRecordSize, [&](std::string_view rec) {
-    ApplyBoardFile(list_, rec);
-    return true;
-  });
-  f.Close();
+  Directory index_dir;
+  if (OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir) == 0) {
+    RegularFile f;
+    const int err = f.Open(index_dir, index_dir.Match(kBoardFileName), RegularFile::Mode::kRead);
+    if (err == 0) {
+      std::string bytes;
+      if (int e = ReadWhole(f, kBoardFileBytes, bytes); e != 0) RunTimeError(e);
+      ApplyBoardFile(list_, bytes);
+    } else if (f.refused() != EntryKind::kNone) {
+      Refuse(BoardFilePath().str(), f.refused());
+    }
+  }
+  for (const BoardEntry& e : list_.entries) loaded_marks_[e.name.str()] = e.mark;
 }
 
 void BoardStore::SaveBoardList() {
-  if (list_.count() == 0) {
-    // A missing file is no error; a disk that fails the delete is.
-    const int err = DeleteFile(fs_, BoardFilePath().view());
-    if (err != 0 && err != dos::kFileNotFound && err != dos::kPathNotFound) RunTimeError(err);
+  MakeDurable();
+  Directory index_dir;
+  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
+  RegularFile lock;
+  if (int err = lock.Open(index_dir, index_dir.Match(kBoardFileLock), RegularFile::Mode::kReadWriteOrNew); err != 0) {
+    if (lock.refused() == EntryKind::kNone) RunTimeError(err);
+    Refuse(Join({settings_.IndexPath.view(), kBoardFileLock}), lock.refused());
     return;
   }
-  int err = ReplaceFileAtomically(fs_, BoardFilePath().view(), EncodeBoardFile(list_));
-  if (err != 0) RunTimeError(err);
+  if (int err = lock.Lock(); err != 0) RunTimeError(err);
+
+  const std::string host = index_dir.Match(kBoardFileName);
+  std::vector<BoardEntry> disk;
+  {
+    RegularFile f;
+    const int err = f.Open(index_dir, host, RegularFile::Mode::kRead);
+    if (err == 0) {
+      std::string bytes;
+      if (int e = ReadWhole(f, kBoardFileBytes, bytes); e != 0) RunTimeError(e);
+      disk = DecodeBoardFile(bytes);
+    } else if (f.refused() != EntryKind::kNone) {
+      Refuse(BoardFilePath().str(), f.refused());
+      return;
+    } else if (err != dos::kFileNotFound) {
+      RunTimeError(err);
+    }
+  }
+
+  // Marks: what this run changed, else what is on disk now.
+  for (BoardEntry& e : list_.entries) {
+    auto loaded = loaded_marks_.find(e.name.str());
+    if (loaded == loaded_marks_.end() || loaded->second != e.mark) continue;
+    for (const BoardEntry& d : disk) {
+      if (d.name == e.name) e.mark = d.mark;
+    }
+  }
+  // Boards another run added: kept while their directories exist.
+  Directory gen;
+  const bool have_gen = OpenConfigured(settings_.GenPath, "GENPATH", gen) == 0;
+  bool added = false;
+  for (const BoardEntry& d : disk) {
+    if (!have_gen || list_.count() >= kMaxBoards || list_.FindBoard(d.name.view()) != 0) continue;
+    if (d.name.empty() || SafeBoardName(d.name.view()) != d.name) continue;
+    if (gen.Kind(gen.Match(d.name.view())) != EntryKind::kDirectory) continue;
+    if (!ui_.heap.Take(kBoardEntryBytes)) break;
+    board_bytes_held_ += kBoardEntryBytes;
+    list_.entries.push_back(d);
+    added = true;
+  }
+  if (added) list_.SortBoardList();
+
+  loaded_marks_.clear();
+  for (const BoardEntry& e : list_.entries) loaded_marks_[e.name.str()] = e.mark;
+  if (list_.count() == 0) {
+    index_dir.Unlink(host);  // a missing file is no error
+    return;
+  }
+  if (int err = ReplaceFileAt(index_dir, host, EncodeBoardFile(list_)); err != 0) RunTimeError(err);
 }
 
 void BoardStore::RemoveBoard(int i) {
@@ -175,32 +401,19 @@ PString BoardStore::IndexFilePath() const {
   return Concat({settings_.IndexPath, name, ".Dir"});
 }
 
-PString BoardStore::BoardFilePath() const { return Concat({settings_.IndexPath, "VELK.RUB"}); }
+PString BoardStore::BoardFilePath() const { return Concat({settings_.IndexPath, kBoardFileName}); }
 
 // ---- message files ------------------------------------------------------------
 
-BoardStore::TakenNumbers& BoardStore::TakenFor(const PString& name) {
+BoardStore::TakenNumbers& BoardStore::TakenFor(const PString& name, const Directory& board_dir) {
   auto it = taken_.find(name.str());
   if (it != taken_.end()) return it->second;
   TakenNumbers t;
-  PString dir = Concat({settings_.GenPath, name});
-  int err = 0;
-  auto host = fs_.HostPath(dir.view(), &err);
-  if (!host) RunTimeError(err != 0 ? err : dos::kPathNotFound);
-  t.host_dir = *host;
   // One listing of the directory tells every number taken in any case of
-  // the name; later files are found by trying to open them.
-  for (const DirEntry& e :
-       FindFiles(fs_, Concat({dir, "\\", name, ".*"}).view(), attr::kAnyFile, &err)) {
-    size_t dot = e.name.rfind('.');
-    if (dot == std::string::npos || e.name.size() - dot != 4) continue;
-    int n = 0;
-    bool digits = true;
-    for (size_t i = dot + 1; i < e.name.size(); ++i) {
-      if (e.name[i] < '0' || e.name[i] > '9') digits = false;
-      n = n * 10 + (e.name[i] - '0');
-    }
-    if (digits && n >= 1 && n <= kMaxMessageFiles) t.taken[static_cast<size_t>(n)] = true;
+  // the name; later files are found by looking at their names.
+  for (const std::string& host : board_dir.Names()) {
+    const int n = MessageNumberOf(Cp437NameFromHost(host), name.view());
+    if (n != 0) t.taken[static_cast<size_t>(n)] = true;
   }
   return taken_.emplace(name.str(), std::move(t)).first->second;
 }
@@ -213,18 +426,53 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
     return PString();
   };
   if (full != nullptr) *full = BoardLimit::kNone;
+  if (name.empty()) ui_.FatalMessage(Concat({kCannotMakeBoard, settings_.GenPath}).view());
+  const PString dir = Concat({settings_.GenPath, name});
+
+  // What stands at the board's name: a link or device is no board.
+  Directory gen;
+  if (OpenConfigured(settings_.GenPath, "GENPATH", gen) != 0) ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
+  const EntryKind there = gen.Kind(gen.Match(name.view()));
+  if (there == EntryKind::kLink || there == EntryKind::kOther) {
+    Refuse(dir.str(), there, true);
+    ++refused_since_commit_;
+    return PString();
+  }
+  {
+    Directory index_dir;
+    if (OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir) == 0) {
+      const PString index_name = Concat({name, ".Dir"});
+      const EntryKind index_kind = index_dir.Kind(index_dir.Match(index_name.view()));
+      if (index_kind != EntryKind::kNone && index_kind != EntryKind::kFile) {
+        Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index_kind);
+        ++refused_since_commit_;
+        return PString();
+      }
+    }
+  }
+
   int cur = list_.FindBoard(name);
   if (cur == 0) {
     if (list_.count() >= kMaxBoards) return no_room(BoardLimit::kBoards);
     CheckBoardMemory(kListReserve,
                      Concat({kNoMemoryForBoards, FormatNumber(list_.count() + 1), " Rubriken"}).view());
-    PString dir = Concat({settings_.GenPath, name});
-    if (name.empty() ||
-        (MakeDirectory(fs_, dir.view()) != 0 && !DirectoryExists(fs_, dir.view()))) {
-      ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
+  }
+  Directory board_dir;
+  EntryKind found = EntryKind::kNone;
+  if (OpenBoardDirectory(name, true, board_dir, &found) != 0) {
+    if (found == EntryKind::kLink || found == EntryKind::kOther) {
+      // Planted since the look above.
+      if (cur == 0) {
+        ui_.heap.Give(kBoardEntryBytes);
+        board_bytes_held_ -= kBoardEntryBytes;
+      }
+      Refuse(dir.str(), found, true);
+      ++refused_since_commit_;
+      return PString();
     }
-    // The board's directory is a new name in GenPath.
-    if (auto host = fs_.HostPath(dir.view())) unsynced_.AddDirectory(HostDirectoryOf(*host));
+    ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
+  }
+  if (cur == 0) {
     list_.entries.push_back(BoardEntry{name, 0});
     list_.current = list_.count();
     list_.SortBoardList();
@@ -232,219 +480,269 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
     list_.current = cur;
   }
 
-  TakenNumbers& t = TakenFor(name);
+  TakenNumbers& t = TakenFor(name, board_dir);
   int n = t.lowest_unknown;
-  std::string host;
   for (; n <= kMaxMessageFiles; ++n) {
     if (t.taken[static_cast<size_t>(n)]) continue;
-    PString file = Concat({name, ".", MessageNumberText(n)});
-    host = t.host_dir + "/" + HostNameFromCp437(file.view());
-    ByteFile probe;
-    int err = probe.OpenHost(host, ByteFile::Mode::kRead);
-    if (err == dos::kFileNotFound) break;
-    // Opened, or there but not a file: taken either way.
-    probe.Close();
+    const PString file = Concat({name, ".", MessageNumberText(n)});
+    if (board_dir.Kind(HostNameFromCp437(file.view())) == EntryKind::kNone) break;
+    // A file, a directory, a link: taken whatever it is.
     t.taken[static_cast<size_t>(n)] = true;
   }
   t.lowest_unknown = n;
   if (n > kMaxMessageFiles) return no_room(BoardLimit::kMessages);
   list_.Current().mark = 1;
   last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
-  last_new_host_path_ = host;
   last_new_board_ = name.str();
   last_new_number_ = n;
   return last_new_path_;
 }
 
+void BoardStore::DiscardPending() {
+  if (!pending_) return;
+  Directory board_dir;
+  if (OpenBoardDirectory(pending_->board, false, board_dir) == 0) board_dir.Unlink(pending_->temp_name);
+  pending_.reset();
+}
+
 int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
-  if (last_new_path_.empty() || path != last_new_path_.view()) {
-    int err = out.Open(fs_, path);
-    if (auto host = fs_.HostPath(path); err == 0 && host) unsynced_.AddNewFile(*host);
+  if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
+  DiscardPending();
+  const PString name(last_new_board_);
+  BoardLock lock;
+  if (!LockBoard(name, lock)) return dos::kAccessDenied;
+  // Made again if another run removed the emptied board meanwhile.
+  Directory board_dir;
+  if (int err = OpenBoardDirectory(name, true, board_dir); err != 0) return err;
+  PendingMessage p;
+  p.path = last_new_path_;
+  p.board = name;
+  p.number = last_new_number_;
+  p.temp_name = Join({kTempPrefix, std::to_string(getpid()), "-", std::to_string(++temp_serial_)});
+  if (int err = p.temp.Open(board_dir, p.temp_name, RegularFile::Mode::kNew); err != 0) return err;
+  // Locked while it lives: a sweep of another run leaves it alone.
+  if (int err = p.temp.Lock(); err != 0) {
+    board_dir.Unlink(p.temp_name);
     return err;
   }
-  int err = out.OpenHost(last_new_host_path_);
-  if (err == 0) unsynced_.AddNewFile(last_new_host_path_);
-  if (err == 0) {
-    // Made by this run: known to be taken without asking again.
-    auto it = taken_.find(last_new_board_);
-    if (it != taken_.end()) {
-      TakenNumbers& t = it->second;
-      t.taken[static_cast<size_t>(last_new_number_)] = true;
-      if (t.lowest_unknown == last_new_number_) t.lowest_unknown = last_new_number_ + 1;
+  const int fd = p.temp.Duplicate();
+  if (fd < 0) {
+    board_dir.Unlink(p.temp_name);
+    return dos::kTooManyOpenFiles;
+  }
+  out.TakeDescriptor(fd);
+  states_[name.str()].dir_synced = false;
+  pending_ = std::move(p);
+  return dos::kOk;
+}
+
+PString BoardStore::AppendIndexRecord(std::string_view path) {
+  if (pending_ && path == pending_->path.view()) return FilePending();
+
+  // A file written at its final name by other means: its record only.
+  size_t sep = path.size();
+  while (sep > 0 && path[sep - 1] != '\\' && path[sep - 1] != '/') --sep;
+  std::string_view file = path.substr(sep);
+  std::string_view dir = path.substr(0, sep == 0 ? 0 : sep - 1);
+  size_t dsep = dir.size();
+  while (dsep > 0 && dir[dsep - 1] != '\\' && dir[dsep - 1] != '/') --dsep;
+  const PString board = SafeBoardName(dir.substr(dsep));
+
+  BoardLock lock;
+  if (!LockBoard(board, lock, file)) {
+    ++refused_since_commit_;
+    return PString();
+  }
+  IndexRecord r;
+  r.file_name = PString(file, kIndexFileNameCapacity);
+  // RecognizeHeader reads from the current board: the path's board.
+  {
+    Directory board_dir;
+    if (int err = OpenBoardDirectory(board, false, board_dir); err != 0) RunTimeError(err);
+    RegularFile f;
+    if (int err = f.Open(board_dir, board_dir.Match(r.file_name.view()), RegularFile::Mode::kRead); err != 0) {
+      RunTimeError(err);
+    }
+    RecognizeOpenFile(f, r);
+  }
+  r.mark = 1;
+  uint8_t bytes[kIndexRecordSize];
+  EncodeIndexRecord(r, bytes);
+
+  Directory index_dir;
+  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
+  const PString index_name = Concat({board, ".Dir"});
+  const std::string index_host = index_dir.Match(index_name.view());
+  const bool existed = index_dir.Kind(index_host) != EntryKind::kNone;
+  RegularFile index;
+  if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew); err != 0) {
+    if (index.refused() == EntryKind::kNone) RunTimeError(err);
+    Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
+    ++refused_since_commit_;
+    return PString();
+  }
+  if (!existed) indexpath_synced_ = false;
+  const int64_t size = index.Size();
+  if (size % static_cast<int64_t>(kIndexRecordSize) != 0) {
+    if (int err = index.Truncate(size - size % static_cast<int64_t>(kIndexRecordSize)); err != 0) RunTimeError(err);
+  }
+  if (int err = index.Write(bytes, sizeof bytes); err != 0) RunTimeError(err);
+  states_[board.str()].index_synced = false;
+  return PString(path);
+}
+
+PString BoardStore::FilePending() {
+  PendingMessage p = std::move(*pending_);
+  pending_.reset();
+  Directory board_dir;
+  auto give_up = [&](int err) {
+    if (board_dir.IsOpen()) board_dir.Unlink(p.temp_name);
+    RunTimeError(err);
+  };
+  if (int err = OpenBoardDirectory(p.board, false, board_dir); err != 0) RunTimeError(err);
+  // The mail is on disk before it gets a name that lists and indexes see.
+  if (int err = p.temp.Sync(); err != 0) give_up(err);
+  IndexRecord r;
+  RecognizeOpenFile(p.temp, r);
+  r.mark = 1;
+
+  BoardLock lock;
+  if (!LockBoard(p.board, lock)) {
+    board_dir.Unlink(p.temp_name);
+    ++refused_since_commit_;
+    return PString();
+  }
+  Directory index_dir;
+  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) give_up(err);
+  const PString index_name = Concat({p.board, ".Dir"});
+  const std::string index_host = index_dir.Match(index_name.view());
+  const bool existed = index_dir.Kind(index_host) != EntryKind::kNone;
+  RegularFile index;
+  if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew); err != 0) {
+    if (index.refused() == EntryKind::kNone) give_up(err);
+    Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
+    board_dir.Unlink(p.temp_name);
+    ++refused_since_commit_;
+    return PString();
+  }
+  if (!existed) indexpath_synced_ = false;
+
+  // The number: the one NewMessagePath found free, else the next one no
+  // other run has taken.
+  TakenNumbers& t = TakenFor(p.board, board_dir);
+  int n = p.number;
+  PString file;
+  for (;; ++n) {
+    while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)] && n != p.number) ++n;
+    if (n > kMaxMessageFiles) {
+      // Other runs took the last numbers meanwhile.
+      board_dir.Unlink(p.temp_name);
+      ui_.FatalMessage(BoardLimitText(BoardLimit::kMessages, p.board.view()).view());
+    }
+    file = Concat({p.board, ".", MessageNumberText(n)});
+    bool taken = false;
+    const int err = board_dir.RenameNoReplace(p.temp_name, HostNameFromCp437(file.view()), &taken);
+    t.taken[static_cast<size_t>(n)] = true;
+    if (err == 0) break;
+    if (!taken) give_up(err);
+  }
+  if (t.lowest_unknown == n) t.lowest_unknown = n + 1;
+  BoardState& state = states_[p.board.str()];
+  state.dir_synced = false;
+
+  r.file_name = file;
+  uint8_t bytes[kIndexRecordSize];
+  EncodeIndexRecord(r, bytes);
+  const int64_t size = index.Size();
+  if (size % static_cast<int64_t>(kIndexRecordSize) != 0) {
+    if (int err = index.Truncate(size - size % static_cast<int64_t>(kIndexRecordSize)); err != 0) RunTimeError(err);
+  }
+  if (int err = index.Write(bytes, sizeof bytes); err != 0) RunTimeError(err);
+  state.index_synced = false;
+  p.temp.Close();
+  return Concat({settings_.GenPath, p.board, "\\", file});
+}
+
+bool BoardStore::MakeDurable() {
+  // A message still being written is not filed.
+  if (pending_) {
+    DiscardPending();
+    ++refused_since_commit_;
+  }
+  Directory index_dir;
+  Directory gen;
+  for (auto& [name, state] : states_) {
+    if (state.index_synced && state.dir_synced) continue;
+    const PString board(name);
+    if (!state.index_synced) {
+      // Its directory is synced as well: the record may have made the file.
+      indexpath_synced_ = false;
+      if (!index_dir.IsOpen()) {
+        if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
+      }
+      RegularFile index;
+      const int err =
+          index.Open(index_dir, index_dir.Match(Concat({board, ".Dir"}).view()), RegularFile::Mode::kRead);
+      if (err == 0) {
+        if (int e = index.Sync(); e != 0) RunTimeError(e);
+      } else if (err != dos::kFileNotFound && index.refused() == EntryKind::kNone) {
+        RunTimeError(err);
+      }
+      state.index_synced = true;
+    }
+    if (!state.dir_synced) {
+      Directory board_dir;
+      if (OpenBoardDirectory(board, false, board_dir) == 0) {
+        if (int e = board_dir.Sync(); e != 0) RunTimeError(e);
+      }
+      state.dir_synced = true;
     }
   }
-  return err;
+  if (!genpath_synced_) {
+    if (OpenConfigured(settings_.GenPath, "GENPATH", gen) == 0) {
+      if (int e = gen.Sync(); e != 0) RunTimeError(e);
+    }
+    genpath_synced_ = true;
+  }
+  if (!indexpath_synced_) {
+    if (!index_dir.IsOpen()) OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir);
+    if (index_dir.IsOpen()) {
+      if (int e = index_dir.Sync(); e != 0) RunTimeError(e);
+    }
+    indexpath_synced_ = true;
+  }
+  const bool all_filed = refused_since_commit_ == 0;
+  refused_since_commit_ = 0;
+  return all_filed;
 }
 
 // ---- header recognition ---------------------------------------------------------
 
-int BoardStore::RecognizeHeader(IndexRecord& record) {
-  PString path = Concat({BoardDirectory(), "\\", record.file_name});
-  ByteFile f;
-  // The file just made by NewMessagePath: its host name is known.
-  int err = !last_new_path_.empty() && path == last_new_path_
-                ? f.OpenHost(last_new_host_path_, ByteFile::Mode::kRead)
-                : f.Open(fs_, path.view(), ByteFile::Mode::kRead);
-  if (err != 0) RunTimeError(err);
+int BoardStore::RecognizeOpenFile(const RegularFile& f, IndexRecord& record) {
+  RegularFileSource source(f);
   MessageLines lines{};
   {
-    LineReader reader(f);
+    LineReader reader(source);
     for (PString& line : lines) {
       if (reader.Eof()) break;
       reader.ReadTextLine(line);
     }
   }
-  const int64_t size = f.Size();
-  const uint32_t time = f.DosTime();
-  f.Close();
-  return RecognizeHeaderLines(lines, definitions_, months_, scanner_, size, time, record);
+  return RecognizeHeaderLines(lines, definitions_, months_, scanner_, f.Size(), f.DosTime(), record);
 }
 
-// ---- the index ----------------------------------------------------------------
-
-void BoardStore::AppendIndexRecord(std::string_view path) {
-  size_t sep = path.size();
-  while (sep > 0 && !IsSeparator(path[sep - 1])) --sep;
-  std::string_view file = path.substr(sep);
-  std::string_view dir = path.substr(0, sep == 0 ? 0 : sep - 1);
-  size_t dsep = dir.size();
-  while (dsep > 0 && !IsSeparator(dir[dsep - 1])) --dsep;
-  PString board = SafeBoardName(dir.substr(dsep));
-
-  IndexRecord r;
-  r.file_name = PString(file, kIndexFileNameCapacity);
-  RecognizeHeader(r);
-  r.mark = 1;
-  uint8_t bytes[kIndexRecordSize];
-  EncodeIndexRecord(r, bytes);
-
-  PString index_path = Concat({settings_.IndexPath, board, ".Dir"});
-  ByteFile f;
-  int err = dos::kFileNotFound;
-  // The index file's host name, remembered from this run's last append.
-  auto known = taken_.find(board.str());
-  if (known != taken_.end() && !known->second.index_host.empty()) {
-    err = f.OpenHost(known->second.index_host, ByteFile::Mode::kReadWrite);
+int BoardStore::RecognizeHeader(IndexRecord& record) {
+  PString name;
+  if (list_.current >= 1 && list_.current <= list_.count()) name = list_.Current().name;
+  Directory board_dir;
+  if (int err = OpenBoardDirectory(name, false, board_dir); err != 0) RunTimeError(err);
+  RegularFile f;
+  if (int err = f.Open(board_dir, board_dir.Match(record.file_name.view()), RegularFile::Mode::kRead); err != 0) {
+    // A link or device in a message file's place is not read.
+    if (f.refused() != EntryKind::kNone) return -1;
+    RunTimeError(err);
   }
-  if (err != 0) {
-    err = f.Open(fs_, index_path.view(), ByteFile::Mode::kReadWrite);
-    if (err == dos::kFileNotFound) err = f.Open(fs_, index_path.view(), ByteFile::Mode::kCreate);
-    if (err != 0) RunTimeError(err);
-    if (known != taken_.end()) known->second.index_host = f.host_path();
-  }
-  // After the last whole record: a torn record of an earlier crash is
-  // overwritten rather than shifting this one out of step.
-  const int64_t size = f.Size();
-  err = f.Seek(size - size % static_cast<int64_t>(kIndexRecordSize));
-  if (err == 0) err = f.Write(bytes, sizeof bytes);
-  if (err != 0) RunTimeError(err);
-  unsynced_.AddNewFile(f.host_path());
-  err = f.Close();
-  if (err != 0) RunTimeError(err);
-}
-
-void BoardStore::MakeDurable() {
-  if (int err = unsynced_.SyncAll(); err != 0) RunTimeError(err);
-}
-
-void BoardStore::ReleaseIndexRecords() {
-  index_.records.clear();
-  index_.records.shrink_to_fit();
-  ui_.heap.Give(index_bytes_held_);
-  index_bytes_held_ = 0;
-}
-
-void BoardStore::AddIndexRecord(const IndexRecord& r) {
-  index_.records.push_back(r);
-  index_.count = static_cast<int>(index_.records.size());
-  // Sizes from a damaged file may be anything: the sum wraps, as the 32-bit
-  // total always has, instead of overflowing.
-  index_.total_size = static_cast<int32_t>(static_cast<uint32_t>(index_.total_size) +
-                                           static_cast<uint32_t>(r.size));
-  if (r.mark == 1) ++index_.marked_count;
-}
-
-void BoardStore::LoadIndex(std::string_view index_path) {
-  index_.scroll_column = 1;
-  if (!ReadIndexFile(index_path)) RebuildIndex();
-}
-
-bool BoardStore::LoadBoardIndex(int i) {
-  list_.current = i;
-  index_.scroll_column = 1;
-  if (ReadIndexFile(IndexFilePath().view())) return true;
-  RebuildRecords();
-  return index_.count > 0;
-}
-
-bool BoardStore::ReadIndexFile(std::string_view index_path) {
-  taken_.clear();
-  ReleaseIndexRecords();
-  ByteFile f;
-  if (f.Open(fs_, index_path, ByteFile::Mode::kRead) != 0) return false;
-  index_.count = 0;
-  index_.total_size = 0;
-  index_.marked_count = 0;
-  ReadRecords(f, kIndexRecordSize, [&](std::string_view rec) {
-    if (index_.count >= kMaxIndexRecords) return false;
-    if (ui_.heap.LargestBlock() - kIndexReserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
-        !ui_.heap.Take(kIndexRecordBytes)) {
-      ui_.FatalMessage(kNoMemoryForIndex);
-    }
-    index_bytes_held_ += kIndexRecordBytes;
-    AddIndexRecord(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(rec.data())));
-    return true;
-  });
-  f.Close();
-  return true;
-}
-
-void BoardStore::RebuildIndex() {
-  RebuildRecords();
-  if (index_.count == 0) ui_.FatalMessage(Concat({kNoEntries, BoardDirectory()}).view());
-}
-
-void BoardStore::RebuildRecords() {
-  taken_.clear();
-  ReleaseIndexRecords();
-  index_.count = 0;
-  index_.total_size = 0;
-  index_.marked_count = 0;
-  PString dir = BoardDirectory();
-  int err = 0;
-  for (const DirEntry& e : FindFiles(fs_, Concat({dir, "\\*.*"}).view(), 0, &err)) {
-    if (index_.count >= kMaxRebuiltRecords) break;
-    if ((e.attr & (attr::kDirectory | attr::kHidden | attr::kSystem | attr::kVolume)) != 0) continue;
-    // A host name longer than a record's file name could not be found
-    // again through the record: it is no message file.
-    if (e.name.size() > kIndexFileNameCapacity) continue;
-    if (ui_.heap.LargestBlock() - kIndexReserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
-        !ui_.heap.Take(kIndexRecordBytes)) {
-      ui_.FatalMessage(kNoMemoryForRebuild);
-    }
-    index_bytes_held_ += kIndexRecordBytes;
-    IndexRecord r;
-    r.file_name = e.name;
-    RecognizeHeader(r);
-    AddIndexRecord(r);
-  }
-}
-
-void BoardStore::WriteIndex(std::string_view index_path) {
-  taken_.clear();
-  // Nothing held (count 0, or the records were released already): the file
-  // stays as it is rather than being emptied.
-  if (index_.count == 0 || index_.records.empty()) return;
-  size_t n = std::min(static_cast<size_t>(index_.count), index_.records.size());
-  int err = ReplaceFileAtomically(fs_, index_path,
-                                  EncodeIndexFile(std::span<const IndexRecord>(index_.records.data(), n)));
-  if (err != 0) RunTimeError(err);
-  ReleaseIndexRecords();
-}
-
-void BoardStore::FreeIndex() {
-  taken_.clear();
-  ReleaseIndexRecords();
+  return RecognizeOpenFile(f, record);
 }
 
 }  // namespace velk

@@ -19,18 +19,47 @@
 // Limits.  At most 200 boards and 999 message files a board: the 201st
 // board and the 1000th message file end the program with a fatal message
 // instead of overwriting anything, unless the caller asks to be told
-// (NewMessagePath with a BoardLimit: filing sets such a mail aside).  An index table holds at most 10000
-// records; the rest of a longer index file is not read.
+// (NewMessagePath with a BoardLimit: filing sets such a mail aside).  An
+// index table holds at most 10000
+// records; a longer index file shows its first 10000 (the table says how
+// many it left on disk) and keeps the rest when the table is written back.
+// A GENPATH or INDEXPATH whose paths VELK or the host cannot hold ends the
+// program with a message naming the key; no path is ever cut.
 //
-// Files.  VELK.RUB and <board>.Dir are replaced atomically (a temp file
-// renamed over the old one).  A new record is appended at the end of the
-// last whole record of the index file, so a torn last record of an earlier
-// crash is overwritten instead of shifting every record after it.
+// Files.  Everything below GENPATH and INDEXPATH is reached through open
+// directories, never through a symbolic link (platform/store_files.h): a
+// link, directory, device or FIFO where a board directory, an index file,
+// VELK.RUB or a message file should be is named in a message once and left
+// alone; a mail for such a board is not filed (the run goes on, and
+// MakeDurable tells the filer to keep its input).
+//
+// Several runs at once (cron filing while the operator browses).  Each
+// board has a lock file IndexPath + name + ".Lck", held (flock) while a
+// message file is made, a number claimed and its record appended, and
+// while the message list writes its index back.  A message is written to a
+// hidden temp file ".velk-new-<pid>-<n>" in the board directory (locked
+// while it lives), synced, and claimed under its number by a rename that
+// never replaces anything: a number another run took meanwhile moves it on
+// to the next.  Index records are appended (O_APPEND) after the last whole
+// record.  The first time a run takes a board's lock it removes temp files
+// that no live run holds and adopts message files that have no record
+// (their records appended, marked): what a crash between the two steps
+// left.  Writing the index back re-reads it under the lock: records other
+// runs appended since it was loaded, and records the table did not hold,
+// are kept after the table's own.  VELK.RUB is written under the lock
+// IndexPath + "VELK.RUB.Lck": boards another run added are kept, and a
+// mark this run did not change takes the value on disk.
+//
+// Durability.  Each message file is synced before it is claimed;
+// MakeDurable syncs the index files appended to and the directories
+// changed since the last commit, and is what a filer calls before it
+// deletes an input.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +71,7 @@
 #include "boards/index_record.h"
 #include "platform/files.h"
 #include "platform/pstring.h"
+#include "platform/store_files.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 
@@ -59,6 +89,9 @@ struct IndexTable {
   int count = 0;
   int32_t total_size = 0;
   int marked_count = 0;
+  /// Records of the index file beyond what the table holds (left on disk,
+  /// kept when the table is written back).
+  int not_loaded = 0;
   std::vector<IndexRecord> records;  // records[0 .. count-1] while loaded
   /// The message list's horizontal scroll position (first column 1); set
   /// back to 1 by LoadIndex.
@@ -126,19 +159,29 @@ class BoardStore {
   /// The path of a message file of board (made safe) that does not exist
   /// yet: the lowest free number.  Makes the board current, creating its
   /// directory and entry when it is new, and marks it.  The file itself is
-  /// not created.  A board that cannot take another message ends the
+  /// not created.  Gives the empty text when the board cannot take mail
+  /// (a link or device where its directory or index file should be: named
+  /// in a message).  A board that cannot take another message ends the
   /// program with the limit's fatal message; with `full` given it gives
   /// the empty text instead, tells the limit there and leaves the board
   /// list as it was, but for the current board.
   PString NewMessagePath(std::string_view board, BoardLimit* full = nullptr);
-  /// Creates the message file at path for writing (TextWriter::Open).  For
-  /// the path NewMessagePath gave last, the host name it found free is
-  /// used directly, without searching the board's directory again.
-  /// Returns the DOS error number.
+  /// Creates the message file NewMessagePath named, for writing: a hidden
+  /// temp file in the board directory until AppendIndexRecord claims it.
+  /// Another path is created as it is (TextWriter::Open).  Returns the DOS
+  /// error number.
   int CreateMessageFile(std::string_view path, TextWriter& out);
-  /// Appends the record of a message file just written in the current
-  /// board (path as NewMessagePath gave it), marked, to its index file.
-  void AppendIndexRecord(std::string_view path);
+  /// Files the message just written at path (as NewMessagePath gave it):
+  /// syncs it, claims its number (the next free one when another run took
+  /// it meanwhile) and appends its record, marked, to the board's index.
+  /// Returns the message's path, or the empty text when the board refused
+  /// it (the temp file is removed).
+  PString AppendIndexRecord(std::string_view path);
+  /// Makes what was filed since the last commit durable: the index files
+  /// and directories it changed are synced.  True when every message given
+  /// to AppendIndexRecord since then was filed (none refused).  A failing
+  /// sync ends the program with a run-time error.
+  bool MakeDurable();
   /// Fills the table from the index file, or rebuilds it from the
   /// directory when the file cannot be opened.
   void LoadIndex(std::string_view index_path);
@@ -149,19 +192,24 @@ class BoardStore {
   /// false, with an empty table, for a board that has neither an index
   /// file nor message files, where the message list ends the program.
   bool LoadBoardIndex(int i);
-  /// Writes the table (atomically) and releases the records; count 0
-  /// leaves the file as it is.
+  /// Writes the table back (atomically, under the board's lock) with the
+  /// records the file holds beyond the table's and those appended since it
+  /// was loaded, and releases the records; count 0 leaves the file as it
+  /// is.
   void WriteIndex(std::string_view index_path);
+  /// What became of a board whose last indexed message the list deleted.
+  enum class EmptiedBoard { kRecordsRemain, kIndexRemoved, kBoardRemoved };
+  /// After the list deleted board i's last indexed message (the table is
+  /// empty): under the board's lock, the index keeps the records appended
+  /// since it was loaded or left on disk, or is removed when there are
+  /// none; the directory is removed when nothing is left in it (its leftover
+  /// temp files go first).  The board's entry is the caller's business.
+  EmptiedBoard CloseEmptiedBoard(int i);
   /// Releases the records without writing.
   void FreeIndex();
   /// Forgets the message numbers a run has found taken (after messages
   /// were deleted, for instance).
   void ForgetTakenNumbers() { taken_.clear(); }
-  /// Brings everything filed since the last call to the disk: the message
-  /// files, the index files and the directories that got new names (one
-  /// fsync each).  Filing calls it before it deletes the input the mails
-  /// came from.  A failure ends the program with the run-time error.
-  void MakeDurable();
 
   // ---- header recognition --------------------------------------------------
 
@@ -172,13 +220,38 @@ class BoardStore {
   int RecognizeHeader(IndexRecord& record);
 
  private:
-  // What a run remembers of a board's message numbers: the host directory
-  // and which numbers were found or made taken.
+  // What a run remembers of a board's message numbers: which numbers were
+  // found or made taken.
   struct TakenNumbers {
-    std::string host_dir;
-    std::string index_host;  // host path of the index file, once opened
     std::array<bool, kMaxMessageFiles + 1> taken{};
     int lowest_unknown = 1;  // every number below is taken
+  };
+  // What the run knows of a board beyond its numbers (kept for the run).
+  struct BoardState {
+    bool swept = false;        // leftovers removed, orphans adopted
+    bool index_synced = true;  // nothing appended since the last commit
+    bool dir_synced = true;    // no entry changed since the last commit
+  };
+  // The message file being written: its temp file, locked while it lives.
+  struct PendingMessage {
+    PString path;  // as NewMessagePath gave it
+    PString board;
+    int number = 0;
+    std::string temp_name;  // host name in the board directory
+    RegularFile temp;
+  };
+  // The index file the table was loaded from, as it was then.
+  struct IndexSnapshot {
+    bool valid = false;
+    std::string path;        // the index path it was loaded by
+    FileIdentity identity;   // zeros when there was no file
+    int64_t disk_records = 0;
+    int64_t loaded = 0;      // records the table took from the file
+    bool refused = false;    // not a regular file: never written
+  };
+  // A board's lock file, locked while this lives.
+  struct BoardLock {
+    RegularFile file;
   };
 
   void CheckBoardMemory(int64_t reserve, std::string_view text);
@@ -189,7 +262,29 @@ class BoardStore {
   // RebuildIndex without its end for an empty board.
   void RebuildRecords();
   void AddIndexRecord(const IndexRecord& r);
-  TakenNumbers& TakenFor(const PString& name);
+  TakenNumbers& TakenFor(const PString& name, const Directory& board_dir);
+
+  // A configured directory (GenPath, IndexPath) opened; a path the host or
+  // VELK's own paths cannot hold ends the program naming the key.
+  int OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out);
+  // The board's directory below GenPath; made when missing and asked to.
+  // 5 for something other than a directory there (*found tells what).
+  int OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found = nullptr);
+  // Names what stands where a store file or directory should be, once.
+  void Refuse(const std::string& dos_path, EntryKind kind, bool directory_expected = false);
+  // Takes the board's lock (sweeping the board the first time in the run;
+  // the message file `filing`, about to get its record, is no orphan).
+  // False when the lock file itself is refused.
+  bool LockBoard(const PString& name, BoardLock& lock, std::string_view filing = {});
+  void Sweep(const PString& name, bool adopt, std::string_view filing = {});
+  void DiscardPending();
+  PString FilePending();
+  // Reads the lines of an open message file and fills record.
+  int RecognizeOpenFile(const RegularFile& f, IndexRecord& record);
+  // The raw records of the index file at host_name in dir to keep after
+  // the table's when it is written back.
+  std::string IndexTail(const Directory& index_dir, const std::string& host_name,
+                        const PString& board, std::string_view index_path, size_t table_records);
 
   FileSystem& fs_;
   const Settings& settings_;
@@ -202,9 +297,16 @@ class BoardStore {
   int64_t board_bytes_held_ = 0;
   int64_t index_bytes_held_ = 0;
   std::map<std::string, TakenNumbers> taken_;
-  SyncList unsynced_;  // written since the last MakeDurable
+  std::map<std::string, BoardState> states_;
+  std::map<std::string, uint8_t> loaded_marks_;  // VELK.RUB's marks as loaded
+  std::vector<std::string> refused_paths_;       // named already
+  std::optional<PendingMessage> pending_;
+  IndexSnapshot snapshot_;
+  bool genpath_synced_ = true;
+  bool indexpath_synced_ = true;
+  int refused_since_commit_ = 0;
+  int temp_serial_ = 0;
   PString last_new_path_;
-  std::string last_new_host_path_;
   std::string last_new_board_;
   int last_new_number_ = 0;
 };

@@ -64,8 +64,9 @@ TEST(LoadBoardList, DirectoriesOfBoardNameFormWithTheirMarks) {
   BoardList expected;
   expected.entries = {{"ALLE", 1}, {"SAT", 0}, {"TEST", 0}};
   EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), EncodeBoardFile(expected));
-  // Replaced through a temp file that is gone afterwards.
-  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{"VELK.RUB"});
+  // Replaced through a temp file that is gone afterwards; the lock file
+  // stays.
+  EXPECT_EQ(ListNames(w.dir, "INDEX"), (std::vector<std::string>{"VELK.RUB", "VELK.RUB.Lck"}));
 }
 
 TEST(SaveBoardList, AFailedReplacementKeepsTheOldFile) {
@@ -190,6 +191,7 @@ TEST(NewMessagePath, ALowerCaseDirectoryIsTheBoard) {
   TextWriter out;
   ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
   ASSERT_EQ(out.Close(), 0);
+  EXPECT_EQ(w.store.AppendIndexRecord(p.view()), p);
   EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"sat"});
   EXPECT_EQ(ListNames(w.dir, "MAIL/sat"), (std::vector<std::string>{"SAT.002", "sat.001"}));
 }
@@ -323,14 +325,22 @@ TEST(AppendIndexRecord, FirstMessageMakesTheIndexFile) {
   EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), EncodeIndexFile(std::vector<IndexRecord>{expected}));
 }
 
-TEST(AppendIndexRecord, UnrecognisedMessageAndOtherFilesInTheDirectory) {
+// A message file without a record (what a crash between naming the file
+// and appending its record leaves) is adopted, marked, by the next run that
+// takes the board's lock; other files are not message files.
+TEST(AppendIndexRecord, MessageFilesWithoutARecordAreAdoptedFirst) {
   IndexWorld w;
   w.dir.File("MAIL/ALLE/ALLE.001", "old, not in any index");
+  w.dir.File("MAIL/ALLE/NOTES.TXT", "no message file");
+  w.dir.File("MAIL/ALLE/ALLE.1", "no message number");
   w.File("ALLE", "kein Header\r\n");
+  IndexRecord adopted;
+  adopted.file_name = "ALLE.001";
+  adopted.mark = 1;
   IndexRecord expected;
   expected.file_name = "ALLE.002";
   expected.mark = 1;
-  EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), EncodeIndexFile(std::vector<IndexRecord>{expected}));
+  EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), EncodeIndexFile(std::vector<IndexRecord>{adopted, expected}));
 }
 
 TEST(AppendIndexRecord, ATornLastRecordIsOverwritten) {
@@ -507,7 +517,7 @@ TEST(WriteIndex, WritesAtomicallyAndReleases) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[118], 0);
   EXPECT_EQ(after.substr(119), before.substr(119));
-  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{"ALLE.Dir"});
+  EXPECT_EQ(ListNames(w.dir, "INDEX"), (std::vector<std::string>{"ALLE.Dir", "ALLE.Lck"}));
   // Written again with nothing held: the file stays.
   w.store.WriteIndex("C:\\INDEX\\ALLE.Dir");
   EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), after);

@@ -129,14 +129,6 @@ void MessageList::ConfirmDelete(const PString& path) {
   }
 }
 
-bool MessageList::DirectoryHoldsFiles(const PString& dir) const {
-  int err = 0;
-  for (const DirEntry& e : FindFiles(fs_, (dir.str() + "\\*.*"), attr::kAnyFile, &err)) {
-    if (e.name != "." && e.name != "..") return true;
-  }
-  return false;
-}
-
 void MessageList::DeleteEntry(const PString& path, int board, int position) {
   IndexTable& t = table();
   if (position < 0 || position >= t.count) return;
@@ -153,19 +145,13 @@ void MessageList::DeleteEntry(const PString& path, int board, int position) {
     return;
   }
 
-  // The board has no indexed message left.
+  // The board has no indexed message left: the list closes.  The index
+  // goes unless another run filed mail meanwhile; the board goes when its
+  // directory is empty.
   key_ = key::kEsc;
   BoardList& boards = store_.list();
   if (board < 1 || board > boards.count()) return;
-  const PString name = boards.at(board).name;
-  const PString index_path = ui_.settings.IndexPath.str() + name.str() + ".Dir";
-  const PString dir = ui_.settings.GenPath.str() + name.str();
-  ClearAttributes(fs_, index_path.view());
-  velk::DeleteFile(fs_, index_path.view());  // errors are of no account
-  // Files the index did not know of stay where they are, and so does the
-  // board: its next opening rebuilds the index from the directory.
-  if (DirectoryHoldsFiles(dir)) return;
-  if (int err = RemoveDirectory(fs_, dir.view()); err != 0) RunTimeError(err);
+  if (store_.CloseEmptiedBoard(board) != BoardStore::EmptiedBoard::kBoardRemoved) return;
   const bool was_current = boards.current == board;
   store_.RemoveBoard(board);
   if (was_current) boards.current = board <= boards.count() ? board : 0;
@@ -276,10 +262,11 @@ bool MessageList::ChooseTarget(bool move, PString& target) {
   return true;
 }
 
-void MessageList::FileCopy(const PString& source, const PString& target) {
+bool MessageList::FileCopy(const PString& source, const PString& target) {
   ByteFile in;
   if (int err = in.Open(fs_, source.view(), ByteFile::Mode::kRead); err != 0) RunTimeError(err);
   const PString new_path = store_.NewMessagePath(target.view());
+  if (new_path.empty()) return false;  // the board cannot take mail (named)
   TextWriter out;
   if (int err = store_.CreateMessageFile(new_path.view(), out); err != 0) RunTimeError(err);
   {
@@ -292,7 +279,7 @@ void MessageList::FileCopy(const PString& source, const PString& target) {
   }
   if (int err = out.Close(); err != 0) RunTimeError(err);
   in.Close();
-  store_.AppendIndexRecord(new_path.view());
+  return !store_.AppendIndexRecord(new_path.view()).empty() && store_.MakeDurable();
 }
 
 void MessageList::CopyMessage() {
@@ -321,7 +308,13 @@ void MessageList::MoveMessage() {
     boards.Current().mark = 0;
     PString target = UpperCase(target_name);
     target.Cut(kBoardNameCapacity);
-    FileCopy(source, target);
+    if (!FileCopy(source, target)) {
+      // Not copied: the message stays where it is.
+      boards.current = boards.FindBoard(source_board.view());
+      store_.LoadIndex(store_.IndexFilePath().view());
+      ui_.windows.CloseWindow();
+      return;
+    }
     const PString target_board = boards.Current().name;
 
     const int s = boards.FindBoard(source_board.view());

@@ -100,7 +100,10 @@ void MessageList::DrawListStatus() {
   } else {
     line += "+" + RightAligned(column() - 1, 3) + "  ";
   }
-  line += RightAligned(t.count, 5) + " Files = " + std::to_string(t.total_size) + " Bytes  " +
+  line += RightAligned(t.count, 5);
+  // An index larger than the table: how many records it holds.
+  if (t.not_loaded > 0) line += " von " + std::to_string(t.count + t.not_loaded);
+  line += " Files = " + std::to_string(t.total_size) + " Bytes  " +
           std::to_string(t.marked_count) + " Files markiert   ";
   PString name;
   if (store_.list().current >= 1 && store_.list().current <= store_.list().count()) name = store_.list().Current().name;

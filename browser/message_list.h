@@ -146,9 +146,9 @@ class MessageList {
   // nothing when cancelled.
   bool ChooseTarget(bool move, PString& target);
   // Copies the message file source into a new message of board target
-  // and appends its record (the target becomes current).
-  void FileCopy(const PString& source, const PString& target);
-  bool DirectoryHoldsFiles(const PString& dir) const;
+  // and appends its record (the target becomes current).  False when the
+  // target board refused it.
+  bool FileCopy(const PString& source, const PString& target);
   void RunLister(const PString& path);
   void ExtractCodes();
   void HandleKey(int code);

@@ -133,11 +133,17 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   PString ender;
 
   auto finish_message = [&] {
-    int err = message.Close();
-    if (err != 0) RunTimeError(err);
     in_message = false;
-    total_characters += message_characters;
-    store_.AppendIndexRecord(message_path.view());
+    // A mail for a board that refused it was not written.
+    if (message.IsOpen()) {
+      int err = message.Close();
+      if (err != 0) RunTimeError(err);
+      if (!store_.AppendIndexRecord(message_path.view()).empty()) {
+        total_characters += message_characters;
+        ++mails;
+        tally_.boards.insert(store_.list().Current().name.str());
+      }
+    }
     screen.SetTextAttr(colors.TextColor);
     screen.GotoXY(1, last_row);
     screen.ClrEol();
@@ -218,10 +224,12 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
           rest.StartMail(name, full);
           set_aside = true;
         } else {
-          int err = store_.CreateMessageFile(message_path.view(), message);
-          if (err != 0) RunTimeError(err);
-          ++mails;
-          tally_.boards.insert(store_.list().Current().name.str());
+          // An empty path: the board refused the mail (and named why); its
+          // lines are passed over.
+          if (!message_path.empty()) {
+            int err = store_.CreateMessageFile(message_path.view(), message);
+            if (err != 0) RunTimeError(err);
+          }
           in_message = true;
           message_characters = 0;
         }
@@ -240,7 +248,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
         }
         ++line_number;
         if (in_message) {
-          message.WriteLn(line0.view());
+          if (message.IsOpen()) message.WriteLn(line0.view());
           message_characters += static_cast<int32_t>(line0.size());
         } else {
           rest.AddLine(line0.view());
@@ -263,11 +271,13 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     tally_.set_aside += rest.mails();
     ++tally_.rest_files;
   }
-  if (settings_.DeleteX) {
+  // Everything filed from the capture reaches the disk; a mail its board
+  // refused keeps the capture.
+  const bool all_filed = store_.MakeDurable();
+  if (settings_.DeleteX && all_filed) {
     // A mail set aside is as safe as one filed: the rest file holds it.
     if (InputMayGo(mails + rest.mails(), capture_size)) {
       // Only what is on the disk may replace the capture.
-      store_.MakeDurable();
       err = DeleteFile(fs_, capture_file.view());
       if (err != 0) RunTimeError(err);
       ++tally_.deleted;

@@ -283,7 +283,7 @@ TEST(ExtractCapture, HostileBoardNameStaysInsideGenPath) {
   w.store.LoadBoardList();
   w.filing.ExtractCapture("C:\\CAPTURES\\H.TXT");
   EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"______IN"});
-  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{"______IN.Dir"});
+  EXPECT_EQ(ListNames(w.dir, "INDEX"), (std::vector<std::string>{"______IN.Dir", "______IN.Lck"}));
   EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{"CAPTURES", "INDEX", "MAIL"}));
 }
 

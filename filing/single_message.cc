@@ -87,6 +87,12 @@ void Filing::AddSingleMessage(const PString& source_file) {
   console.Present();
 
   const PString path = store_.NewMessagePath(board.view());
+  if (path.empty()) {
+    // The board cannot take mail (named in a message): the file stays.
+    ++tally_.inputs_read;
+    ui_.CloseWorkWindow();
+    return;
+  }
   TextWriter out;
   int err = store_.CreateMessageFile(path.view(), out);
   if (err != 0) RunTimeError(err);
@@ -111,12 +117,13 @@ void Filing::AddSingleMessage(const PString& source_file) {
 
   // The record first: the source goes only when everything made from it
   // is written and on the disk.
-  store_.AppendIndexRecord(path.view());
+  const bool filed = !store_.AppendIndexRecord(path.view()).empty();
   ++tally_.inputs_read;
-  ++tally_.made;
-  tally_.boards.insert(store_.list().Current().name.str());
-  if (settings_.DeleteA) {
-    store_.MakeDurable();
+  if (filed) {
+    ++tally_.made;
+    tally_.boards.insert(store_.list().Current().name.str());
+  }
+  if (settings_.DeleteA && filed && store_.MakeDurable()) {
     err = DeleteFile(fs_, source_file.view());
     if (err != 0) RunTimeError(err);
     ++tally_.deleted;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 
@@ -201,6 +202,18 @@ int Directory::Sync() const {
   return dos::kOk;
 }
 
+bool Directory::HostCanHold(std::string_view host_path) {
+  if (host_path.size() >= PATH_MAX) return false;
+  size_t at = 0;
+  while (at < host_path.size()) {
+    size_t slash = host_path.find('/', at);
+    if (slash == std::string_view::npos) slash = host_path.size();
+    if (slash - at > NAME_MAX) return false;
+    at = slash + 1;
+  }
+  return true;
+}
+
 // ---- RegularFile ----------------------------------------------------------
 
 RegularFile::~RegularFile() {
@@ -275,6 +288,12 @@ int64_t RegularFile::Size() const {
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+FileIdentity RegularFile::Identity() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 uint32_t RegularFile::DosTime() const {

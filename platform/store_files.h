@@ -84,9 +84,21 @@ class Directory {
   /// Makes the directory's entries durable (fsync).
   int Sync() const;
 
+  /// Whether a host path fits the host's limits (the whole path and each
+  /// name in it); one that does not cannot be opened by path.
+  static bool HostCanHold(std::string_view host_path);
+
  private:
   int fd_ = -1;
   std::string host_path_;
+};
+
+/// Which file an open file is (device and inode): two opens of one file
+/// are equal, a file replaced under the same name is not.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 /// A regular file opened below a Directory.
@@ -120,6 +132,8 @@ class RegularFile {
 
   /// Size in bytes (-1 when not open).
   int64_t Size() const;
+  /// Device and inode (zeros when not open).
+  FileIdentity Identity() const;
   /// Packed DOS date-time of the file's modification.
   uint32_t DosTime() const;
   /// Reads up to n bytes at pos: the count (fewer only at the end), or
