@@ -290,7 +290,8 @@ void ConfigReader::KeyLine(const PString& line) {
   } else if (key == "INDEXPATH") {
     s.IndexPath = value;
   } else if (key == "GENPATH") {
-    s.GenPath = PString(value, kGenPathCapacity);
+    // Not cut: the board store refuses a path it cannot hold, naming the key.
+    s.GenPath = value;
   } else if (key == "QSOPATH") {
     s.QsoPath = PString(value, kQsoPathCapacity);
   } else if (key == "RESOLOUTION") {

@@ -186,7 +186,7 @@ TEST(ConfigKeys, CapacitiesCut) {
   ReadResult r = Read("GENPATH \"" + seventy + "\"\nQSOPATH \"" + seventy + "\"\nINDEXPATH \"" +
                       long_value + "\"\n");
   ASSERT_FALSE(r.end);
-  EXPECT_EQ(r.config.settings.GenPath.str(), std::string(67, 'A'));
+  EXPECT_EQ(r.config.settings.GenPath.str(), seventy) << "a directory path is not cut";
   EXPECT_EQ(r.config.settings.QsoPath.str(), seventy) << "a QSO path is never cut";
   // The line itself is cut to 255 characters, the closing quote with it:
   // one quote is left, so the value is empty.

@@ -18,7 +18,7 @@ inline constexpr const char* kPlaceholderCall = "QQ0ZZ";
 struct Settings {
   PString MyCall = kPlaceholderCall;                 // 6
   PString IndexPath = "C:\\AFU\\VELK\\INDEX\\";      // 255
-  PString GenPath = "C:\\AFU\\MAIL\\";               // 67
+  PString GenPath = "C:\\AFU\\MAIL\\";               // 255
   PString QsoPath = "C:\\AFU\\QSO\\";                // 255
   PString CodePath = "C:\\AFU\\CODE\\";              // 255
   PString EditorProgram = "";  // 255; empty: $VISUAL, $EDITOR, vi
@@ -36,7 +36,6 @@ struct Settings {
 
 /// Field capacities of Settings.
 inline constexpr size_t kMyCallCapacity = 6;
-inline constexpr size_t kGenPathCapacity = 67;
 /// QSOPATH holds a whole host path however deep (the QSO file names are
 /// formed as long as they come); only the text's own limit applies.
 inline constexpr size_t kQsoPathCapacity = PString::kCapacity;

@@ -76,13 +76,13 @@ constexpr size_t kBelowIndexPath = kBoardNameCapacity + 4;
 std::string_view KindText(EntryKind kind, bool directory_expected) {
   switch (kind) {
     case EntryKind::kLink:
-      return "symbolischer Verweis";
+      return "Verweis";
     case EntryKind::kDirectory:
-      return "Verzeichnis statt Datei";
+      return "Verzeichnis";
     case EntryKind::kFile:
-      return directory_expected ? "Datei statt Verzeichnis" : "Datei";
+      return directory_expected ? "Datei" : "Datei?";
     default:
-      return "keine gew\x94hnliche Datei (Ger\x84t, FIFO, Socket)";
+      return "Ger\x84t/FIFO";
   }
 }
 
@@ -180,7 +180,15 @@ int BoardStore::OpenBoardDirectory(const PString& name, bool make, Directory& ou
 void BoardStore::Refuse(const std::string& dos_path, EntryKind kind, bool directory_expected) {
   if (std::find(refused_paths_.begin(), refused_paths_.end(), dos_path) != refused_paths_.end()) return;
   refused_paths_.push_back(dos_path);
-  ui_.ShowMessage(Join({dos_path, ": ", KindText(kind, directory_expected), ", von VELK nicht angefasst"}));
+  // The end of a long path is what tells the file: the start gives way.
+  const std::string head = Join({"nicht angefasst (", KindText(kind, directory_expected), "): "});
+  std::string_view path = dos_path;
+  if (head.size() + path.size() > kMessageCapacity) {
+    path = path.substr(path.size() - std::min(path.size(), kMessageCapacity - head.size() - 3));
+    ui_.ShowMessage(Join({head, "...", path}));
+    return;
+  }
+  ui_.ShowMessage(Join({head, path}));
 }
 
 bool BoardStore::LockBoard(const PString& name, BoardLock& lock, std::string_view filing) {
@@ -439,14 +447,16 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
     return PString();
   }
   {
+    // The board's index file and lock file.
     Directory index_dir;
     if (OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir) == 0) {
-      const PString index_name = Concat({name, ".Dir"});
-      const EntryKind index_kind = index_dir.Kind(index_dir.Match(index_name.view()));
-      if (index_kind != EntryKind::kNone && index_kind != EntryKind::kFile) {
-        Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index_kind);
-        ++refused_since_commit_;
-        return PString();
+      for (const PString& file : {Concat({name, ".Dir"}), Concat({name, ".Lck"})}) {
+        const EntryKind kind = index_dir.Kind(index_dir.Match(file.view()));
+        if (kind != EntryKind::kNone && kind != EntryKind::kFile) {
+          Refuse(Join({settings_.IndexPath.view(), file.view()}), kind);
+          ++refused_since_commit_;
+          return PString();
+        }
       }
     }
   }
@@ -518,8 +528,14 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
   p.path = last_new_path_;
   p.board = name;
   p.number = last_new_number_;
-  p.temp_name = Join({kTempPrefix, std::to_string(getpid()), "-", std::to_string(++temp_serial_)});
-  if (int err = p.temp.Open(board_dir, p.temp_name, RegularFile::Mode::kNew); err != 0) return err;
+  // A name of this run's own: its process number and a count.
+  int err = dos::kAccessDenied;
+  for (int tries = 0; tries < 100 && err != 0; ++tries) {
+    p.temp_name = Join({kTempPrefix, std::to_string(getpid()), "-", std::to_string(++temp_serial_)});
+    err = p.temp.Open(board_dir, p.temp_name, RegularFile::Mode::kNew);
+    if (err != 0 && (err != dos::kAccessDenied || p.temp.refused() != EntryKind::kNone)) return err;
+  }
+  if (err != 0) return err;
   // Locked while it lives: a sweep of another run leaves it alone.
   if (int err = p.temp.Lock(); err != 0) {
     board_dir.Unlink(p.temp_name);

@@ -1,0 +1,338 @@
+// The board store when several runs use it at once: numbers claimed
+// without replacing, temp files and orphans of runs that are gone, the
+// index written back over what others appended, VELK.RUB merged, and
+// paths of any length.  A second run is a second BoardStore on the same
+// directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "boards/board_store.h"
+#include "boards/store_test_world.h"
+
+namespace velk {
+namespace {
+
+using testing_world::FatalText;
+using testing_world::ListNames;
+using testing_world::StoreWorld;
+
+HeaderDefinition FromHeader() {
+  HeaderDefinition h;
+  h.Name = "TEST";
+  h.IdPattern = "From: ";
+  h.SenderPattern = "From: %s";
+  h.TitleLine = 1;
+  h.TitlePattern = "Subject: %[^~]";
+  h.DateForm = 9;
+  return h;
+}
+
+std::string Mail(const std::string& call, const std::string& subject) {
+  return "From: " + call + "\r\nSubject: " + subject + "\r\n\r\nText\r\n";
+}
+
+// Files one mail as the filers do; the path it was filed under.
+PString FileMail(BoardStore& store, const std::string& board, const std::string& text) {
+  const PString p = store.NewMessagePath(board);
+  if (p.empty()) return p;
+  TextWriter out;
+  EXPECT_EQ(store.CreateMessageFile(p.view(), out), 0);
+  out.Write(text);
+  EXPECT_EQ(out.Close(), 0);
+  return store.AppendIndexRecord(p.view());
+}
+
+struct RunsWorld : StoreWorld {
+  RunsWorld() {
+    definitions.HeaderTable = {FromHeader()};
+    store.LoadBoardList();
+  }
+  /// Another run on the same installation.
+  std::unique_ptr<BoardStore> OtherRun() {
+    auto other = std::make_unique<BoardStore>(fs, settings, definitions, months, scanner, ui);
+    other->LoadBoardList();
+    return other;
+  }
+  std::vector<IndexRecord> Stored(const std::string& board) const {
+    return DecodeIndexFile(dir.Read("INDEX/" + board + ".Dir"), 100000);
+  }
+  std::vector<std::string> FileNames(const std::string& board) const {
+    std::vector<std::string> names;
+    for (const IndexRecord& r : Stored(board)) names.push_back(r.file_name.str() + (r.mark == 1 ? "*" : ""));
+    return names;
+  }
+  void Select(const std::string& board) {
+    store.LoadBoardList();
+    store.SortBoardList();
+    store.list().current = store.FindBoard(board);
+  }
+};
+
+// ---- claiming a number ------------------------------------------------------------
+
+// Until it is filed the message is a hidden temp file that no listing
+// shows; a number another run took meanwhile moves it on, and nothing
+// of the other run's is replaced.
+TEST(FileMessage, ANumberTakenMeanwhileMovesOnAndNothingIsReplaced) {
+  RunsWorld w;
+  const PString p = w.store.NewMessagePath("ALLE");
+  ASSERT_EQ(p, "C:\\MAIL\\ALLE\\ALLE.001");
+  TextWriter out;
+  ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
+  out.Write(Mail("QQ2XYZ", "Meins"));
+  ASSERT_EQ(out.Close(), 0);
+  const std::vector<std::string> writing = ListNames(w.dir, "MAIL/ALLE");
+  ASSERT_EQ(writing.size(), 1u);
+  EXPECT_EQ(writing[0].substr(0, 10), ".velk-new-");
+
+  w.dir.File("MAIL/ALLE/ALLE.001", "die des anderen");
+  w.dir.File("MAIL/ALLE/ALLE.002", "auch");
+  EXPECT_EQ(w.store.AppendIndexRecord(p.view()), "C:\\MAIL\\ALLE\\ALLE.003");
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), "die des anderen");
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.003"), Mail("QQ2XYZ", "Meins"));
+  ASSERT_EQ(w.Stored("ALLE").size(), 1u);
+  EXPECT_EQ(w.Stored("ALLE")[0].file_name, "ALLE.003");
+  EXPECT_EQ(w.Stored("ALLE")[0].subject, "Meins");
+  EXPECT_EQ(w.Stored("ALLE")[0].size, static_cast<int32_t>(Mail("QQ2XYZ", "Meins").size()));
+  EXPECT_TRUE(w.store.CommitFiled());
+  // The next one goes on after the numbers known taken.
+  EXPECT_EQ(FileMail(w.store, "ALLE", Mail("QQ2XYZ", "Noch")), "C:\\MAIL\\ALLE\\ALLE.004");
+}
+
+// Two runs write a message each at once, both having found the same
+// number free: the later claim moves on, and each file holds its own mail.
+TEST(FileMessage, TwoRunsWritingAtOnceNeverShareAFile) {
+  RunsWorld w;
+  auto other = w.OtherRun();
+  BoardStore* runs[2] = {&w.store, other.get()};
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    PString paths[2];
+    for (int k = 0; k < 2; ++k) {
+      paths[k] = runs[k]->NewMessagePath("ALLE");
+      TextWriter out;
+      ASSERT_EQ(runs[k]->CreateMessageFile(paths[k].view(), out), 0);
+      out.Write(Mail("QQ" + std::to_string(k) + "AB", "Runde " + std::to_string(round)));
+      ASSERT_EQ(out.Close(), 0);
+    }
+    EXPECT_EQ(paths[0], paths[1]);
+    for (int k = 0; k < 2; ++k) {
+      const PString filed = runs[k]->AppendIndexRecord(paths[k].view());
+      const std::string file = filed.str().substr(filed.size() - 8);
+      EXPECT_EQ(w.dir.Read("MAIL/ALLE/" + file), Mail("QQ" + std::to_string(k) + "AB", "Runde " + std::to_string(round)));
+      expected.push_back(file + "*");
+    }
+  }
+  EXPECT_EQ(expected, (std::vector<std::string>{"ALLE.001*", "ALLE.002*", "ALLE.003*", "ALLE.004*", "ALLE.005*",
+                                                "ALLE.006*"}));
+  EXPECT_EQ(w.FileNames("ALLE"), expected) << "every record names its own file";
+}
+
+// A run that ends before its message was filed leaves no temp file.
+TEST(FileMessage, AMessageNeverFiledLeavesNothing) {
+  RunsWorld w;
+  {
+    auto other = w.OtherRun();
+    const PString p = other->NewMessagePath("ALLE");
+    TextWriter out;
+    ASSERT_EQ(other->CreateMessageFile(p.view(), out), 0);
+    out.Write("halb");
+    out.Close();
+  }
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), std::vector<std::string>{});
+  EXPECT_FALSE(w.dir.Exists("INDEX/ALLE.Dir"));
+}
+
+// ---- what a crash leaves ----------------------------------------------------------
+
+// The first lock of a run removes temp files nobody holds (a run killed
+// while writing) and adopts message files that have no record (killed
+// between the claim and the record); a temp file a live run holds stays.
+TEST(Sweep, LeftoversOfDeadRunsGoLiveOnesStay) {
+  RunsWorld w;
+  w.dir.File("MAIL/ALLE/.velk-new-99999-1", "abgebrochen");
+  w.dir.File("MAIL/ALLE/ALLE.001", Mail("QQ9ZZZ", "Waise"));
+  w.dir.File("MAIL/ALLE/.velk-new-99999-2", "lebt noch");
+  Directory board;
+  ASSERT_EQ(board.Open(w.dir.At("MAIL/ALLE")), 0);
+  RegularFile live;
+  ASSERT_EQ(live.Open(board, ".velk-new-99999-2", RegularFile::Mode::kRead), 0);
+  ASSERT_EQ(live.Lock(), 0);
+
+  EXPECT_EQ(FileMail(w.store, "ALLE", Mail("QQ2XYZ", "Neu")), "C:\\MAIL\\ALLE\\ALLE.002");
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{".velk-new-99999-2", "ALLE.001", "ALLE.002"}));
+  EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*"}));
+  EXPECT_EQ(w.Stored("ALLE")[0].subject, "Waise");
+
+  // Once a run: a leftover that appears later waits for the next run.
+  live.Close();
+  FileMail(w.store, "ALLE", Mail("QQ2XYZ", "Neu"));
+  EXPECT_TRUE(w.dir.Exists("MAIL/ALLE/.velk-new-99999-2"));
+  FileMail(*w.OtherRun(), "ALLE", Mail("QQ2XYZ", "Neu"));
+  EXPECT_FALSE(w.dir.Exists("MAIL/ALLE/.velk-new-99999-2"));
+  EXPECT_EQ(w.FileNames("ALLE").size(), 4u) << "the orphan adopted once";
+}
+
+// ---- writing the index back ------------------------------------------------------------
+
+TEST(WriteIndex, RecordsAppendedSinceTheLoadFollowTheTable) {
+  RunsWorld w;
+  FileMail(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
+  FileMail(w.store, "ALLE", Mail("QQ2BBB", "Zwei"));
+  w.Select("ALLE");
+  w.store.LoadIndex(w.store.IndexFilePath().view());
+  w.store.index().records[0].mark = 0;  // the user's change
+
+  FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));  // cron, meanwhile
+  const std::string appended = w.dir.Read("INDEX/ALLE.Dir").substr(2 * kIndexRecordSize);
+  ASSERT_EQ(appended.size(), kIndexRecordSize);
+
+  std::vector<IndexRecord> table = w.store.index().records;
+  w.store.WriteIndex(w.store.IndexFilePath().view());
+  EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), EncodeIndexFile(table) + appended);
+  EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002*", "ALLE.003*"}));
+}
+
+// An index larger than the table: the list shows what fits and says how
+// many there are; writing back keeps every record it did not load as it
+// is on disk.
+TEST(WriteIndex, AnIndexLargerThanTheTableKeepsEveryRecord) {
+  RunsWorld w;
+  w.dir.Dir("MAIL/ALLE");
+  std::vector<IndexRecord> records(12000);
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i].file_name = "ALLE." + MessageNumberText(static_cast<int>(i % 999) + 1).str();
+    records[i].subject = "Betreff " + std::to_string(i);
+    records[i].size = static_cast<int32_t>(i);
+  }
+  const std::string file = EncodeIndexFile(records);
+  w.dir.File("INDEX/ALLE.Dir", file);
+  w.Select("ALLE");
+  w.store.LoadIndex(w.store.IndexFilePath().view());
+  EXPECT_EQ(w.store.index().count, kMaxIndexRecords);
+  EXPECT_EQ(w.store.index().not_loaded, 2000);
+  w.store.WriteIndex(w.store.IndexFilePath().view());
+  EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), file) << "opened and left: as it was";
+
+  w.store.LoadIndex(w.store.IndexFilePath().view());
+  IndexTable& t = w.store.index();
+  t.records[5].mark = 1;
+  t.records.erase(t.records.begin());
+  --t.count;
+  std::vector<IndexRecord> expected(records.begin() + 1, records.end());
+  expected[4].mark = 1;
+  w.store.WriteIndex(w.store.IndexFilePath().view());
+  EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), EncodeIndexFile(expected));
+}
+
+// A table rebuilt from the directory has the messages that other runs'
+// records name too: no record comes twice.
+TEST(WriteIndex, ARebuiltTableTakesNoRecordTwice) {
+  RunsWorld w;
+  FileMail(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
+  w.dir.File("MAIL/ALLE/ALLE.002", Mail("QQ2BBB", "Zwei"));  // no record yet
+  w.Select("ALLE");
+  w.store.RebuildIndex();  // V: ALLE.001 and ALLE.002, unmarked
+  ASSERT_EQ(w.store.index().count, 2);
+  // Another run adopts ALLE.002 and files ALLE.003.
+  FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
+  ASSERT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*", "ALLE.003*"}));
+  w.store.WriteIndex(w.store.IndexFilePath().view());
+  EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003*"}));
+}
+
+// Two lists of one board written back one after the other: the second
+// keeps the first one's new mail (its file exists), not its deletions.
+TEST(WriteIndex, AnIndexReplacedMeanwhileKeepsTheMessagesThatExist) {
+  RunsWorld w;
+  FileMail(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
+  FileMail(w.store, "ALLE", Mail("QQ2BBB", "Zwei"));
+  w.Select("ALLE");
+  w.store.LoadIndex(w.store.IndexFilePath().view());
+
+  auto other = w.OtherRun();
+  other->SortBoardList();
+  other->list().current = other->FindBoard("ALLE");
+  other->LoadIndex(other->IndexFilePath().view());
+  FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
+  other->WriteIndex(other->IndexFilePath().view());  // replaces the file
+
+  w.store.WriteIndex(w.store.IndexFilePath().view());
+  EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*", "ALLE.003*"}));
+}
+
+// ---- VELK.RUB ---------------------------------------------------------------------------
+
+TEST(SaveBoardList, BoardsAndMarksOfAnotherRunAreKept) {
+  RunsWorld w;
+  for (const char* b : {"ALLE", "SAT", "TECHNIK"}) w.dir.Dir(std::string("MAIL/") + b);
+  BoardList stored;
+  stored.entries = {{"ALLE", 1}, {"SAT", 0}, {"TECHNIK", 0}};
+  w.dir.File("INDEX/VELK.RUB", EncodeBoardFile(stored));
+  w.store.LoadBoardList();
+  w.store.SortBoardList();
+
+  auto other = w.OtherRun();
+  FileMail(*other, "NEU", Mail("QQ1AAA", "Neu"));
+  FileMail(*other, "SAT", Mail("QQ1AAA", "Sat"));
+  other->list().at(other->FindBoard("ALLE")).mark = 0;
+  other->SortBoardList();
+  other->SaveBoardList();
+
+  w.store.list().at(w.store.FindBoard("TECHNIK")).mark = 1;  // this run's own change
+  w.store.SaveBoardList();
+  BoardList expected;
+  expected.entries = {{"ALLE", 0}, {"NEU", 1}, {"SAT", 1}, {"TECHNIK", 1}};
+  EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), EncodeBoardFile(expected));
+  EXPECT_EQ(w.store.list().count(), 4) << "the list knows the new board too";
+
+  // A board whose directory went is not brought back.
+  std::filesystem::remove_all(w.dir.At("MAIL/NEU"));
+  w.store.LoadBoardList();
+  w.store.SaveBoardList();
+  expected.entries = {{"ALLE", 0}, {"SAT", 1}, {"TECHNIK", 1}};
+  EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), EncodeBoardFile(expected));
+}
+
+// ---- long paths ----------------------------------------------------------------------------
+
+TEST(NewMessagePath, ALongGenPathFilesIntoTheConfiguredDirectory) {
+  RunsWorld w;
+  const std::string deep = "EIN-SEHR-LANGER-NAME-FUER-DAS-VERZEICHNIS-DER-RUBRIKEN-AUF-DIESER-STATION";
+  ASSERT_GT(deep.size(), 70u);
+  w.dir.Dir(deep + "/" + deep);
+  w.settings.GenPath = PString("C:\\" + deep + "\\" + deep + "\\");
+  ASSERT_GT(w.settings.GenPath.size(), 140u);
+  w.store.LoadBoardList();
+  EXPECT_EQ(FileMail(w.store, "ALLE", Mail("QQ1AAA", "Lang")).str(), w.settings.GenPath.str() + "ALLE\\ALLE.001");
+  EXPECT_EQ(w.dir.Read(deep + "/" + deep + "/ALLE/ALLE.001"), Mail("QQ1AAA", "Lang"));
+  EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{deep, "INDEX", "MAIL"}));
+}
+
+TEST(NewMessagePath, APathTooLongToHoldIsRefusedNamingTheKey) {
+  struct Row {
+    std::string gen, index, text;
+  } rows[] = {
+      // Its message paths would not fit VELK's 255 characters.
+      {"C:\\" + std::string(240, 'G') + "\\", "C:\\INDEX\\", "GENPATH zu lang: C:\\GGGG"},
+      // One name longer than the host's 255 bytes (an umlaut is two).
+      {"C:\\MAIL\\", "C:\\" + std::string(130, '\x84') + "\\", "INDEXPATH zu lang: C:\\\x84\x84"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    RunsWorld w;
+    w.settings.GenPath = PString(r.gen);
+    w.settings.IndexPath = PString(r.index);
+    const std::string fatal = FatalText([&] { FileMail(w.store, "ALLE", Mail("QQ1AAA", "x")); });
+    EXPECT_EQ(fatal.substr(0, r.text.size()), r.text);
+    EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace velk
