@@ -138,7 +138,8 @@ TEST(FirstRunHeadless, InitThenEditMyCallThenFile) {
   EXPECT_EQ(x.exit_code, 0) << x.err;
   EXPECT_EQ(inst.ListC("home/Op/afu/MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"}));
   EXPECT_EQ(inst.ListC("home/Op/afu/VELK/INDEX"),
-            (std::vector<std::string>{"ALLE.Dir", "TECHNIK.Dir", "VELK.RUB"}));
+            (std::vector<std::string>{"ALLE.Dir", "ALLE.Lck", "TECHNIK.Dir", "TECHNIK.Lck", "VELK.RUB",
+                                      "VELK.RUB.Lck"}));
 
   // INIT again: refused, the edited file stays as it is.
   o.args = {"init"};

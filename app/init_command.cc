@@ -33,7 +33,7 @@ struct PathKey {
 
 constexpr PathKey kPathKeys[] = {
     {"GENPATH", &StartingPaths::gen, "MAIL\\", kGenPathCapacity},
-    {"INDEXPATH", &StartingPaths::index, "VELK\\INDEX\\", PString::kCapacity},
+    {"INDEXPATH", &StartingPaths::index, "VELK\\INDEX\\", kIndexPathCapacity},
     {"QSOPATH", &StartingPaths::qso, "QSO\\", kQsoPathCapacity},
     {"CODEPATH", &StartingPaths::code, "CODE\\", PString::kCapacity},
 };

@@ -39,6 +39,11 @@ inline constexpr size_t kMyCallCapacity = 6;
 /// QSOPATH holds a whole host path however deep (the QSO file names are
 /// formed as long as they come); only the text's own limit applies.
 inline constexpr size_t kQsoPathCapacity = PString::kCapacity;
+/// The longest GENPATH and INDEXPATH whose paths below them still fit 255
+/// characters ("BOARDNAM\BOARDNAM.NNN", "BOARDNAM.Dir"); the board store
+/// refuses a longer one, naming the key, instead of cutting a path.
+inline constexpr size_t kGenPathCapacity = 255 - (8 + 1 + 8 + 4);
+inline constexpr size_t kIndexPathCapacity = 255 - (8 + 4);
 
 /// Eight text attributes: low nibble foreground, high nibble background.
 struct ColorScheme {

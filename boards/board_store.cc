@@ -68,10 +68,6 @@ constexpr std::string_view kBoardFileLock = "VELK.RUB.Lck";
 constexpr std::string_view kTempPrefix = ".velk-new-";
 constexpr int64_t kBoardFileBytes = static_cast<int64_t>(kMaxBoards) * static_cast<int64_t>(kBoardRecordSize);
 
-// The longest name formed below a configured directory: "ALLE\ALLE.001"
-// below GenPath, "ALLE.Dir" below IndexPath.
-constexpr size_t kBelowGenPath = kBoardNameCapacity + 1 + kBoardNameCapacity + 4;
-constexpr size_t kBelowIndexPath = kBoardNameCapacity + 4;
 
 std::string_view KindText(EntryKind kind, bool directory_expected) {
   switch (kind) {
@@ -152,11 +148,11 @@ void BoardStore::CheckBoardMemory(int64_t reserve, std::string_view text) {
 // ---- directories, refusals, locks ---------------------------------------------
 
 int BoardStore::OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out) {
-  const size_t below = key == "GENPATH" ? kBelowGenPath : kBelowIndexPath;
+  const size_t capacity = key == "GENPATH" ? kGenPathCapacity : kIndexPathCapacity;
   int err = 0;
   std::optional<std::string> host = fs_.HostPath(dos_dir.view(), &err);
   if (!host) return err != 0 ? err : dos::kPathNotFound;
-  if (dos_dir.size() + below > PString::kCapacity || !Directory::HostCanHold(*host)) {
+  if (dos_dir.size() > capacity || !Directory::HostCanHold(*host)) {
     ui_.FatalMessage(Join({key, " zu lang: ", dos_dir.view(), " (", Cp437PathFromHost(*host), ")"}));
   }
   return out.Open(*host);

@@ -99,7 +99,8 @@ inline std::map<std::string, std::string> FiledFiles(const FilingWorld& w) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(w.dir.At(""))) {
     if (!e.is_regular_file()) continue;
     const std::string rel = std::filesystem::relative(e.path(), w.dir.At("")).string();
-    if (rel.starts_with("CAPTURES/")) continue;
+    // Lock files hold nothing.
+    if (rel.starts_with("CAPTURES/") || rel.ends_with(".Lck")) continue;
     std::string bytes = w.dir.Read(rel);
     if (rel.ends_with(".Dir")) {
       std::vector<IndexRecord> records = DecodeIndexFile(bytes, kMaxIndexRecords);
