@@ -92,10 +92,10 @@ TEST(StoreRefusals, NothingPlantedForABoardIsFollowedAndTheRunGoesOn) {
     EXPECT_EQ(w.File("ALLE"), "");
     EXPECT_EQ(w.File("ALLE"), "");
     EXPECT_EQ(w.Messages(), std::vector<std::string>{r.message}) << "named once";
-    EXPECT_FALSE(w.store.CommitFiled()) << "the filer keeps its input";
+    EXPECT_FALSE(w.store.MakeDurable()) << "the filer keeps its input";
     // The next board is filed as ever.
     EXPECT_EQ(w.File("SAT"), "C:\\MAIL\\SAT\\SAT.001");
-    EXPECT_TRUE(w.store.CommitFiled());
+    EXPECT_TRUE(w.store.MakeDurable());
     w.store.SaveBoardList();
     w.ExpectOutsideUnchanged();
     EXPECT_EQ(w.store.FindBoard("ALLE"), 0);

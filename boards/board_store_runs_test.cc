@@ -98,7 +98,7 @@ TEST(FileMessage, ANumberTakenMeanwhileMovesOnAndNothingIsReplaced) {
   EXPECT_EQ(w.Stored("ALLE")[0].file_name, "ALLE.003");
   EXPECT_EQ(w.Stored("ALLE")[0].subject, "Meins");
   EXPECT_EQ(w.Stored("ALLE")[0].size, static_cast<int32_t>(Mail("QQ2XYZ", "Meins").size()));
-  EXPECT_TRUE(w.store.CommitFiled());
+  EXPECT_TRUE(w.store.MakeDurable());
   // The next one goes on after the numbers known taken.
   EXPECT_EQ(FileMail(w.store, "ALLE", Mail("QQ2XYZ", "Noch")), "C:\\MAIL\\ALLE\\ALLE.004");
 }

@@ -160,7 +160,7 @@ int Directory::RemoveDirectory(const std::string& host_name) const {
   }
   if (host::UnlinkAt(fd_, host_name.c_str(), AT_REMOVEDIR) != 0) {
     if (errno == ENOENT) return dos::kPathNotFound;
-    return DosErrorFromErrno(errno, dos::kAccessDenied);
+    return DosErrorFromErrno(errno, dos::kWriteError);
   }
   return dos::kOk;
 }
@@ -168,7 +168,7 @@ int Directory::RemoveDirectory(const std::string& host_name) const {
 int Directory::Unlink(const std::string& host_name) const {
   if (host::UnlinkAt(fd_, host_name.c_str(), 0) != 0) {
     if (errno == ENOENT) return dos::kFileNotFound;
-    return DosErrorFromErrno(errno, dos::kAccessDenied);
+    return DosErrorFromErrno(errno, dos::kWriteError);
   }
   return dos::kOk;
 }

@@ -33,10 +33,13 @@ inline int UnlinkOf(const std::vector<FileCallRecord>& journal, const std::strin
 }
 
 /// "" when, before `input` was unlinked, every file written below one of
-/// the `made_in` directories (host paths) was fsynced after its last write
-/// and after any rename that gave it its name, and every directory holding
-/// such a file was fsynced after the file was first written or named;
-/// otherwise what was not.  An input never unlinked is no complaint.
+/// the `made_in` directories (host paths) was fsynced after its last write,
+/// and every directory holding such a file was fsynced after the file got
+/// its name there; otherwise what was not.  A rename carries a file's
+/// writes and syncs to its new name (a temp file written, synced, then
+/// renamed into place is synced), and gives it its name at that moment; a
+/// file unlinked again needs nothing.  An input never unlinked is no
+/// complaint.
 inline std::string DurableBeforeUnlink(const std::vector<FileCallRecord>& journal,
                                        const std::string& input,
                                        const std::vector<std::string>& made_in) {
@@ -48,23 +51,39 @@ inline std::string DurableBeforeUnlink(const std::vector<FileCallRecord>& journa
     }
     return false;
   };
-  std::map<std::string, int> last_change;   // file -> last write or rename to it
-  std::map<std::string, int> first_change;  // file -> first write or rename to it
-  std::map<std::string, int> last_sync;     // file or directory -> last fsync
+  struct File {
+    int last_write = -1;  // -1: no write to wait for
+    int last_sync = -1;
+    int named = -1;  // first write, or the rename that gave the name
+  };
+  std::map<std::string, File> files;
+  std::map<std::string, int> synced;  // any path -> its last fsync
   for (int i = 0; i < gone; ++i) {
     const FileCallRecord& r = journal[static_cast<size_t>(i)];
     if (r.failed) continue;
-    if ((r.call == FileCall::kWrite || r.call == FileCall::kRename) && below(r.path)) {
-      last_change[r.path] = i;
-      first_change.emplace(r.path, i);
+    if (r.call == FileCall::kWrite && below(r.path)) {
+      File& f = files[r.path];
+      f.last_write = i;
+      if (f.named < 0) f.named = i;
+    } else if (r.call == FileCall::kRename && below(r.path)) {
+      File f;
+      if (auto old = files.find(r.from); old != files.end()) {
+        f = old->second;
+        files.erase(old);
+      }
+      f.named = i;
+      files[r.path] = f;
+    } else if (r.call == FileCall::kUnlink) {
+      files.erase(r.path);
+    } else if (r.call == FileCall::kFsync) {
+      synced[r.path] = i;
+      if (auto f = files.find(r.path); f != files.end()) f->second.last_sync = i;
     }
-    if (r.call == FileCall::kFsync) last_sync[r.path] = i;
   }
-  for (const auto& [file, at] : last_change) {
-    auto s = last_sync.find(file);
-    if (s == last_sync.end() || s->second < at) return "not synced before the input went: " + file;
-    auto d = last_sync.find(DirOf(file));
-    if (d == last_sync.end() || d->second < first_change[file]) {
+  for (const auto& [file, f] : files) {
+    if (f.last_write >= 0 && f.last_sync < f.last_write) return "not synced before the input went: " + file;
+    auto d = synced.find(DirOf(file));
+    if (d == synced.end() || d->second < f.named) {
       return "directory not synced before the input went: " + DirOf(file);
     }
   }
