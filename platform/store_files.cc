@@ -336,7 +336,7 @@ int RegularFile::Write(const void* buf, size_t n) {
 
 int RegularFile::Truncate(int64_t size) {
   if (fd_ < 0) return dos::kFileNotOpen;
-  if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return DosErrorFromErrno(errno, dos::kWriteError);
+  if (host::Ftruncate(fd_, static_cast<off_t>(size)) != 0) return DosErrorFromErrno(errno, dos::kWriteError);
   return dos::kOk;
 }
 

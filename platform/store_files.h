@@ -26,11 +26,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk {
+#include "platform/files.h"  // EntryKind
 
-/// What stands at a name (the entry itself: a link is kLink, wherever it
-/// points).
-enum class EntryKind { kNone, kFile, kDirectory, kLink, kOther };
+namespace velk {
 
 /// An open directory.
 class Directory {
