@@ -92,8 +92,8 @@ inline std::string CrLf(const std::vector<std::string>& lines) {
 }
 
 /// What filing left below drive C outside CAPTURES: every file's bytes by
-/// its path, the index records with their file times cleared (runs may
-/// straddle a second).
+/// its path (the empty lock files left out), the index records with their
+/// file times cleared (runs may straddle a second).
 inline std::map<std::string, std::string> FiledFiles(const FilingWorld& w) {
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(w.dir.At(""))) {
