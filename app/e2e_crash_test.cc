@@ -149,8 +149,9 @@ std::string CheckDurableBeforeUnlink(const std::vector<Call>& calls, const std::
     if (c.name == "write" && below(c.paths[0])) {
       synced[c.paths[0]] = false;
     } else if (c.name == "openat" && c.creates && below(c.paths[0])) {
+      // A new name; what needs syncing are the writes to it (a lock file
+      // gets none).
       got_name.emplace(c.paths[0], at);
-      synced.emplace(c.paths[0], false);
     } else if (c.name == "fsync" || c.name == "fdatasync") {
       if (synced.count(c.paths[0]) != 0) synced[c.paths[0]] = true;
       dir_sync[c.paths[0]] = at;
