@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/config_reader_internal.h"
 #include "platform/host_info.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -13,24 +14,9 @@
 
 namespace velk {
 
+using namespace config_internal;
+
 namespace {
-
-// ---- small text helpers ----------------------------------------------------
-
-// Characters before the first blank; empty when there is no blank (or it
-// comes first).
-std::string_view FirstWordBeforeBlank(std::string_view s) {
-  size_t blank = s.find(' ');
-  if (blank == std::string_view::npos) return {};
-  return s.substr(0, blank);
-}
-
-// The block keyword of a block header: its first word, or the whole
-// header when it has no blank, upper-cased.
-PString BlockKeyword(std::string_view header) {
-  size_t blank = header.find(' ');
-  return UpperCase(blank == std::string_view::npos ? header : header.substr(0, blank));
-}
 
 bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -40,70 +26,12 @@ bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// ---- definition lines ------------------------------------------------------
-
-// The number of columns 2 and 3 of a definition line.
-int16_t LineNumber(std::string_view line) {
-  if (line.size() < 2) return 0;
-  return ParseNumber(line.substr(1, 2));
-}
-
-// The pattern of a definition line: the quoted text, cut to 80.
-PString LinePatternText(std::string_view line) {
-  return PString(QuotedText(line), kPatternCapacity);
-}
-
-// A prompt's mode: the number as 0..255 (the field holds at most 99;
-// a negative number counts as 0).
-uint8_t PromptMode(int16_t n) { return n < 0 ? 0 : static_cast<uint8_t>(std::min<int>(n, 255)); }
-
-// The name of a header or code definition from the block's keyword line:
-// everything after its first word and the blank that follows.
-PString DefinitionName(std::string_view keyword_line) {
-  return PString(ScanPattern(keyword_line, "%s %[^~]").view(), kPatternCapacity);
-}
-
 PString Message(std::string_view a, int n, std::string_view b = {}) {
   PString s(a);
   s += FormatNumber(n).view();
   s += b;
   return s;
 }
-
-// ---- COLORS ----------------------------------------------------------------
-
-enum class ColorPart { kForeground, kBackground };
-
-struct ColorKey {
-  const char* key;
-  uint8_t ColorScheme::*field;
-  ColorPart part;
-};
-
-// The sixteen keys; the cursor-marked foreground key is spelt with a U in
-// place of the R of CURSOR, as VELK.CFG files have always had it.
-constexpr std::array<ColorKey, 16> kColorKeys{{
-    {"ERRORFOREGROUND", &ColorScheme::ErrorColor, ColorPart::kForeground},
-    {"ERRORBACKGROUND", &ColorScheme::ErrorColor, ColorPart::kBackground},
-    {"STATUSFOREGROUND", &ColorScheme::StatusColor, ColorPart::kForeground},
-    {"STATUSBACKGROUND", &ColorScheme::StatusColor, ColorPart::kBackground},
-    {"CURSORTEXTFOREGROUND", &ColorScheme::CursorTextColor, ColorPart::kForeground},
-    {"CURSORTEXTBACKGROUND", &ColorScheme::CursorTextColor, ColorPart::kBackground},
-    {"TEXTFOREGROUND", &ColorScheme::TextColor, ColorPart::kForeground},
-    {"TEXTBACKGROUND", &ColorScheme::TextColor, ColorPart::kBackground},
-    {"CURSOUMARKEDTEXTFOREGROUND", &ColorScheme::CursorMarkedTextColor, ColorPart::kForeground},
-    {"CURSORMARKEDTEXTBACKGROUND", &ColorScheme::CursorMarkedTextColor, ColorPart::kBackground},
-    {"MARKEDTEXTFOREGROUND", &ColorScheme::MarkedTextColor, ColorPart::kForeground},
-    {"MARKEDTEXTBACKGROUND", &ColorScheme::MarkedTextColor, ColorPart::kBackground},
-    {"WINDOWBORDERFOREGROUND", &ColorScheme::WindowBorderColor, ColorPart::kForeground},
-    {"WINDOWBORDERBACKGROUND", &ColorScheme::WindowBorderColor, ColorPart::kBackground},
-    {"FRAGMENTMESSAGEFOREGROUND", &ColorScheme::FragmentMessageColor, ColorPart::kForeground},
-    {"FRAGMENTMESSAGEBACKGROUND", &ColorScheme::FragmentMessageColor, ColorPart::kBackground},
-}};
-
-constexpr std::array<const char*, 15> kColorNames{
-    "BLACK", "BLUE",     "GREEN",      "CYAN",      "RED",      "MAGENTA",      "BROWN",  "LIGHTGRAY",
-    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN", "LIGHTRED", "LIGHTMAGENTA", "YELLOW"};
 
 constexpr char kCtrlZ = 26;
 
@@ -234,28 +162,43 @@ void ConfigReader::ReadLines(LineReader& lines) {
     lines.ReadTextLine(line);
     bool ended = false;
     if (const size_t z = line.view().find(kCtrlZ); z != std::string_view::npos) {
-      if (z == 0) return;
+      if (z == 0) break;
       line.Cut(z);  // what stands before the Ctrl-Z is the last line
       ended = true;
     }
     // Only the first 255 characters of a line count.
-    for (bool cut = lines.Continues(); cut && !ended && !lines.Eof(); cut = lines.Continues()) {
+    const bool long_line = !ended && lines.Continues();
+    for (bool cut = long_line; cut && !ended && !lines.Eof(); cut = lines.Continues()) {
       lines.ReadTextLine(rest);
       ended = rest.view().find(kCtrlZ) != std::string_view::npos;
     }
     ReadLine(line);
-    if (ended) return;
+    if (long_line && checking()) {
+      Error("die Zeile ist l\x84nger als 255 Zeichen: der Rest wird nicht gelesen");
+    }
+    if (ended) break;
   }
+  Finish();
+}
+
+int ConfigReader::KeyLineNumber(std::string_view key) const {
+  auto it = key_lines_.find(key);
+  return it == key_lines_.end() ? 0 : it->second;
 }
 
 void ConfigReader::ReadLine(const PString& line) {
+  ++line_number_;
   if (!line.empty() && line[0] == '#') return;  // a comment, not even "previous"
+  if (checking()) CheckStructure(line);
   if (line == "{") {
     block_header_ = previous_;
+    block_header_line_ = previous_line_;
+    definition_dropped_ = false;
   } else if (line == "}") {
     block_header_.clear();
   }
   previous_ = line;
+  previous_line_ = line_number_;
   if (block_header_.empty()) {
     KeyLine(line);
     return;
@@ -276,7 +219,9 @@ void ConfigReader::ReadLine(const PString& line) {
 
 void ConfigReader::KeyLine(const PString& line) {
   PString key = UpperCase(FirstWordBeforeBlank(line));
+  if (checking()) CheckKeyLine(key, line);
   if (key.empty()) return;
+  if (std::find(kKeys.begin(), kKeys.end(), key.view()) != kKeys.end()) key_lines_[key.str()] = line_number_;
   // A program's name and its options are case-sensitive on the host.
   if (key == "EDITORPROGRAM" || key == "PRINTPROGRAM" || key == "PRINTPROGRAM-OPTIONS") {
     ProgramLine(key, PString(QuotedText(line)));
@@ -325,6 +270,7 @@ void ConfigReader::ProgramLine(const PString& key, const PString& value) {
 }
 
 void ConfigReader::ColorsLine(const PString& line) {
+  if (checking()) CheckColorsLine(line);
   PString up = UpperCase(line);
   PString key(FirstWordBeforeBlank(up));
   if (key.empty()) return;
@@ -344,6 +290,7 @@ void ConfigReader::ColorsLine(const PString& line) {
 }
 
 void ConfigReader::MonthsLine(const PString& line) {
+  if (checking()) CheckMonthsLine(line);
   int n = ParseNumber(ScanPattern(line, "%s"));
   if (n < 1 || n > 12) return;
   config_.months[n] = UpperCase(QuotedText(line));
@@ -351,19 +298,25 @@ void ConfigReader::MonthsLine(const PString& line) {
 
 // ---- definitions -----------------------------------------------------------
 
-void ConfigReader::Fatal(const PString& text) {
+bool ConfigReader::Fatal(const PString& text) {
+  if (checking()) {
+    Error(text.str() + " (der Eintrag wird nicht gelesen)");
+    return false;
+  }
   if (context_.fatal) context_.fatal(text);
   FatalEnd(text.str());
 }
 
-void ConfigReader::CheckTotal(int64_t reserve, const PString& text) {
-  if (context_.heap == nullptr) return;
-  if (context_.heap->FreeBytes() - reserve < 2 * context_.screen_bytes) Fatal(text);
+bool ConfigReader::CheckTotal(int64_t reserve, const PString& text) {
+  if (context_.heap == nullptr) return true;
+  if (context_.heap->FreeBytes() - reserve < 2 * context_.screen_bytes) return Fatal(text);
+  return true;
 }
 
-void ConfigReader::CheckLargest(int64_t reserve, const PString& text) {
-  if (context_.heap == nullptr) return;
-  if (context_.heap->LargestBlock() - reserve < 2 * context_.screen_bytes) Fatal(text);
+bool ConfigReader::CheckLargest(int64_t reserve, const PString& text) {
+  if (context_.heap == nullptr) return true;
+  if (context_.heap->LargestBlock() - reserve < 2 * context_.screen_bytes) return Fatal(text);
+  return true;
 }
 
 void ConfigReader::Charge(int64_t bytes) {
@@ -372,13 +325,15 @@ void ConfigReader::Charge(int64_t bytes) {
 }
 
 void ConfigReader::PromptsLine(const PString& line) {
+  if (checking() && !CheckDefinitionLine('P', line)) return;
   if (line.empty() || (line[0] != 'P' && line[0] != 'p')) return;
   auto& table = config_.definitions.PromptTable;
   int count = static_cast<int>(table.size()) + 1;
-  if (count > kMaxPrompts) Fatal(Message("zu viele Prompts!  ", kMaxPrompts, " maximal!"));
-  CheckTotal(200, "zu wenig Speicherplatz f\x81r so viele Prompts");
+  if (count > kMaxPrompts && !Fatal(Message("zu viele Prompts!  ", kMaxPrompts, " maximal!"))) return;
+  if (!CheckTotal(200, "zu wenig Speicherplatz f\x81r so viele Prompts")) return;
   Charge(kPromptDefinitionBytes);
-  table.push_back(PromptDefinition{PromptMode(LineNumber(line)), LinePatternText(line)});
+  table.push_back(PromptDefinition{PromptMode(LineNumber(line)), LinePatternText(line), line_number_});
+  if (checking()) CheckPrompt(table.back(), {table.begin(), table.end() - 1});
 }
 
 void ConfigReader::HeaderLine(const PString& line) {
@@ -387,15 +342,23 @@ void ConfigReader::HeaderLine(const PString& line) {
   char letter = UpCase(line[0]);
   if (letter == '{') {
     int count = static_cast<int>(table.size()) + 1;
-    if (count > kMaxHeaders) Fatal(Message("zu viele BBS-Header!  ", kMaxHeaders, " maximal!"));
-    CheckTotal(200, Message("zu wenig Speicherplatz f\x81r ", count, " Header"));
+    definition_dropped_ = true;
+    if (count > kMaxHeaders && !Fatal(Message("zu viele BBS-Header!  ", kMaxHeaders, " maximal!"))) return;
+    if (!CheckTotal(200, Message("zu wenig Speicherplatz f\x81r ", count, " Header"))) return;
+    definition_dropped_ = false;
     Charge(kHeaderDefinitionBytes);
     HeaderDefinition def;
     def.Name = DefinitionName(block_header_);
+    def.SourceLine = block_header_line_;
     table.push_back(std::move(def));
+    if (checking()) {
+      open_definition_ = 'H';
+      letter_lines_.clear();
+    }
     return;
   }
-  if (table.empty()) return;  // cannot happen: a block starts with "{"
+  if (table.empty() || definition_dropped_) return;
+  if (checking() && !CheckDefinitionLine('H', line)) return;
   HeaderDefinition& h = table.back();
   int16_t number = LineNumber(line);
   switch (letter) {
@@ -405,22 +368,25 @@ void ConfigReader::HeaderLine(const PString& line) {
       break;
     case 'H': {
       int count = h.MatchCount() + 1;
-      if (count > kMaxHeaderMatchLines) {
-        Fatal(Message("zu viele Header-Definitionen!  ", kMaxHeaderMatchLines, " maximal!"));
+      if (count > kMaxHeaderMatchLines &&
+          !Fatal(Message("zu viele Header-Definitionen!  ", kMaxHeaderMatchLines, " maximal!"))) {
+        break;
       }
-      CheckLargest(4, "nicht gen\x81gend Speicherplatz f\x81r Header-Definitionen");
+      if (!CheckLargest(4, "nicht gen\x81gend Speicherplatz f\x81r Header-Definitionen")) break;
       Charge(kLinePatternBytes);
-      h.MatchLines.push_back(LinePattern{number, LinePatternText(line)});
+      h.MatchLines.push_back(LinePattern{number, LinePatternText(line), line_number_});
       break;
     }
     case 'P': {
       int count = h.PromptCount() + 1;
-      if (count > kMaxHeaderPrompts) {
-        Fatal(Message("zu viele Prompt-Definitionen!  ", kMaxHeaderPrompts, " maximal!"));
+      if (count > kMaxHeaderPrompts &&
+          !Fatal(Message("zu viele Prompt-Definitionen!  ", kMaxHeaderPrompts, " maximal!"))) {
+        break;
       }
-      CheckLargest(4, "nicht gen\x81gend Speicherplatz f\x81r Prompts beim Box-Header");
+      if (!CheckLargest(4, "nicht gen\x81gend Speicherplatz f\x81r Prompts beim Box-Header")) break;
       Charge(kPromptDefinitionBytes);
-      h.Prompts.push_back(PromptDefinition{PromptMode(number), LinePatternText(line)});
+      h.Prompts.push_back(PromptDefinition{PromptMode(number), LinePatternText(line), line_number_});
+      if (checking()) CheckPrompt(h.Prompts.back(), {h.Prompts.begin(), h.Prompts.end() - 1});
       break;
     }
     case 'L':
@@ -456,15 +422,23 @@ void ConfigReader::CodeLine(const PString& line) {
   char letter = UpCase(line[0]);
   if (letter == '{') {
     int count = static_cast<int>(table.size()) + 1;
-    if (count > kMaxCodes) Fatal(Message("zu viele Code-Definitionen  maximal ", kMaxCodes));
-    CheckTotal(4, "kein Speicherplatz f\x81r so viele Code-Definitionen");
+    definition_dropped_ = true;
+    if (count > kMaxCodes && !Fatal(Message("zu viele Code-Definitionen  maximal ", kMaxCodes))) return;
+    if (!CheckTotal(4, "kein Speicherplatz f\x81r so viele Code-Definitionen")) return;
+    definition_dropped_ = false;
     Charge(kCodeDefinitionBytes);
     CodeDefinition def;
     def.Name = DefinitionName(block_header_);
+    def.SourceLine = block_header_line_;
     table.push_back(std::move(def));
+    if (checking()) {
+      open_definition_ = 'C';
+      letter_lines_.clear();
+    }
     return;
   }
-  if (table.empty()) return;  // cannot happen: a block starts with "{"
+  if (table.empty() || definition_dropped_) return;
+  if (checking() && !CheckDefinitionLine('C', line)) return;
   CodeDefinition& c = table.back();
   int16_t number = LineNumber(line);
   switch (letter) {
@@ -474,12 +448,13 @@ void ConfigReader::CodeLine(const PString& line) {
       break;
     case 'F': {
       int count = c.MatchCount() + 1;
-      if (count > kMaxCodeMatchLines) {
-        Fatal(Message("zu viele Code-Header-Definitionen!  ", kMaxCodeMatchLines, " maximal!"));
+      if (count > kMaxCodeMatchLines &&
+          !Fatal(Message("zu viele Code-Header-Definitionen!  ", kMaxCodeMatchLines, " maximal!"))) {
+        break;
       }
-      CheckLargest(4, "nicht gen\x81gend Speicherplatz f\x81r Code-Header");
+      if (!CheckLargest(4, "nicht gen\x81gend Speicherplatz f\x81r Code-Header")) break;
       Charge(kLinePatternBytes);
-      c.MatchLines.push_back(LinePattern{number, LinePatternText(line)});
+      c.MatchLines.push_back(LinePattern{number, LinePatternText(line), line_number_});
       break;
     }
     case 'L':

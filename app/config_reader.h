@@ -22,10 +22,22 @@
 // run-time error (its DOS error number, 2 for a missing file); a table that
 // grows over its limit, or memory too short for the next entry, ends it
 // through the fatal message callback.  Nothing else in a line is an error.
+//
+// Checking ("velk CHECK").  Given a diagnostics sink, the same reader also
+// judges every line as it reads it and tells the sink, line by line, what
+// VELK would misread (errors: an unknown key or letter, a value the key
+// does not take, a block left open, a definition without the lines it
+// needs, a malformed pattern, a table over its limit) and what works but
+// is hardly meant (warnings: a key or letter given twice, a definition
+// that repeats an earlier one or can never match).  A limit or a memory
+// test then ends nothing: the entry is left out and reading goes on.
+// What depends on the machine (directories, programs) is judged by the
+// check command (config_check.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +68,16 @@ struct Configuration {
 /// if it does, the reader ends the program itself with FatalEnd).
 using FatalMessageFn = std::function<void(const PString& text)>;
 
+/// One finding about VELK.CFG: the line it is about (1-based; 0 for the
+/// file as a whole), how grave it is, and what it says (CP437).
+struct ConfigDiagnostic {
+  enum class Severity { kError, kWarning };
+  int line = 0;
+  Severity severity = Severity::kError;
+  std::string text;
+};
+using DiagnosticSink = std::function<void(const ConfigDiagnostic&)>;
+
 /// What the reader needs besides the records it fills.
 struct ConfigReaderContext {
   /// Receives the call macro of the MYCALL key (the whole value).
@@ -67,6 +89,9 @@ struct ConfigReaderContext {
   HeapAccount* heap = nullptr;
   /// Bytes of one screen copy: each new entry must leave room for two.
   int64_t screen_bytes = 4000;
+  /// Hears every finding while the file is checked; unset in a normal run
+  /// (nothing is judged then).
+  DiagnosticSink diagnostics;
 };
 
 // ---- finding the file ------------------------------------------------------
@@ -123,8 +148,16 @@ class ConfigReader {
   /// A whole file's bytes, split into lines as the file comment says.
   void ReadText(std::string_view bytes);
   /// Every line the reader gives from its position on, up to the end or
-  /// the first Ctrl-Z (the rest of an over-long line is skipped).
+  /// the first Ctrl-Z (the rest of an over-long line is skipped), then
+  /// Finish.
   void ReadLines(LineReader& lines);
+  /// The end of the file.  When checking: judges what only the end can
+  /// tell (a block left open, a line that turned out to be no block's
+  /// keyword line, a MYCALL missing or still the placeholder).
+  void Finish();
+
+  /// The line that set key last (upper case, as in the file); 0 for none.
+  int KeyLineNumber(std::string_view key) const;
 
  private:
   void KeyLine(const PString& line);
@@ -135,17 +168,58 @@ class ConfigReader {
   void HeaderLine(const PString& line);
   void CodeLine(const PString& line);
 
-  [[noreturn]] void Fatal(const PString& text);
-  // Ends the program with `text` unless memory - reserve >= 2 screens.
-  void CheckTotal(int64_t reserve, const PString& text);
-  void CheckLargest(int64_t reserve, const PString& text);
+  // Ends the program with text, or when checking reports it as an error of
+  // the current line and gives false: the entry is then left out.
+  bool Fatal(const PString& text);
+  // The same unless memory - reserve >= 2 screens; true when there is room.
+  bool CheckTotal(int64_t reserve, const PString& text);
+  bool CheckLargest(int64_t reserve, const PString& text);
   // Counts an entry's bytes against the heap.
   void Charge(int64_t bytes);
+
+  // ---- checking (config_reader_checks.cc) ----
+  bool checking() const { return static_cast<bool>(context_.diagnostics); }
+  void Report(int line, ConfigDiagnostic::Severity severity, std::string text);
+  void Error(std::string text) { Report(line_number_, ConfigDiagnostic::Severity::kError, std::move(text)); }
+  void Warning(std::string text) { Report(line_number_, ConfigDiagnostic::Severity::kWarning, std::move(text)); }
+  // The block structure, before a line is taken.
+  void CheckStructure(const PString& line);
+  void FlushPending();
+  void CheckKeyLine(const PString& key, const PString& line);
+  void CheckColorsLine(const PString& line);
+  void CheckMonthsLine(const PString& line);
+  // A definition line of a PROMPTS ('P'), HEADER ('H') or CODE ('C') block;
+  // false when the line is not read (an unknown letter).
+  bool CheckDefinitionLine(char block, const PString& line);
+  void CheckPattern(const PString& line);
+  void CheckPrompt(const PromptDefinition& p, const std::vector<PromptDefinition>& earlier);
+  // The definition the block being read made, once it is complete.
+  void FinishDefinition();
+  void CheckHeaderDefinition(const HeaderDefinition& h, size_t index);
+  void CheckCodeDefinition(const CodeDefinition& c, size_t index);
+  void CheckMyCall();
 
   Configuration& config_;
   ConfigReaderContext context_;
   PString previous_;
   PString block_header_;
+  int line_number_ = 0;
+  int previous_line_ = 0;
+  int block_header_line_ = 0;
+  // The line that set each key last.
+  std::map<std::string, int, std::less<>> key_lines_;
+  // A definition over a limit was left out: its block's lines go nowhere.
+  bool definition_dropped_ = false;
+
+  // ---- checking state ----
+  // A finding about the line before, held back until the next line shows
+  // it was not a block's keyword line.
+  std::optional<ConfigDiagnostic> pending_;
+  int open_brace_line_ = 0;  // the "{" of the open block; 0: none
+  // The HEADER or CODE definition being read ('H', 'C'; 0: none) and the
+  // line of each of its letters.
+  char open_definition_ = 0;
+  std::map<char, int> letter_lines_;
 };
 
 /// Reads the file at host_path into config.  A file that cannot be opened

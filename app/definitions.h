@@ -9,6 +9,9 @@
 // such a line as empty, so it never matches a pattern that needs
 // characters (an empty pattern still matches it, as it matches an empty
 // line); LineInWindow tells them apart.
+//
+// Each definition keeps the VELK.CFG line it was read from (1-based; 0
+// when it was made otherwise), so checks and explanations can name it.
 #pragma once
 
 #include <cstdint>
@@ -42,15 +45,18 @@ struct PromptDefinition {
   uint8_t Mode = 0;   // 1: the matching line is replaced by the capture;
                       // a negative number in the file gives 0
   PString Pattern;    // 80
+  int SourceLine = 0; // its P line
 };
 
 struct LinePattern {
   int16_t Line = 0;
   PString Pattern;    // 80
+  int SourceLine = 0; // its H or F line
 };
 
 struct HeaderDefinition {
   PString Name;                          // 80, from the keyword line
+  int SourceLine = 0;                    // the keyword line (HEADER <name>)
   int16_t IdLine = 0;                    // Q
   PString IdPattern;
   std::vector<PromptDefinition> Prompts; // P, up to 10 (PromptCount = size)
@@ -72,6 +78,7 @@ struct HeaderDefinition {
 
 struct CodeDefinition {
   PString Name;                          // 80
+  int SourceLine = 0;                    // the keyword line (CODE <name>)
   int16_t IdLine = 0;                    // Q
   PString IdPattern;
   int16_t ShowLines = 0;                 // L

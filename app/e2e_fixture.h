@@ -223,4 +223,25 @@ inline bool SeenInOutput(const PtySession& p, std::string_view utf8) {
   return SeenInOutput(p, [utf8](const velk::testing::VirtualTerminal& vt) { return vt.Contains(utf8); });
 }
 
+/// Every file and directory below root with its kind, size and
+/// modification time (nanoseconds), one line each in name order: two
+/// snapshots are equal when nothing below root was made, removed, written
+/// or touched.
+inline std::string TreeSnapshot(const std::string& root) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    lines.push_back(fs::relative(it->path(), root).string() + (S_ISDIR(st.st_mode) ? "/ " : " ") +
+                    std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
 }  // namespace velk::e2e

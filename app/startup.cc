@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/config_check.h"
 #include "app/init_command.h"
 #include "errors/error_report.h"
 #include "filing/wildcard_iterator.h"
@@ -98,6 +99,7 @@ Route ChooseRoute(const std::vector<std::string>& params) {
   if (params.empty() || (!params[0].empty() && params[0][0] == '/')) return Route::kBoardMenu;
   const PString command = UpperCase(params[0]);
   if (command == "INIT") return Route::kInit;
+  if (command == "CHECK") return Route::kCheck;
   struct {
     const char* word;
     Route route;
@@ -238,6 +240,23 @@ void Startup::RunInit() {
   EndProgram(RunInitCommand(*c_.fs, init));
 }
 
+void Startup::RunCheck() {
+  CheckContext check;
+  check.env = c_.env;
+  check.exe_dir = c_.exe_dir;
+  if (c_.host_params.size() >= 2) {
+    check.file = c_.host_params[1];
+  } else if (c_.params.size() >= 2) {
+    check.file = HostTextFromCp437(c_.params[1]);
+  }
+  check.host_cwd = c_.host_cwd;
+  check.heap = &c_.ui->heap;
+  check.screen_bytes = c_.ui->windows.ScreenBytes();
+  check.out_line = [this](std::string_view line) { WriteLines({std::string(line)}); };
+  check.error_line = [this](std::string_view line) { ErrorLine(line); };
+  EndProgram(RunCheckCommand(*c_.fs, check));
+}
+
 void Startup::ReadConfiguration() {
   Configuration& config = *c_.config;
   UiKit& ui = *c_.ui;
@@ -321,6 +340,7 @@ void Startup::Run() {
     Refuse({complaint});
   }
   if (route == Route::kInit) RunInit();
+  if (route == Route::kCheck) RunCheck();
 
   ReadConfiguration();
   if (settings.MyCall == kPlaceholderCall) ShowNotConfigured();
@@ -402,6 +422,7 @@ void Startup::Run() {
     case Route::kUnknownWord:
     case Route::kMissingInput:
     case Route::kInit:
+    case Route::kCheck:
       break;  // ended above
   }
 }

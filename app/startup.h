@@ -8,13 +8,14 @@
 //   VELK EXPORT <boards> <format> <target>
 //   VELK FIND <term> [boards] the boards for other mail readers, and a
 //                             search of every board (mail_commands.h)
+//   VELK CHECK [file]         VELK.CFG judged line by line (config_check.h)
 //   options anywhere:         /DELETE /NODELETE /QUIT /EXCLUDE /NOEXCLUDE
 //                             /LOWRES /HIGHRES /MYCALL<call>
 //
 // The order of start-up: the program title goes to the error report; "?"
 // shows the usage screen; a command line that does nothing (an unknown
 // first word, a command letter without its input) is named on standard
-// error and ends with exit code 1; INIT runs; VELK.CFG is read (found
+// error and ends with exit code 1; INIT or CHECK runs; VELK.CFG is read (found
 // nowhere: the places searched are named on standard error, exit code 1);
 // an installation whose MYCALL is still the placeholder gets the
 // not-configured notice; the options are applied (in parameter order,
@@ -121,6 +122,7 @@ enum class Route {
   kUnknownWord,   // a first parameter that is neither command nor option
   kMissingInput,  // M, X, XC or A without its input
   kInit,          // INIT, with or without a directory
+  kCheck,         // CHECK, with or without a file
   kMonitor,       // M
   kFile,          // X
   kFileWithCall,  // XC
@@ -208,6 +210,7 @@ class Startup {
   // Writes the lines on standard error and ends with exit code 1.
   [[noreturn]] void Refuse(const std::vector<std::string>& lines);
   [[noreturn]] void RunInit();
+  [[noreturn]] void RunCheck();
   void ReadConfiguration();
   // Ends with exit code 1 when the input of M, X or XC matches no file.
   void CheckInputMatches(Route route);

@@ -207,4 +207,30 @@ int MakeDirectories(const FileSystem& fs, std::string_view dos_path) {
   return dos::kOk;
 }
 
+int DirectoryUsable(const FileSystem& fs, std::string_view dos_path, bool* exists) {
+  if (exists != nullptr) *exists = false;
+  if (!fs.HostPath(dos_path)) return dos::kInvalidDrive;
+  const FileSystem::Parts parts = fs.Split(dos_path);
+  const std::string root = std::string(1, parts.drive) + ":";
+  std::string deepest = root + "\\";  // the deepest directory there is
+  std::string path = root;
+  bool all_there = true;
+  for (const std::string& name : parts.components) {
+    path += "\\" + name;
+    if (DirectoryExists(fs, path)) {
+      deepest = path;
+      continue;
+    }
+    if (EntryExists(fs, path)) return dos::kAccessDenied;  // something else is in the way
+    all_there = false;
+    break;
+  }
+  // Names are made in the deepest directory there is (the missing ones
+  // below it, or the boards' and files' in the directory itself).
+  const std::optional<std::string> host = fs.HostPath(deepest);
+  if (!host || access(host->c_str(), W_OK | X_OK) != 0) return dos::kAccessDenied;
+  if (exists != nullptr) *exists = all_there;
+  return dos::kOk;
+}
+
 }  // namespace velk

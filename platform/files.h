@@ -395,6 +395,13 @@ int CreateHostFileExclusively(const std::string& host_path, std::string_view byt
 /// the directory exists afterwards; otherwise the first failure (15 for a
 /// missing drive, 5 where a file is in the way, ...).
 int MakeDirectories(const FileSystem& fs, std::string_view dos_path);
+/// Whether MakeDirectories could make the directory and names could be
+/// made in it, judged without making anything: 0 when the deepest
+/// directory of the path that exists (the directory itself when it is
+/// there) lets this process make names in it; 15 for a missing drive, 5
+/// where a file is in the way or that directory does not let it.
+/// *exists tells whether the directory is there.
+int DirectoryUsable(const FileSystem& fs, std::string_view dos_path, bool* exists = nullptr);
 
 // ---- durability -------------------------------------------------------------
 

@@ -198,32 +198,40 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
   return Spawn(*path, args, {});
 }
 
-int RunProgram(const FileSystem& fs, const std::string& program,
-               const std::vector<std::string>& args) {
-  std::string cwd = fs.HostPath(fs.CurrentDirectory()).value_or(std::string());
+std::optional<std::string> ResolveConfiguredProgram(const FileSystem& fs, const std::string& program,
+                                                    std::string_view path_var, int* why) {
+  auto none = [why](int reason) -> std::optional<std::string> {
+    if (why != nullptr) *why = reason;
+    return std::nullopt;
+  };
   const bool dos_form = program.find('\\') != std::string::npos ||
                         (program.size() >= 2 && program[1] == ':' &&
                          ((program[0] >= 'A' && program[0] <= 'Z') ||
                           (program[0] >= 'a' && program[0] <= 'z')));
-  std::string path;
   if (dos_form) {
     std::optional<std::string> host = fs.HostPath(program);
-    if (!host) return kProgramNotFound;
-    path = *host;
-  } else {
-    const std::string host_name = HostTextFromCp437(program);
-    const char* path_var = std::getenv("PATH");
-    std::optional<std::string> found =
-        ResolveProgram(host_name, path_var != nullptr ? path_var : "");
-    if (!found) {
-      if (host_name.find('/') != std::string::npos) {
-        return ResolveError(MatchHostPathNoCase(host_name));
-      }
-      return kProgramNotFound;
-    }
-    path = *found;
+    if (!host) return none(kProgramNotFound);
+    if (!IsExecutableFile(*host)) return none(ResolveError(*host));
+    return host;
   }
-  return Spawn(path, args, cwd);
+  const std::string host_name = HostTextFromCp437(program);
+  std::optional<std::string> found = ResolveProgram(host_name, path_var);
+  if (!found) {
+    if (host_name.find('/') != std::string::npos) return none(ResolveError(MatchHostPathNoCase(host_name)));
+    return none(kProgramNotFound);
+  }
+  return found;
+}
+
+int RunProgram(const FileSystem& fs, const std::string& program,
+               const std::vector<std::string>& args) {
+  std::string cwd = fs.HostPath(fs.CurrentDirectory()).value_or(std::string());
+  const char* path_var = std::getenv("PATH");
+  int why = kProgramNotFound;
+  const std::optional<std::string> path =
+      ResolveConfiguredProgram(fs, program, path_var != nullptr ? path_var : "", &why);
+  if (!path) return why;
+  return Spawn(*path, args, cwd);
 }
 
 }  // namespace velk

@@ -48,12 +48,19 @@ constexpr int kProgramNotStarted = -8;     // no process could be made
 /// of the negative codes above.
 int RunProgram(const std::string& program, const std::vector<std::string>& args);
 
-/// The same for a program named in CP437 (a configured value): a name
-/// with a drive letter or a "\" is a DOS path (FileSystem::HostPath);
-/// other names, in their host form (HostTextFromCp437), as above.
-/// The program starts in the host directory of the file system's current
-/// directory.
+/// The same for a program named in CP437 (a configured value), found by
+/// ResolveConfiguredProgram along $PATH.  The program starts in the host
+/// directory of the file system's current directory.
 int RunProgram(const FileSystem& fs, const std::string& program,
                const std::vector<std::string>& args);
+
+/// The host path of a program named in CP437 (a configured value): a name
+/// with a drive letter or a "\" is a DOS path (FileSystem::HostPath);
+/// other names, in their host form (HostTextFromCp437), as ResolveProgram
+/// finds them along path_var.  Only a file that can be started counts;
+/// std::nullopt otherwise, with kProgramNotFound or kProgramNotExecutable
+/// in *why.
+std::optional<std::string> ResolveConfiguredProgram(const FileSystem& fs, const std::string& program,
+                                                    std::string_view path_var, int* why = nullptr);
 
 }  // namespace velk

@@ -132,10 +132,12 @@ PString LiteralPrefix(std::string_view pattern, std::string_view call_macro) {
   return PString(p.substr(0, n == std::string_view::npos ? p.size() : n));
 }
 
-std::string_view ScanPatternView(std::string_view text, std::string_view pattern,
-                                 std::string_view call_macro) {
-  char buf[PString::kCapacity];
-  const std::string_view p = Expanded(pattern, call_macro, buf);
+namespace {
+
+// The match of text against an expanded pattern p.  When the text does not
+// match and failed_at is given, it receives the 0-based position in p of
+// the literal character, "~" or conversion at which the match failed.
+std::string_view ScanExpanded(std::string_view text, const std::string_view p, size_t* failed_at) {
   const std::string_view t = text.substr(0, std::min(text.size(), PString::kCapacity));
   const int plen = static_cast<int>(p.size());
   const int tlen = static_cast<int>(t.size());
@@ -152,7 +154,9 @@ std::string_view ScanPatternView(std::string_view text, std::string_view pattern
   std::string_view r = kScanOk;
   int pi = 1;
   int ti = 1;
+  int element = 1;  // where the element being matched begins
   while (!r.empty() && pi <= plen) {
+    element = pi;
     const char c = P(pi);
     if (c == '~') {
       if (plen == 1 && tlen > 0) r = {};
@@ -217,11 +221,105 @@ std::string_view ScanPatternView(std::string_view text, std::string_view pattern
     }
     // Any other character: nothing; it is matched as a literal next.
   }
+  if (r.empty() && failed_at != nullptr) *failed_at = static_cast<size_t>(element - 1);
   return r;
+}
+
+}  // namespace
+
+std::string_view ScanPatternView(std::string_view text, std::string_view pattern,
+                                 std::string_view call_macro) {
+  char buf[PString::kCapacity];
+  return ScanExpanded(text, Expanded(pattern, call_macro, buf), nullptr);
 }
 
 PString ScanPattern(std::string_view text, std::string_view pattern, std::string_view call_macro) {
   return PString(ScanPatternView(text, pattern, call_macro));
+}
+
+// ---- looking into patterns ---------------------------------------------------
+
+std::vector<PatternElement> PatternElements(std::string_view pattern, bool macro) {
+  const std::string_view p = pattern.substr(0, std::min(pattern.size(), PString::kCapacity));
+  bool lower = false;
+  const size_t macro_at = macro ? MacroAt(p, lower) : std::string_view::npos;
+  const int plen = static_cast<int>(p.size());
+  std::vector<PatternElement> out;
+  auto add = [&out](PatternElement::Kind kind, int begin, int end, int width = 0) {
+    PatternElement e;
+    e.kind = kind;
+    e.begin = static_cast<size_t>(begin - 1);
+    e.end = static_cast<size_t>(end - 1);
+    e.width = width;
+    out.push_back(e);
+    return &out.back();
+  };
+  // The walk moves through the pattern as the scanner does (1-based pi).
+  int pi = 1;
+  while (pi <= plen) {
+    const char c = p[static_cast<size_t>(pi - 1)];
+    if (c == '~') {
+      add(PatternElement::Kind::kSkip, pi, pi + 1);
+      ++pi;
+      continue;
+    }
+    if (c != '%') {
+      if (!out.empty() && out.back().kind == PatternElement::Kind::kLiteral &&
+          out.back().end == static_cast<size_t>(pi - 1)) {
+        ++out.back().end;
+      } else {
+        add(PatternElement::Kind::kLiteral, pi, pi + 1);
+      }
+      ++pi;
+      continue;
+    }
+    const int start = pi;
+    if (static_cast<size_t>(start - 1) == macro_at) {
+      add(PatternElement::Kind::kCallMacro, start, start + 2);
+      pi += 2;
+      continue;
+    }
+    ++pi;
+    int w = 0;
+    while (pi <= plen && At(p, pi) >= '0' && At(p, pi) <= '9') {
+      w = std::min(w * 10 + (At(p, pi) - '0'), kMaxWidth);
+      ++pi;
+    }
+    if (pi > plen) {
+      add(PatternElement::Kind::kUnfinished, start, pi, w);
+      break;
+    }
+    const char k = UpCase(p[static_cast<size_t>(pi - 1)]);
+    if (k == '[') {
+      CharSet set;
+      bool negated = false;
+      const int after = ReadSet(p, pi + 1, set, negated);
+      if (after == 0) {
+        add(PatternElement::Kind::kUnfinished, start, plen + 1, w);
+        break;
+      }
+      PatternElement* e = add(PatternElement::Kind::kSet, start, after, w);
+      for (int ch = 0; ch < 256; ++ch) e->takes[static_cast<size_t>(ch)] = set.Has(ch) != negated;
+      pi = after;
+    } else if (k == 'S' || k == 'X') {
+      add(PatternElement::Kind::kToken, start, pi + 1, w);
+      ++pi;
+    } else if (k == 'D') {
+      add(PatternElement::Kind::kDigits, start, pi + 1, w);
+      ++pi;
+    } else {
+      // The character stays: the scanner matches it as a literal next.
+      add(PatternElement::Kind::kUnknown, start, pi, w);
+    }
+  }
+  return out;
+}
+
+ScanTrace TraceScan(std::string_view text, std::string_view pattern, std::string_view call_macro) {
+  ScanTrace trace;
+  trace.pattern = ExpandCallMacro(pattern, call_macro);
+  trace.result = PString(ScanExpanded(text, trace.pattern.view(), &trace.failed_at));
+  return trace;
 }
 
 }  // namespace velk

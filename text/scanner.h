@@ -34,10 +34,15 @@
 // characters, such a width has the effect of any width larger than the
 // text: none.
 //
-// Nothing here allocates: results are PStrings (fixed blocks) or views.
+// Nothing on the matching path allocates: results are PStrings (fixed
+// blocks) or views.  The functions that look into patterns (for checking
+// VELK.CFG and explaining why a line matched or not) are apart from it.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "platform/pstring.h"
 
@@ -98,5 +103,46 @@ struct Scanner {
 
 /// True when a result of ScanPattern means "the text matched".
 inline bool Matched(const PString& result) { return !result.empty(); }
+
+// ---- looking into patterns -------------------------------------------------
+
+/// One element of a pattern, as the scanner reads it.
+struct PatternElement {
+  enum class Kind {
+    kLiteral,     // a run of literal characters
+    kSkip,        // "~"
+    kToken,       // "%s" or "%x"
+    kDigits,      // "%d"
+    kSet,         // "%[...]"
+    kCallMacro,   // the "%m" or "%M" that the call macro replaces
+    kUnknown,     // "%" (and a width) before a character that names no
+                  // conversion: does nothing, the character is a literal
+    kUnfinished,  // the pattern ends inside a conversion: after "%" or its
+                  // width, or inside a set without its "]"
+  };
+  Kind kind = Kind::kLiteral;
+  size_t begin = 0;  // 0-based position of its first character
+  size_t end = 0;    // one past its last
+  int width = 0;     // of a conversion: as written, 0 for none
+  /// kSet: the characters the conversion takes (negation applied).
+  std::bitset<256> takes;
+};
+
+/// The elements of a pattern (its first 255 characters) in order.  With
+/// macro true, the "%m" or "%M" that ExpandCallMacro would replace is a
+/// kCallMacro element; with macro false the pattern counts as expanded
+/// already, and every "%m" or "%M" is a kUnknown before a literal.
+std::vector<PatternElement> PatternElements(std::string_view pattern, bool macro = true);
+
+/// How a text fared against a pattern.
+struct ScanTrace {
+  PString result;        // what ScanPattern gives
+  PString pattern;       // the pattern after ExpandCallMacro
+  size_t failed_at = 0;  // no match: the 0-based position in `pattern` of
+                         // the literal character, "~" or "%" that failed
+};
+/// The match of ScanPattern, telling where it failed.
+ScanTrace TraceScan(std::string_view text, std::string_view pattern,
+                    std::string_view call_macro = {});
 
 }  // namespace velk

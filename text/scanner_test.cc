@@ -276,5 +276,94 @@ TEST(LiteralPrefix, NoMatchWithoutThePrefix) {
   EXPECT_GT(matched_with_prefix, 1000);  // the property was really exercised
 }
 
+// ---- looking into patterns ---------------------------------------------------
+
+std::string Describe(std::string_view pattern, const PatternElement& e) {
+  static const char* kNames[] = {"lit", "skip", "tok", "dig", "set", "macro", "unknown", "unfinished"};
+  std::string d = std::string(kNames[static_cast<int>(e.kind)]) + ":" +
+                  std::string(pattern.substr(e.begin, e.end - e.begin));
+  if (e.width != 0) d += "/" + std::to_string(e.width);
+  return d;
+}
+
+TEST(PatternElements, AsTheScannerReadsThem) {
+  struct Row {
+    std::string pattern;
+    bool macro;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"%s > %s Zeilen", true, {"tok:%s", "lit: > ", "tok:%s", "lit: Zeilen"}},
+      {"~~%5[^ .]x", true, {"skip:~", "skip:~", "set:%5[^ .]/5", "lit:x"}},
+      {"%M de %[^>]>", true, {"macro:%M", "lit: de ", "set:%[^>]", "lit:>"}},
+      {"%M de", false, {"unknown:%", "lit:M de"}},
+      {"%m %M", true, {"macro:%m", "lit: ", "unknown:%", "lit:M"}},  // only the first is replaced
+      {"%d%12q", true, {"dig:%d", "unknown:%12/12", "lit:q"}},
+      {"%X%S%D", true, {"tok:%X", "tok:%S", "dig:%D"}},
+      {"abc%", true, {"lit:abc", "unfinished:%"}},
+      {"abc%07", true, {"lit:abc", "unfinished:%07/7"}},
+      {"a%[xy", true, {"lit:a", "unfinished:%[xy"}},
+      {"a%[x-", true, {"lit:a", "unfinished:%[x-"}},
+      {"", true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.pattern);
+    std::vector<std::string> got;
+    for (const PatternElement& e : PatternElements(r.pattern, r.macro)) got.push_back(Describe(r.pattern, e));
+    EXPECT_EQ(got, r.expected);
+  }
+  // What a set takes, its negation applied.
+  const std::vector<PatternElement> e = PatternElements("%[]x]%[^a-c]%[~]");
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].takes.count(), 2u);
+  EXPECT_TRUE(e[0].takes[']'] && e[0].takes['x']);
+  EXPECT_EQ(e[1].takes.count(), 253u);
+  EXPECT_FALSE(e[1].takes['b']);
+  EXPECT_TRUE(e[2].takes.none());
+}
+
+// The elements cover the pattern, in order and without gaps, whatever it
+// holds (random patterns from the language's own characters).
+TEST(PatternElements, CoverEveryPattern) {
+  std::mt19937 rng(4711);
+  const std::string alpha = "ab %~[]^-dDsSxXmM0123q";
+  for (int round = 0; round < 20000; ++round) {
+    std::string p(std::uniform_int_distribution<int>(0, 12)(rng), ' ');
+    for (char& c : p) c = alpha[std::uniform_int_distribution<size_t>(0, alpha.size() - 1)(rng)];
+    size_t at = 0;
+    for (const PatternElement& e : PatternElements(p)) {
+      ASSERT_EQ(e.begin, at) << p;
+      ASSERT_GT(e.end, e.begin) << p;
+      at = e.end;
+    }
+    ASSERT_EQ(at, p.size()) << p;
+  }
+}
+
+TEST(TraceScan, WhereTheMatchFails) {
+  struct Row {
+    std::string text;
+    std::string pattern;
+    std::string macro;
+    std::string result;
+    size_t failed_at;  // for no match
+  } rows[] = {
+      {"QQ2XYZ > ALLE 12.03.94", "%s > %s %s %s Zeilen", "", "", 10},  // the blank after the date
+      {"QQ2XYZ < ALLE", "%s > %s", "", "", 3},                          // the ">" of " > "
+      {"QQ1ABC de QQ0BOX", "%M de %[^>]>", "QQ1ABC", "", 15},           // in the expanded pattern
+      {"QQ1ABC de QQ0BOX>", "%M de %[^>]>", "QQ1ABC", "QQ0BOX", 0},
+      {"x", "~", "", "", 0},
+      {"abc", "a%d", "", "", 1},
+      {"Msg #5 in", "Msg #%s in %s von", "", "", 10},  // the blank after "in": the text ends
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text + " / " + r.pattern);
+    const ScanTrace t = TraceScan(r.text, r.pattern, r.macro);
+    EXPECT_EQ(t.result.str(), ScanPattern(r.text, r.pattern, r.macro).str());
+    EXPECT_EQ(t.result.str(), r.result);
+    EXPECT_EQ(t.pattern, ExpandCallMacro(r.pattern, r.macro));
+    if (r.result.empty()) EXPECT_EQ(t.failed_at, r.failed_at);
+  }
+}
+
 }  // namespace
 }  // namespace velk
