@@ -52,11 +52,13 @@ bool IsOnOffKey(std::string_view key) {
          key == "MONITORMYCALLEXCLUDE";
 }
 
-// The longest value a path key keeps (0: not a path key).
+// The longest value a path key may have (0: not a path key): GENPATH and
+// INDEXPATH leave room for the names below them.
 size_t PathCapacity(std::string_view key) {
   if (key == "GENPATH") return kGenPathCapacity;
+  if (key == "INDEXPATH") return kIndexPathCapacity;
   if (key == "QSOPATH") return kQsoPathCapacity;
-  if (key == "INDEXPATH" || key == "CODEPATH") return PString::kCapacity;
+  if (key == "CODEPATH") return PString::kCapacity;
   return 0;
 }
 
@@ -261,8 +263,8 @@ void ConfigReader::CheckKeyLine(const PString& key, const PString& line) {
                                            : "";
       Error(k + " muss mit \"\\\" enden: VELK setzt die Namen unmittelbar dahinter" + example);
     } else if (v.size() > capacity) {
-      Error(k + " ist l\x84nger als " + std::to_string(capacity) + " Zeichen: VELK nimmt nur " +
-            Quoted(v.substr(0, capacity)));
+      Error(k + " ist l\x84nger als " + std::to_string(capacity) +
+            " Zeichen: die Namen darunter passten nicht in 255 Zeichen, VELK legt dort nichts ab");
     }
   }
   if (const int before = KeyLineNumber(k); before != 0) {
