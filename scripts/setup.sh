@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# clang-14 and its runtimes build the fuzz targets (scripts/fuzz.sh).
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev
-          python3 neomutt strace libpcap-dev direwolf tshark)
+          python3 neomutt strace libpcap-dev direwolf tshark clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   # Installed means "install ok installed", not merely known to dpkg.
