@@ -39,6 +39,18 @@ constexpr char kCtrlZ = 26;
 
 // ---- single rules ----------------------------------------------------------
 
+int32_t ParseSeconds(std::string_view value, int32_t previous) {
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  if (value.empty() || value.size() > 9) return previous;
+  int32_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return previous;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 bool ParseOnOff(std::string_view value, bool previous) {
   PString up = UpperCase(value);
   bool result = previous;
@@ -255,6 +267,8 @@ void ConfigReader::KeyLine(const PString& line) {
     s.UseMouse = ParseOnOff(value, s.UseMouse);
   } else if (key == "MONITORMYCALLEXCLUDE") {
     s.ExcludeMyCall = ParseOnOff(value, s.ExcludeMyCall);
+  } else if (key == "MONITORIDLETIME") {
+    s.MonitorIdleTime = ParseSeconds(value, s.MonitorIdleTime);
   }
 }
 

@@ -125,6 +125,10 @@ std::string ExecutableDirectory(std::string_view argv0);
 /// it contains "OFF"; a value with neither keeps `previous`.
 bool ParseOnOff(std::string_view value, bool previous);
 
+/// A number of seconds: decimal digits only (blanks around them aside), at
+/// most 9 of them; anything else keeps `previous`.
+int32_t ParseSeconds(std::string_view value, int32_t previous);
+
 /// The colour number (0..15) of a colour name (any case); 15 for any
 /// other word.
 int ColorNumber(std::string_view name);

@@ -77,6 +77,18 @@ TEST(ParseOnOff, Table) {
   }
 }
 
+TEST(ParseSeconds, DigitsOrThePreviousValue) {
+  struct Case {
+    const char* value;
+    int32_t expected;
+  } cases[] = {{"600", 600}, {" 0 ", 0}, {"86400", 86400}, {"999999999", 999999999},
+               {"1000000000", 7}, {"-5", 7}, {"10 MIN", 7}, {"", 7}, {"1E3", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("value '") + c.value + "'");
+    EXPECT_EQ(ParseSeconds(c.value, 7), c.expected);
+  }
+}
+
 TEST(ColorNumber, NamesAndOthers) {
   const char* names[] = {"BLACK",    "BLUE",      "GREEN",      "CYAN",      "RED",
                          "MAGENTA",  "BROWN",     "LIGHTGRAY",  "DARKGRAY",  "LIGHTBLUE",
@@ -129,7 +141,8 @@ TEST(ConfigKeys, EveryKey) {
       "DELETE-X \"on\"\r\n"
       "DELETE-M \"ONE\"\r\n"
       "MOUSE \"OFF\"\r\n"
-      "MONITORMYCALLEXCLUDE \"ON\"\r\n");
+      "MONITORMYCALLEXCLUDE \"ON\"\r\n"
+      "MONITORIDLETIME \"90\"\r\n");
   ASSERT_FALSE(r.end);
   const Settings& s = r.config.settings;
   EXPECT_EQ(s.MyCall, "QQ1ABC");
@@ -150,6 +163,7 @@ TEST(ConfigKeys, EveryKey) {
   EXPECT_TRUE(s.DeleteM);
   EXPECT_FALSE(s.UseMouse);
   EXPECT_TRUE(s.ExcludeMyCall);
+  EXPECT_EQ(s.MonitorIdleTime, 90);
   EXPECT_FALSE(s.Quit);
 }
 

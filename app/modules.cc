@@ -57,6 +57,7 @@ void Modules::RunMainMenu() {
 
 void Modules::Connect(Commands& k) {
   k.SplitMonitorFiles = [this](const PString& in) { return SplitMonitorFiles(monitor_, in); };
+  k.RecordLiveMonitor = [this](const std::string& host_path) { monitor_.live.pcap_path = host_path; };
   k.FileCaptures = [this](const PString& in) {
     filing_.FileCaptures(in);
     return filing_.tally();

@@ -31,6 +31,9 @@ struct Settings {
   bool DeleteM = false;
   bool UseMouse = true;
   bool ExcludeMyCall = false;
+  /// Seconds without a frame after which a live monitor run finishes a
+  /// connection's QSOs; 0: only when the connection ends.
+  int32_t MonitorIdleTime = 600;
   bool Quit = false;
 };
 

@@ -6,6 +6,7 @@
 #include "app/config_check.h"
 #include "app/init_command.h"
 #include "errors/error_report.h"
+#include "monitor/kiss_live.h"
 #include "filing/wildcard_iterator.h"
 #include "platform/process.h"
 #include "text/strings.h"
@@ -133,6 +134,26 @@ std::string CommandLineComplaint(const std::vector<std::string>& params, Route r
     }
     if (command == "FIND") return "velk: Befehl " + params[0] + " ohne Suchbegriff" + std::string(kSeeUsage);
     return "velk: Befehl " + params[0] + " ohne Eingabedatei" + std::string(kSeeUsage);
+  }
+  return {};
+}
+
+std::string TakePcapOption(std::vector<std::string>& params, std::vector<std::string>& host_params,
+                           std::string* complaint) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (UpperCase(params[i]) != "/PCAP") continue;
+    if (i + 1 >= params.size()) {
+      *complaint = "velk: /PCAP ohne Dateinamen" + std::string(kSeeUsage);
+      return {};
+    }
+    // A host path: as typed, not upper-cased.
+    std::string path = i + 1 < host_params.size() ? host_params[i + 1] : params[i + 1];
+    params.erase(params.begin() + static_cast<std::ptrdiff_t>(i), params.begin() + static_cast<std::ptrdiff_t>(i + 2));
+    if (i + 1 < host_params.size()) {
+      host_params.erase(host_params.begin() + static_cast<std::ptrdiff_t>(i),
+                        host_params.begin() + static_cast<std::ptrdiff_t>(i + 2));
+    }
+    return path;
   }
   return {};
 }
@@ -330,7 +351,12 @@ void Startup::Run() {
   if (c_.report != nullptr) c_.report->SetProgramTitle(kProgramTitle);
   if (WantsUsage(c_.params)) ShowUsage();
 
+  std::string pcap_complaint;
+  const std::string recording = TakePcapOption(c_.params, c_.host_params, &pcap_complaint);
+  if (!pcap_complaint.empty()) Refuse({pcap_complaint});
   const Route route = ChooseRoute(c_.params);
+  const bool live = route == Route::kMonitor && ParseKissSource(UpperCase(c_.params[1]).view(), nullptr, nullptr);
+  if (!recording.empty() && !live) Refuse({"velk: /PCAP nur mit velk M KISS:Rechner:Port" + std::string(kSeeUsage)});
   if (std::string complaint = CommandLineComplaint(c_.params, route); !complaint.empty()) {
     // FIND keeps grep's exit codes: 2 for a command line that cannot run.
     if (UpperCase(c_.params[0]) == "FIND") {
@@ -350,8 +376,9 @@ void Startup::Run() {
     RefuseFullScreen();
     EndProgram(kExitFatal);
   }
-  CheckInputMatches(route);
+  if (!live) CheckInputMatches(route);
   PrepareDirectories(route);
+  if (!recording.empty()) c_.commands.RecordLiveMonitor(recording);
 
   // Saves the start screen: 0-based corners are no valid window, so the
   // window stays as it is.
@@ -371,7 +398,8 @@ void Startup::Run() {
   switch (route) {
     case Route::kMonitor: {
       const BatchTally t = c_.commands.SplitMonitorFiles(input);
-      Summarize(command, BatchOutput::kQsoFiles, "DELETE-M", settings.DeleteM, t);
+      // A live run ends with its own summary: it read no file.
+      if (!live) Summarize(command, BatchOutput::kQsoFiles, "DELETE-M", settings.DeleteM, t);
       break;
     }
     case Route::kFile:

@@ -69,6 +69,10 @@ struct Commands {
   /// M: splits every monitor capture matching the input (file or pattern).
   std::function<BatchTally(const PString& input)> SplitMonitorFiles =
       [](const PString&) { CommandNotYetAvailable(); return BatchTally{}; };
+  /// M on a KISS port: record every frame into this pcap file (host path).
+  std::function<void(const std::string& host_path)> RecordLiveMonitor = [](const std::string&) {
+    CommandNotYetAvailable();
+  };
   /// X: files every matching capture under MyCall (characters not 0 when
   /// anything was filed).  Loads, sorts and saves the board list itself.
   std::function<BatchTally(const PString& input)> FileCaptures =
@@ -142,6 +146,13 @@ inline bool IsBatchRoute(Route r) {
 /// word, a command without its input) and pointing to "velk ?"; empty for
 /// every other route.
 std::string CommandLineComplaint(const std::vector<std::string>& params, Route route);
+
+/// Takes the option /PCAP (any case) and the file name after it out of
+/// params and host_params (the same words as typed): the name as typed,
+/// empty when there is no /PCAP.  *complaint is set when /PCAP has no name
+/// after it.
+std::string TakePcapOption(std::vector<std::string>& params, std::vector<std::string>& host_params,
+                           std::string* complaint);
 
 /// The lines (CP437) for a VELK.CFG found nowhere: the places searched
 /// (host paths, in order; "." shown with the working directory `cwd`) and

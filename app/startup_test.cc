@@ -55,6 +55,7 @@ class StartupRun : public ::testing::Test {
 
     StartupContext c;
     c.params = std::move(params);
+    c.host_params = host_params_.empty() ? c.params : host_params_;
     c.env = env_;
     fs_ = std::make_unique<FileSystem>(c.env, tree_.path());
     c.fs = fs_.get();
@@ -88,6 +89,7 @@ class StartupRun : public ::testing::Test {
     tally_.characters = filed_ ? 1 : 0;
     summary_.clear();
     k.SplitMonitorFiles = batch("M");
+    k.RecordLiveMonitor = [this](const std::string& path) { calls_.push_back("record " + path); };
     k.FileCaptures = batch("X");
     k.FileCapturesWithCall = batch("XC");
     k.AddSingleMessage = batch("A");
@@ -126,6 +128,7 @@ class StartupRun : public ::testing::Test {
   BatchTally tally_;  // what every batch hook gives (characters from filed_)
   std::string no_full_screen_;
   int menu_rows_ = 0;
+  std::vector<std::string> host_params_;  // the words as typed, when they differ
 };
 
 using Calls = std::vector<std::string>;
@@ -377,6 +380,40 @@ TEST_F(StartupRun, APatternThatMatchesNoFileIsNamed) {
     EXPECT_EQ(end.exit_code, c.calls[0].substr(0, 6) == "stderr" ? kExitFatal : kExitNormal);
     EXPECT_EQ(calls_, c.calls);
   }
+}
+
+TEST_F(StartupRun, TheLiveMonitorAndItsRecording) {
+  WriteConfig(kConfigured);
+  struct Case {
+    std::vector<std::string> params;
+    Calls calls;
+    int exit_code;
+  } cases[] = {
+      // A KISS port is no file: no "keine Datei passt", no file summary.
+      {{"M", "kiss:127.0.0.1:8001"}, {"M KISS:127.0.0.1:8001"}, kExitNormal},
+      {{"M", "/pcap", "Mitschnitt.pcap", "KISS:host:8001"}, {"record Mitschnitt.pcap", "M KISS:HOST:8001"},
+       kExitNormal},
+      {{"M", "KISS:host:8001", "/PCAP"},
+       {"stderr velk: /PCAP ohne Dateinamen (velk ? zeigt die Aufrufm\x94glichkeiten)"}, kExitFatal},
+      {{"X", "C:\\*.TXT", "/PCAP", "x.pcap"},
+       {"stderr velk: /PCAP nur mit velk M KISS:Rechner:Port (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+       kExitFatal},
+      {{"M", "KISS:host", "/PCAP", "x.pcap"},
+       {"stderr velk: /PCAP nur mit velk M KISS:Rechner:Port (velk ? zeigt die Aufrufm\x94glichkeiten)"},
+       kExitFatal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params[1]);
+    ProgramEnd end = Run(c.params);
+    EXPECT_EQ(end.exit_code, c.exit_code);
+    EXPECT_EQ(calls_, c.calls);
+    EXPECT_TRUE(summary_.empty());
+  }
+  // The recording's name is the host's, as typed (the command words reach
+  // start-up in CP437).
+  host_params_ = {"M", "/PCAP", "Gr\xc3\xbc\xc3\x9f" "e.pcap", "KISS:h:1"};
+  Run({"M", "/PCAP", "Gr\x81\xe1" "e.pcap", "KISS:h:1"});
+  EXPECT_EQ(calls_, (Calls{"record Gr\xc3\xbc\xc3\x9f" "e.pcap", "M KISS:H:1"}));
 }
 
 TEST_F(StartupRun, MissingDirectoriesAreMadeOrNamed) {

@@ -9,9 +9,11 @@
 
 #include "filing/wildcard_iterator.h"
 #include "monitor/direwolf_text_reader.h"
+#include "monitor/kiss_live.h"
 #include "monitor/linux_text_reader.h"
 #include "monitor/monitor_format.h"
 #include "monitor/pcap_reader.h"
+#include "monitor/qso_file_sink.h"
 #include "monitor/tnc_text_reader.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
@@ -22,60 +24,48 @@ namespace velk {
 
 namespace {
 
-// Window and indicator places (1-based window corners, 0-based cells).
-constexpr int kWindowLeft = 8, kWindowTop = 6, kWindowRight = 68;
-constexpr int kIndicatorColumn = 12;  // spinner and bar, 0-based
-constexpr int kSpinnerRow = 5;        // the title line, 0-based
+// Indicator places (0-based cells).
+constexpr int kIndicatorColumn = 12;  // spinner and bar
+constexpr int kSpinnerRow = 5;        // the title line
 constexpr int kSpinnerEvery = 10;
 constexpr int kBarWidth = 50;
-constexpr int kBarSpaces = 52;
-
-std::tm LocalNow() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
-}
 
 // One capture file being split.  Everything here lives for that file only.
-class CaptureSplitter : public QsoSink {
+class CaptureSplitter {
  public:
   CaptureSplitter(const MonitorContext& ctx, const PString& file_name, const PString& output_path,
                   BatchTally* tally)
       : ctx_(ctx),
         tally_(tally),
         kit_(ctx.kit),
-        screen_(ctx.kit.screen),
         file_name_(file_name),
-        output_path_(output_path.str()),
-        writer_(ctx.fs),
-        splitter_(*this, Rules(ctx.kit.settings)) {}
-  ~CaptureSplitter() override { kit_.heap.Give(heap_taken_); }
+        sink_(ctx, file_name.str(), output_path.str()),
+        splitter_(sink_, Rules(ctx.kit.settings)) {
+    sink_.SetTable(&splitter_.table());
+  }
   CaptureSplitter(const CaptureSplitter&) = delete;
   CaptureSplitter& operator=(const CaptureSplitter&) = delete;
 
   void Run() {
-    OpenProgressWindow();
+    sink_.OpenWindow();
     try {
       SplitLines();
       splitter_.Finish();
-      kit_.heap.Give(heap_taken_);
-      heap_taken_ = 0;
     } catch (...) {
       // Whatever ends the program here, what frame tracking has written so
       // far reaches the disk, as it would have without the buffers; the
       // capture stays.
-      DrainAllQuietly();
+      sink_.DrainAllQuietly();
       throw;
     }
     BatchTally none;
     BatchTally& tally = tally_ != nullptr ? *tally_ : none;
     ++tally.inputs_read;
-    tally.made += qso_files_;
+    tally.made += sink_.qso_files();
     if (kit_.settings.DeleteM) {
-      if (InputMayGo(qso_files_, capture_size_)) {
+      if (InputMayGo(sink_.qso_files(), capture_size_)) {
         // The frames' only other copy goes once the QSO files are on disk.
-        writer_.MakeDurable();
+        sink_.writer().MakeDurable();
         const int err = DeleteFile(ctx_.fs, file_name_.view());
         if (err != dos::kOk) RunTimeError(err);
         ++tally.deleted;
@@ -84,57 +74,10 @@ class CaptureSplitter : public QsoSink {
       }
     }
     kit_.CloseWorkWindow();
-    ReportSkipped();
+    ShowSplitNotes(kit_, notes_, skipped_, splitter_.counts().modulo128);
   }
-
-  // QsoSink.
-  void BeginQso(int number, int open, QsoRecord& record) override {
-    if (open > kMaxQsos) {
-      DrainAll();
-      kit_.FatalMessage("Maximal " + FormatNumber(kMaxQsos).str() + " QSOs");
-    }
-    if (kit_.heap.FreeBytes() - kQsoRecordBytes < 2 * static_cast<int64_t>(kit_.windows.ScreenBytes()) ||
-        !kit_.heap.Take(kQsoRecordBytes)) {
-      DrainAll();
-      kit_.FatalMessage("kein freier Speicherplatz f\x81r " + FormatNumber(open).str() + " QSOs");
-    }
-    heap_taken_ += kQsoRecordBytes;
-
-    writer_.Create(record, output_path_,
-                   QsoFileHeader(record.from_call.view(), record.to_call.view(), file_name_.view(),
-                                 ctx_.clock ? ctx_.clock() : LocalNow()),
-                   [this](const std::string& name) { kit_.ShowNotAFile(name); });
-    ++qso_files_;
-
-    screen_.SetTextAttr(kit_.colors.FragmentMessageColor);
-    screen_.WriteLn();
-    screen_.WriteLn("QSO " + FormatNumber(number).str() + "  von " + record.from_call.str() + " mit " +
-                    record.to_call.str());
-    screen_.WriteLn("Dateiname:" + record.file_name);
-  }
-  void EndQso(QsoRecord& record) override { writer_.Drain(record); }
-  void Write(QsoRecord& record, std::string_view bytes) override { writer_.Write(record, bytes); }
 
  private:
-  static SplitRules Rules(const Settings& settings) {
-    SplitRules rules;
-    rules.my_call = settings.MyCall;
-    rules.exclude_my_call = settings.ExcludeMyCall;
-    return rules;
-  }
-
-  void OpenProgressWindow() {
-    const int bottom = screen_.WindowBottom() - 10;  // B: 0-based last row - 10
-    kit_.OpenFramedWindow(kWindowLeft, kWindowTop, kWindowRight, bottom);
-    screen_.GotoXY(5, 1);
-    screen_.Write("   sortiere: " + file_name_.str() + " ");
-    screen_.GotoXY(5, bottom - 5);
-    screen_.Write(std::string(kBarSpaces, ' '));
-    screen_.SetWindow(kWindowLeft + 1, kWindowTop + 1, kWindowRight - 1, bottom - 1);
-    bar_row_ = screen_.WindowBottom() + 1;
-    kit_.console.PresentWhileWorking();
-  }
-
   void SplitLines() {
     ByteFile capture;
     const int err = capture.Open(ctx_.fs, file_name_.view(), ByteFile::Mode::kRead);
@@ -159,7 +102,7 @@ class CaptureSplitter : public QsoSink {
         SplitPcap(capture.host_path(), size);
         break;
     }
-    screen_.WriteLn();
+    kit_.screen.WriteLn();
     const int close_err = capture.Close();
     if (close_err != dos::kOk) RunTimeError(close_err);
   }
@@ -181,7 +124,7 @@ class CaptureSplitter : public QsoSink {
     Progress& progress = kit_.progress;
     progress.Spinner(kSpinnerEvery, kIndicatorColumn, kSpinnerRow, kit_.colors.TextColor);
     const int32_t percent = size > 0 ? static_cast<int32_t>(position * 100 / size) : 100;
-    progress.ProgressBar(percent, kBarWidth, kIndicatorColumn, bar_row_);
+    progress.ProgressBar(percent, kBarWidth, kIndicatorColumn, sink_.bar_row());
   }
 
   // A terminal's monitor text, through the line reader.
@@ -218,18 +161,6 @@ class CaptureSplitter : public QsoSink {
     skipped_ += reader.skipped();
   }
 
-  // What could not be split, in a box (standard error without a terminal).
-  void ReportSkipped() {
-    for (const std::string& note : notes_) kit_.ShowMessage(note);
-    if (skipped_ > 0) {
-      kit_.ShowMessage(std::to_string(skipped_) + " unlesbare Frames \x81" "bersprungen");
-    }
-    if (splitter_.counts().modulo128 > 0) {
-      kit_.ShowMessage(std::to_string(splitter_.counts().modulo128) +
-                       " Frames aus Modulo-128-Verbindungen (SABME) nicht sortiert");
-    }
-  }
-
   // An AX.25 pcap file, through libpcap.
   void SplitPcap(const std::string& host_path, int64_t size) {
     PcapReader reader;
@@ -246,28 +177,20 @@ class CaptureSplitter : public QsoSink {
     skipped_ += reader.counts().malformed;
   }
 
-  void DrainAll() {
-    QsoTable& table = splitter_.table();
-    for (int k = 1; k <= table.count(); ++k) writer_.Drain(table.at(k));
-  }
-
-  void DrainAllQuietly() noexcept {
-    QsoTable& table = splitter_.table();
-    for (int k = 1; k <= table.count(); ++k) writer_.DrainQuietly(table.at(k));
+  static SplitRules Rules(const Settings& settings) {
+    SplitRules rules;
+    rules.my_call = settings.MyCall;
+    rules.exclude_my_call = settings.ExcludeMyCall;
+    return rules;
   }
 
   const MonitorContext& ctx_;
   BatchTally* tally_;
   UiKit& kit_;
-  Screen& screen_;
   const PString file_name_;
-  const std::string output_path_;
-  QsoFileWriter writer_;
+  QsoFileSink sink_;
   QsoSplitter splitter_;
-  int bar_row_ = 0;  // 0-based row of the bottom frame line
-  int64_t heap_taken_ = 0;
   int64_t capture_size_ = 0;
-  int qso_files_ = 0;  // QSO files made from this capture
   int64_t skipped_ = 0;  // frames of the capture that could not be read
   std::vector<std::string> notes_;  // why nothing could be read
 };
@@ -281,6 +204,8 @@ void SplitMonitorCapture(const MonitorContext& ctx, const PString& file_name,
 }
 
 BatchTally SplitMonitorFiles(const MonitorContext& ctx, const PString& name) {
+  std::string host, port;
+  if (ParseKissSource(name.view(), &host, &port)) return RunKissMonitor(ctx, name.view());
   // The iterator lists the matches when the search starts, so QSO files
   // this walk creates are never split themselves.
   BatchTally tally;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "filing/batch_tally.h"
@@ -47,12 +48,31 @@ inline constexpr int kMaxQsos = 200;
 inline constexpr int64_t kQsoRecordBytes =
     10 + 10 + 4 + 80 + 2 + 8 * 302 + 8 + 8 + 4 + static_cast<int64_t>(kQsoBufferBytes);
 
+/// How a live run on a KISS port goes (kiss_live.h).
+struct LiveOptions {
+  /// Host path of the pcap recording (/PCAP); empty: none.
+  std::string pcap_path;
+  /// A lost connection is tried again this often, for this long.
+  int retry_every_ms = 3000;
+  int retry_for_ms = 30000;
+  /// Longest wait for bytes before keys, signals and idle QSOs are looked
+  /// at again.
+  int wait_ms = 200;
+  /// Milliseconds of a steady clock (idle times, retries); empty: the
+  /// system's.
+  std::function<int64_t()> now_ms;
+  /// Tests: true ends the run, as Esc or a signal does.
+  std::function<bool()> stop;
+};
+
 /// What the splitter works with.
 struct MonitorContext {
   UiKit& kit;          // screen, windows, boxes, progress, settings, colours, heap
   const FileSystem& fs;
   /// Local date and time for the QSO file headers; empty: the system clock.
   std::function<std::tm()> clock;
+  /// The live run's options (an input "KISS:host:port").
+  LiveOptions live = {};
 };
 
 /// Splits every file that matches name (a file name or wildcard pattern,
@@ -60,7 +80,8 @@ struct MonitorContext {
 /// into QSO files in Settings::QsoPath.  The list of matches is taken
 /// before the first file is split, so QSO files created on the way are
 /// never split themselves.  Nothing is reported when no file matches.
-/// Gives what the captures gave.
+/// Gives what the captures gave.  A name "KISS:host:port" is no file: the
+/// live run on that KISS port (kiss_live.h).
 BatchTally SplitMonitorFiles(const MonitorContext& ctx, const PString& name);
 
 /// Splits one capture file into QSO files in output_path (it ends with a

@@ -120,6 +120,46 @@ inline std::string Hex2(int v) {
   return std::string{kDigits[(v >> 4) & 15], kDigits[v & 15]};
 }
 
+/// A connection QQ1ABC - QQ2BBS with texts of printable characters and CRs,
+// a frame not heard, one repeated, frames through a digipeater, a second
+// connection interleaved, S and U frames, UI frames with text.
+inline std::vector<SentFrame> ExampleQsoFrames() {
+  const std::string a = "QQ1ABC", b = "QQ2BBS-3", c = "QQ5USR", d = "QQ6NOD";
+  return {
+      OtherFrame(a, b, FrameType::kSABM, FrameRole::kCommand, true),
+      OtherFrame(b, a, FrameType::kUA, FrameRole::kResponse, true),
+      IFrame(b, a, 0, 0, "Willkommen in der Box\rNachrichten fuer QQ1ABC: 2\r"),
+      OtherFrame(a, b, FrameType::kRR, FrameRole::kResponse, false, 1),
+      IFrame(a, b, 0, 1, "L\r"),
+      IFrame(c, d, 0, 0, "Hallo Knoten"),
+      IFrame(b, a, 1, 1, "Nr  Von    Titel\r1   QQ7XYZ Treffen am Sonntag um zehn Uhr an der Bruecke\r"),
+      IFrame(b, a, 1, 1, "Nr  Von    Titel\r1   QQ7XYZ Treffen am Sonntag um zehn Uhr an der Bruecke\r"),
+      IFrame(d, c, 0, 1, "ENTER COMMAND: B,C,J,N, or Help ?\r"),
+      IFrame(b, a, 3, 1, "2   QQ8ABC Gruesse aus Muenchen, eine lange Zeile, die ueber achtzig Zeichen geht\r"),
+      IFrame(c, d, 1, 1, " und weiter\r", {{"QQ3DIG", true}, {"QQ4DIG", false}}),
+      OtherFrame("QQ9BCN", "BEACON", FrameType::kUI, FrameRole::kCommand, false, 0, "Bake: QQ9BCN in JO31"),
+      IFrame(b, a, 4, 1, "QQ1ABC de QQ2BBS>"),
+      IFrame(c, d, 2, 1, "zwei\r\rdrei\r"),
+      OtherFrame(b, a, FrameType::kREJ, FrameRole::kResponse, false, 2),
+      IFrame(a, b, 1, 5, "B\r"),
+      OtherFrame(a, b, FrameType::kDISC, FrameRole::kCommand, true),
+      OtherFrame(b, a, FrameType::kUA, FrameRole::kResponse, true),
+  };
+}
+
+/// Texts of any bytes: CP437 umlauts, control characters, KISS's special
+// bytes, a line longer than 255 characters.
+inline std::vector<SentFrame> AnyBytesFrames() {
+  const std::string a = "QQ1ABC-15", b = "QQ2XYZ";
+  return {
+      IFrame(a, b, 0, 0, "Gr\x81\xe1" "e aus M\x81nchen\r"),
+      IFrame(a, b, 1, 0, std::string("NUL\0 ESC\x1b FEND\xc0 FESC\xdb TFEND\xdc\r", 29)),
+      IFrame(b, a, 0, 2, std::string(254, 'x') + "\r" + std::string(1, '\xff')),
+      IFrame(a, b, 2, 1, "tab\tend\r"),
+      IFrame(a, b, 3, 1, "\x01\x02\x7f\x80\xfe"),
+  };
+}
+
 /// The frames as a terminal's monitor shows them (CR LF line ends).
 inline std::string AsTncText(const std::vector<SentFrame>& frames) {
   std::string out;
