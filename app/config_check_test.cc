@@ -107,6 +107,7 @@ TEST(CheckConfiguration, BrokenConfigurationsNameTheirLines) {
       {"value a switch does not take", 0, {"BEEP \"JA\""}, {"16:E:BEEP \"JA\": erlaubt sind \"ON\" und \"OFF\"; die Einstellung bleibt"}},
       {"value that only looks right", 0, {"DELETE-X \"NONE\""}, {"16:E:DELETE-X \"NONE\": erlaubt sind \"ON\" und \"OFF\"; es gilt ON"}},
       {"resolution", 0, {"RESOLOUTION \"MEDIUM\""}, {"16:E:erlaubt sind \"LOW\", \"HIGH\" und \"AUTO\""}},
+      {"idle time", 0, {"MONITORIDLETIME \"10 MIN\""}, {"16:E:MONITORIDLETIME \"10 MIN\": erlaubt ist eine Zahl von Sekunden"}},
       {"value without quotes", 0, {"MOUSE OFF"}, {"16:E:MOUSE: der Wert steht nicht zwischen Anf\x81hrungszeichen"}},
       {"no blank after the key", 0, {"BEEP=\"ON\""}, {"16:E:zwischen BEEP und dem Wert muss ein Leerzeichen stehen"}},
       {"indented key line", 0, {" BEEP \"ON\""}, {"16:E:die Zeile beginnt mit einem Leerzeichen"}},

@@ -251,6 +251,12 @@ void ConfigReader::CheckKeyLine(const PString& key, const PString& line) {
     if (value != "LOW" && value != "HIGH" && value != "AUTO") {
       Error(k + " " + Quoted(value.view()) + ": erlaubt sind \"LOW\", \"HIGH\" und \"AUTO\"; es gilt LOW");
     }
+  } else if (k == "MONITORIDLETIME") {
+    const std::string_view value = QuotedText(l);
+    if (ParseSeconds(value, -1) < 0) {
+      Error(k + " " + Quoted(value) + ": erlaubt ist eine Zahl von Sekunden (0: kein Ende nach Ruhezeit); "
+                "die Einstellung bleibt, wie sie war");
+    }
   } else if (k == "MYCALL") {
     if (QuotedText(l).empty()) Error("MYCALL ist leer: es gibt kein eigenes Rufzeichen");
   } else if (const size_t capacity = PathCapacity(k); capacity != 0) {

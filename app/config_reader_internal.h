@@ -14,10 +14,11 @@
 namespace velk::config_internal {
 
 // The keys of key lines.
-inline constexpr std::array<std::string_view, 15> kKeys{
+inline constexpr std::array<std::string_view, 16> kKeys{
     "MYCALL",       "INDEXPATH", "GENPATH",  "QSOPATH",  "RESOLOUTION",
     "CODEPATH",     "EDITORPROGRAM", "PRINTPROGRAM", "PRINTPROGRAM-OPTIONS", "BEEP",
-    "DELETE-A",     "DELETE-X",  "DELETE-M", "MOUSE",    "MONITORMYCALLEXCLUDE"};
+    "DELETE-A",     "DELETE-X",  "DELETE-M", "MOUSE",    "MONITORMYCALLEXCLUDE",
+    "MONITORIDLETIME"};
 
 // The keywords of blocks.
 inline constexpr std::array<std::string_view, 5> kBlockKeywords{"COLORS", "MONTHS", "PROMPTS", "HEADER",
