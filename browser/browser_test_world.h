@@ -4,6 +4,7 @@
 // definition for the test mails, and a board store.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -58,6 +59,25 @@ struct BrowserWorld {
     }
   }
 
+  /// Makes the editor's turn (E) stand for the time the operator takes:
+  /// meanwhile another run (cron) files the mail into board, as filing
+  /// does.
+  void FileMeanwhile(const std::string& board, const std::string& mail) {
+    kit.settings.EditorProgram = "vi";
+    runner = [this, board, mail](const std::string&, const std::vector<std::string>&) {
+      BoardStore cron(kit.fs, kit.settings, definitions, months, scanner, kit.ui);
+      cron.LoadBoardList();
+      const PString p = cron.NewMessagePath(board);
+      TextWriter out;
+      EXPECT_EQ(cron.CreateMessageFile(p.view(), out), 0);
+      out.Write(mail);
+      EXPECT_EQ(out.Close(), 0);
+      EXPECT_FALSE(cron.AppendIndexRecord(p.view()).empty());
+      EXPECT_TRUE(cron.MakeDurable());
+      return 0;
+    };
+  }
+
   /// Writes the index file of a board from records (the directory is made;
   /// no message files).
   void WriteIndexFile(const std::string& board, const std::vector<IndexRecord>& records) {
@@ -86,8 +106,9 @@ struct BrowserWorld {
     last_top = list.top();
   }
 
+  /// Every record of the board's index file.
   std::vector<IndexRecord> StoredIndex(const std::string& board) const {
-    return DecodeIndexFile(kit.ReadHostFile("INDEX/" + board + ".Dir"), kMaxIndexRecords);
+    return DecodeIndexFile(kit.ReadHostFile("INDEX/" + board + ".Dir"), SIZE_MAX);
   }
   std::vector<std::string> BoardNames() const {
     std::vector<std::string> names;
@@ -104,6 +125,13 @@ struct BrowserWorld {
   int last_cursor = -1;
   int last_top = -1;
 };
+
+/// The records' file names, each marked one with a "*".
+inline std::vector<std::string> Marks(const std::vector<IndexRecord>& records) {
+  std::vector<std::string> out;
+  for (const IndexRecord& r : records) out.push_back(r.file_name.str() + (r.mark == 1 ? "*" : ""));
+  return out;
+}
 
 /// Record with the fields the list shows.
 inline IndexRecord ListRecord(const std::string& call, const std::string& subject, const std::string& file,

@@ -12,18 +12,13 @@ namespace velk {
 namespace {
 
 using testkit::BrowserWorld;
+using testkit::Marks;
 using testkit::Row;
 using testkit::TestMail;
 
 const ColorScheme kColors;
 
 std::string ScreenText(const Screen& s) { return DumpText(s, 0, 0, 79, s.Rows() - 1); }
-
-std::vector<std::string> Marks(const std::vector<IndexRecord>& records) {
-  std::vector<std::string> out;
-  for (const IndexRecord& r : records) out.push_back(r.file_name.str() + (r.mark == 1 ? "*" : ""));
-  return out;
-}
 
 // ---- the menu ----------------------------------------------------------------------
 
@@ -149,6 +144,40 @@ TEST(DeleteEntry, OtherFilesInTheDirectoryKeepTheBoard) {
   EXPECT_NE(Row(w.kit.Shot(2), 0).find("    1 Files"), std::string::npos);
   EXPECT_EQ(Row(w.kit.Shot(2), 1).substr(0, 11), "QQ2ABC Zwei");
   EXPECT_EQ(Marks(w.StoredIndex("ALLE")), std::vector<std::string>{"ALLE.002"});
+}
+
+// Deleting the last message the list holds leaves the board and the
+// index with the mail filed meanwhile.
+TEST(DeleteEntry, MailFiledMeanwhileKeepsTheBoard) {
+  BrowserWorld w({'e', 'd', 'j'});
+  w.FileMessages("ALLE", {TestMail("QQ1ABC", "Eins")});
+  w.FileMeanwhile("ALLE", TestMail("QQ2ABC", "Neu"));
+  w.Open("ALLE");
+  EXPECT_FALSE(w.kit.HostExists("MAIL/ALLE/ALLE.001"));
+  EXPECT_EQ(Marks(w.StoredIndex("ALLE")), std::vector<std::string>{"ALLE.002*"});
+  EXPECT_EQ(w.BoardNames(), std::vector<std::string>{"ALLE"});
+}
+
+// A temp file a run that is gone left behind does not keep an emptied
+// board; one a live run holds does.
+TEST(DeleteEntry, LeftoverTempFilesDoNotKeepAnEmptiedBoard) {
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "a live run's" : "a dead run's");
+    BrowserWorld w({'d', 'j'});
+    w.FileMessages("ALLE", {TestMail("QQ1ABC", "Eins")});
+    w.kit.WriteHostFile("MAIL/ALLE/.velk-new-99999-1", "abgebrochen");
+    Directory dir;
+    RegularFile held;
+    if (live) {
+      ASSERT_EQ(dir.Open(w.kit.dir.At("MAIL/ALLE")), 0);
+      ASSERT_EQ(held.Open(dir, ".velk-new-99999-1", RegularFile::Mode::kRead), 0);
+      ASSERT_EQ(held.Lock(), 0);
+    }
+    w.Open("ALLE");
+    EXPECT_FALSE(w.kit.HostExists("INDEX/ALLE.Dir"));
+    EXPECT_EQ(w.kit.HostExists("MAIL/ALLE"), live);
+    EXPECT_EQ(w.BoardNames(), live ? std::vector<std::string>{"ALLE"} : std::vector<std::string>{});
+  }
 }
 
 // ---- keyword search -----------------------------------------------------------------------

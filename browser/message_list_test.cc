@@ -14,7 +14,9 @@ namespace {
 using testkit::BrowserWorld;
 using testkit::ListRecord;
 using testkit::ManyRecords;
+using testkit::Marks;
 using testkit::Row;
+using testkit::TestMail;
 
 const ColorScheme kColors;
 
@@ -201,6 +203,26 @@ TEST(RunMessageList, LeavingWritesMarksInListOrderAndReopeningShowsThem) {
   w.Open("ALLE");
   EXPECT_NE(Row(w.kit.Shot(4), 0).find(" 1 Files markiert"), std::string::npos);
   EXPECT_EQ(w.kit.Shot(4).At(0, 1).attr, kColors.CursorMarkedTextColor);
+}
+
+// Cron files a mail into the board while the list is open: leaving the
+// list writes the operator's mark back and keeps the new record.
+TEST(RunMessageList, MailFiledWhileTheListIsOpenIsKept) {
+  BrowserWorld w({' ', 'e', key::kEsc});
+  w.FileMessages("ALLE", {TestMail("QQ1ABC", "Eins"), TestMail("QQ2ABC", "Zwei")});
+  w.FileMeanwhile("ALLE", TestMail("QQ3ABC", "Drei"));
+  w.Open("ALLE");
+  EXPECT_EQ(Marks(w.StoredIndex("ALLE")), (std::vector<std::string>{"ALLE.001", "ALLE.002*", "ALLE.003*"}));
+}
+
+// An index larger than the table: the status line says how many records
+// the file holds.
+TEST(RunMessageList, AnIndexLargerThanTheTableSaysSo) {
+  BrowserWorld w({key::kEsc});
+  w.WriteIndexFile("ALLE", ManyRecords(10005));
+  w.Open("ALLE");
+  EXPECT_EQ(Row(w.kit.Shot(0), 0).substr(0, 44), " VELK V 1.50    1      10000 von 10005 Files");
+  EXPECT_EQ(w.StoredIndex("ALLE").size(), 10005u) << "every record kept";
 }
 
 TEST(RunMessageList, EmptyIndexIgnoresEveryKeyButEsc) {
