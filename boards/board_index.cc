@@ -191,11 +191,12 @@ void BoardStore::RebuildRecords() {
   }
 }
 
-std::string BoardStore::IndexTail(const Directory& index_dir, const std::string& host_name, const PString& board,
-                                  std::string_view index_path, size_t table_records) {
+std::string BoardStore::MergedIndex(const Directory& index_dir, const std::string& host_name, const PString& board,
+                                    std::string_view index_path, size_t table_records) {
+  const std::span<const IndexRecord> table(index_.records.data(), table_records);
   RegularFile f;
   const int err = f.Open(index_dir, host_name, RegularFile::Mode::kRead);
-  if (err == dos::kFileNotFound) return {};
+  if (err == dos::kFileNotFound) return EncodeIndexFile(table);
   if (err != 0) RunTimeError(err);
   std::string disk;
   if (int e = ReadWhole(f, INT64_MAX, disk); e != 0) RunTimeError(e);
@@ -203,36 +204,45 @@ std::string BoardStore::IndexTail(const Directory& index_dir, const std::string&
   auto raw = [&](int64_t i) { return std::string_view(disk).substr(static_cast<size_t>(i * kIndexRecordBytes), kIndexRecordSize); };
 
   std::set<std::string> in_table;
-  for (size_t i = 0; i < table_records; ++i) in_table.insert(index_.records[i].file_name.str());
-  std::string tail;
+  for (const IndexRecord& r : table) in_table.insert(r.file_name.str());
+  std::string merged;
   const bool same_load = snapshot_.valid && snapshot_.path == index_path;
   if (same_load && snapshot_.identity == FileIdentity{}) {
     // There was no file when the table was filled: every record is new.
+    merged = EncodeIndexFile(table);
     for (int64_t i = 0; i < records; ++i) {
-      if (in_table.count(RecordFileName(raw(i)).str()) == 0) tail.append(raw(i));
+      if (in_table.count(RecordFileName(raw(i)).str()) == 0) merged.append(raw(i));
     }
   } else if (same_load && snapshot_.identity == f.Identity() && records >= snapshot_.disk_records) {
     // The file the table came from: what it did not take stays as it is,
     // and the records appended since follow (unless the table has the
     // same message already, as a table rebuilt from the directory may).
-    for (int64_t i = snapshot_.loaded; i < snapshot_.disk_records; ++i) tail.append(raw(i));
+    merged = EncodeIndexFile(table);
+    for (int64_t i = snapshot_.loaded; i < snapshot_.disk_records; ++i) merged.append(raw(i));
     for (int64_t i = snapshot_.disk_records; i < records; ++i) {
-      if (in_table.count(RecordFileName(raw(i)).str()) == 0) tail.append(raw(i));
+      if (in_table.count(RecordFileName(raw(i)).str()) == 0) merged.append(raw(i));
     }
   } else {
-    // Replaced meanwhile (another list wrote it back): the records of
-    // message files that exist and that the table lacks.
+    // Replaced meanwhile (another list of the board wrote it back): the
+    // messages that still exist, the table's first, then those it lacks;
+    // what the other list deleted stays deleted.
     std::set<std::string> present;
     Directory board_dir;
     if (OpenBoardDirectory(board, false, board_dir) == 0) {
       for (const std::string& host : board_dir.Names()) present.insert(UpperCase(Cp437NameFromHost(host)).str());
     }
+    auto exists = [&](const PString& name) { return present.count(UpperCase(name).str()) != 0; };
+    std::vector<IndexRecord> kept;
+    for (const IndexRecord& r : table) {
+      if (exists(r.file_name)) kept.push_back(r);
+    }
+    merged = EncodeIndexFile(kept);
     for (int64_t i = 0; i < records; ++i) {
       const PString name = RecordFileName(raw(i));
-      if (in_table.count(name.str()) == 0 && present.count(UpperCase(name).str()) != 0) tail.append(raw(i));
+      if (in_table.count(name.str()) == 0 && exists(name)) merged.append(raw(i));
     }
   }
-  return tail;
+  return merged;
 }
 
 void BoardStore::WriteIndex(std::string_view index_path) {
@@ -260,9 +270,7 @@ void BoardStore::WriteIndex(std::string_view index_path) {
     Refuse(std::string(index_path), kind);
     return done();
   }
-  std::string bytes = EncodeIndexFile(std::span<const IndexRecord>(index_.records.data(), n));
-  bytes += IndexTail(dir, host, board, index_path, n);
-  if (int err = ReplaceFileAt(dir, host, bytes); err != 0) RunTimeError(err);
+  if (int err = ReplaceFileAt(dir, host, MergedIndex(dir, host, board, index_path, n)); err != 0) RunTimeError(err);
   done();
 }
 
@@ -282,7 +290,7 @@ BoardStore::EmptiedBoard BoardStore::CloseEmptiedBoard(int i) {
   const EntryKind kind = index_dir.Kind(host);
   if (kind != EntryKind::kNone && kind != EntryKind::kFile) return EmptiedBoard::kRecordsRemain;
   if (kind == EntryKind::kFile) {
-    const std::string tail = IndexTail(index_dir, host, name, index_path, 0);
+    const std::string tail = MergedIndex(index_dir, host, name, index_path, 0);
     snapshot_ = IndexSnapshot{};
     if (!tail.empty()) {
       // Mail filed meanwhile (or records the table never held): they stay.

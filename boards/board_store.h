@@ -46,7 +46,8 @@
 // (their records appended, marked): what a crash between the two steps
 // left.  Writing the index back re-reads it under the lock: records other
 // runs appended since it was loaded, and records the table did not hold,
-// are kept after the table's own.  VELK.RUB is written under the lock
+// are kept after the table's own (a file another list replaced meanwhile
+// gives the records of the messages that still exist).  VELK.RUB is written under the lock
 // IndexPath + "VELK.RUB.Lck": boards another run added are kept, and a
 // mark this run did not change takes the value on disk.
 //
@@ -281,10 +282,11 @@ class BoardStore {
   PString FilePending();
   // Reads the lines of an open message file and fills record.
   int RecognizeOpenFile(const RegularFile& f, IndexRecord& record);
-  // The raw records of the index file at host_name in dir to keep after
-  // the table's when it is written back.
-  std::string IndexTail(const Directory& index_dir, const std::string& host_name,
-                        const PString& board, std::string_view index_path, size_t table_records);
+  // The bytes to write back for the index file at host_name in dir: the
+  // table's first table_records records merged with what the file holds
+  // now (see the file comment).
+  std::string MergedIndex(const Directory& index_dir, const std::string& host_name, const PString& board,
+                          std::string_view index_path, size_t table_records);
 
   FileSystem& fs_;
   const Settings& settings_;

@@ -247,23 +247,30 @@ TEST(WriteIndex, ARebuiltTableTakesNoRecordTwice) {
 }
 
 // Two lists of one board written back one after the other: the second
-// keeps the first one's new mail (its file exists), not its deletions.
+// keeps the mail filed meanwhile (its file exists) and the first one's
+// deletion (its file is gone).
 TEST(WriteIndex, AnIndexReplacedMeanwhileKeepsTheMessagesThatExist) {
   RunsWorld w;
   FileMail(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
   FileMail(w.store, "ALLE", Mail("QQ2BBB", "Zwei"));
   w.Select("ALLE");
   w.store.LoadIndex(w.store.IndexFilePath().view());
+  w.store.index().records[1].mark = 0;
 
   auto other = w.OtherRun();
   other->SortBoardList();
   other->list().current = other->FindBoard("ALLE");
   other->LoadIndex(other->IndexFilePath().view());
   FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
+  std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.001"));  // the other list's D
+  IndexTable& t = other->index();
+  t.records.erase(t.records.begin());
+  --t.count;
   other->WriteIndex(other->IndexFilePath().view());  // replaces the file
+  ASSERT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.002*", "ALLE.003*"}));
 
   w.store.WriteIndex(w.store.IndexFilePath().view());
-  EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*", "ALLE.003*"}));
+  EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.002", "ALLE.003*"}));
 }
 
 // ---- VELK.RUB ---------------------------------------------------------------------------
