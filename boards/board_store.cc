@@ -82,6 +82,12 @@ std::string_view KindText(EntryKind kind, bool directory_expected) {
   }
 }
 
+std::string EncodedRecord(const IndexRecord& r) {
+  uint8_t bytes[kIndexRecordSize];
+  EncodeIndexRecord(r, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 // Reads a message's first ten lines from an open file.
 class RegularFileSource : public ByteSource {
  public:
@@ -257,23 +263,36 @@ void BoardStore::Sweep(const PString& name, bool adopt, std::string_view filing)
     r.file_name = PString(cp437, kIndexFileNameCapacity);
     RecognizeOpenFile(f, r);
     r.mark = 1;
-    uint8_t bytes[kIndexRecordSize];
-    EncodeIndexRecord(r, bytes);
-    records.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    records += EncodedRecord(r);
   }
+  if (!OpenIndexToAppend(name, index)) return;
+  AppendRecords(name, index, records);
+}
+
+bool BoardStore::OpenIndexToAppend(const PString& board, RegularFile& index) {
+  Directory index_dir;
+  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
+  const PString index_name = Concat({board, ".Dir"});
+  const std::string index_host = index_dir.Match(index_name.view());
   const bool existed = index_dir.Kind(index_host) != EntryKind::kNone;
   if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew); err != 0) {
     if (index.refused() == EntryKind::kNone) RunTimeError(err);
     Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
-    return;
+    return false;
   }
   if (!existed) indexpath_synced_ = false;
+  return true;
+}
+
+void BoardStore::AppendRecords(const PString& board, RegularFile& index, std::string_view records) {
+  // After the last whole record: a torn one of an earlier crash goes
+  // rather than putting every record after it out of step.
   const int64_t size = index.Size();
   if (size % static_cast<int64_t>(kIndexRecordSize) != 0) {
     if (int err = index.Truncate(size - size % static_cast<int64_t>(kIndexRecordSize)); err != 0) RunTimeError(err);
   }
   if (int err = index.Write(records.data(), records.size()); err != 0) RunTimeError(err);
-  states_[name.str()].index_synced = false;
+  states_[board.str()].index_synced = false;
 }
 
 // ---- the board list -----------------------------------------------------------
@@ -578,28 +597,12 @@ PString BoardStore::AppendIndexRecord(std::string_view path) {
     RecognizeOpenFile(f, r);
   }
   r.mark = 1;
-  uint8_t bytes[kIndexRecordSize];
-  EncodeIndexRecord(r, bytes);
-
-  Directory index_dir;
-  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
-  const PString index_name = Concat({board, ".Dir"});
-  const std::string index_host = index_dir.Match(index_name.view());
-  const bool existed = index_dir.Kind(index_host) != EntryKind::kNone;
   RegularFile index;
-  if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew); err != 0) {
-    if (index.refused() == EntryKind::kNone) RunTimeError(err);
-    Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
+  if (!OpenIndexToAppend(board, index)) {
     ++refused_since_commit_;
     return PString();
   }
-  if (!existed) indexpath_synced_ = false;
-  const int64_t size = index.Size();
-  if (size % static_cast<int64_t>(kIndexRecordSize) != 0) {
-    if (int err = index.Truncate(size - size % static_cast<int64_t>(kIndexRecordSize)); err != 0) RunTimeError(err);
-  }
-  if (int err = index.Write(bytes, sizeof bytes); err != 0) RunTimeError(err);
-  states_[board.str()].index_synced = false;
+  AppendRecords(board, index, EncodedRecord(r));
   return PString(path);
 }
 
@@ -607,72 +610,49 @@ PString BoardStore::FilePending() {
   PendingMessage p = std::move(*pending_);
   pending_.reset();
   Directory board_dir;
-  auto give_up = [&](int err) {
-    if (board_dir.IsOpen()) board_dir.Unlink(p.temp_name);
-    RunTimeError(err);
-  };
   if (int err = OpenBoardDirectory(p.board, false, board_dir); err != 0) RunTimeError(err);
-  // The mail is on disk before it gets a name that lists and indexes see.
-  if (int err = p.temp.Sync(); err != 0) give_up(err);
-  IndexRecord r;
-  RecognizeOpenFile(p.temp, r);
-  r.mark = 1;
+  try {
+    // The mail is on disk before it gets a name that lists and indexes see.
+    if (int err = p.temp.Sync(); err != 0) RunTimeError(err);
+    IndexRecord r;
+    RecognizeOpenFile(p.temp, r);
+    r.mark = 1;
 
-  BoardLock lock;
-  if (!LockBoard(p.board, lock)) {
-    board_dir.Unlink(p.temp_name);
-    ++refused_since_commit_;
-    return PString();
-  }
-  Directory index_dir;
-  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) give_up(err);
-  const PString index_name = Concat({p.board, ".Dir"});
-  const std::string index_host = index_dir.Match(index_name.view());
-  const bool existed = index_dir.Kind(index_host) != EntryKind::kNone;
-  RegularFile index;
-  if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew); err != 0) {
-    if (index.refused() == EntryKind::kNone) give_up(err);
-    Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
-    board_dir.Unlink(p.temp_name);
-    ++refused_since_commit_;
-    return PString();
-  }
-  if (!existed) indexpath_synced_ = false;
-
-  // The number: the one NewMessagePath found free, else the next one no
-  // other run has taken.
-  TakenNumbers& t = TakenFor(p.board, board_dir);
-  int n = p.number;
-  PString file;
-  for (;; ++n) {
-    while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)] && n != p.number) ++n;
-    if (n > kMaxMessageFiles) {
-      // Other runs took the last numbers meanwhile.
+    BoardLock lock;
+    RegularFile index;
+    if (!LockBoard(p.board, lock) || !OpenIndexToAppend(p.board, index)) {
       board_dir.Unlink(p.temp_name);
-      ui_.FatalMessage(BoardLimitText(BoardLimit::kMessages, p.board.view()).view());
+      ++refused_since_commit_;
+      return PString();
     }
-    file = Concat({p.board, ".", MessageNumberText(n)});
-    bool taken = false;
-    const int err = board_dir.RenameNoReplace(p.temp_name, HostNameFromCp437(file.view()), &taken);
-    t.taken[static_cast<size_t>(n)] = true;
-    if (err == 0) break;
-    if (!taken) give_up(err);
+    // The number: the one NewMessagePath found free, else the next one no
+    // other run has taken.
+    TakenNumbers& t = TakenFor(p.board, board_dir);
+    int n = p.number;
+    PString file;
+    for (;; ++n) {
+      while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)] && n != p.number) ++n;
+      // Other runs may have taken the last numbers meanwhile.
+      if (n > kMaxMessageFiles) ui_.FatalMessage(BoardLimitText(BoardLimit::kMessages, p.board.view()).view());
+      file = Concat({p.board, ".", MessageNumberText(n)});
+      bool taken = false;
+      const int err = board_dir.RenameNoReplace(p.temp_name, HostNameFromCp437(file.view()), &taken);
+      t.taken[static_cast<size_t>(n)] = true;
+      if (err == 0) break;
+      if (!taken) RunTimeError(err);
+    }
+    if (t.lowest_unknown == n) t.lowest_unknown = n + 1;
+    states_[p.board.str()].dir_synced = false;
+    r.file_name = file;
+    AppendRecords(p.board, index, EncodedRecord(r));
+    p.temp.Close();
+    return Concat({settings_.GenPath, p.board, "\\", file});
+  } catch (const ProgramEnd&) {
+    // Ending here: no temp file is left behind (one already named stays,
+    // for the next run to adopt).
+    board_dir.Unlink(p.temp_name);
+    throw;
   }
-  if (t.lowest_unknown == n) t.lowest_unknown = n + 1;
-  BoardState& state = states_[p.board.str()];
-  state.dir_synced = false;
-
-  r.file_name = file;
-  uint8_t bytes[kIndexRecordSize];
-  EncodeIndexRecord(r, bytes);
-  const int64_t size = index.Size();
-  if (size % static_cast<int64_t>(kIndexRecordSize) != 0) {
-    if (int err = index.Truncate(size - size % static_cast<int64_t>(kIndexRecordSize)); err != 0) RunTimeError(err);
-  }
-  if (int err = index.Write(bytes, sizeof bytes); err != 0) RunTimeError(err);
-  state.index_synced = false;
-  p.temp.Close();
-  return Concat({settings_.GenPath, p.board, "\\", file});
 }
 
 bool BoardStore::MakeDurable() {

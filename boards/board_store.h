@@ -278,6 +278,11 @@ class BoardStore {
   // False when the lock file itself is refused.
   bool LockBoard(const PString& name, BoardLock& lock, std::string_view filing = {});
   void Sweep(const PString& name, bool adopt, std::string_view filing = {});
+  // The board's index file opened for appending (made when missing);
+  // false when something else stands at its name (named).
+  bool OpenIndexToAppend(const PString& board, RegularFile& index);
+  // Appends whole records after the last whole record of such a file.
+  void AppendRecords(const PString& board, RegularFile& index, std::string_view records);
   void DiscardPending();
   PString FilePending();
   // Reads the lines of an open message file and fills record.

@@ -18,6 +18,8 @@
 namespace velk {
 namespace {
 
+using testing_world::FileMail;
+using testing_world::FromSubjectHeader;
 using testing_world::ListNames;
 using testing_world::StoreWorld;
 
@@ -25,14 +27,7 @@ const char kMail[] = "From: QQ2XYZ\r\nSubject: Test\r\n\r\nText\r\n";
 
 struct RefusalWorld : StoreWorld {
   RefusalWorld() {
-    HeaderDefinition h;
-    h.Name = "TEST";
-    h.IdPattern = "From: ";
-    h.SenderPattern = "From: %s";
-    h.TitleLine = 1;
-    h.TitlePattern = "Subject: %[^~]";
-    h.DateForm = 9;
-    definitions.HeaderTable = {h};
+    definitions.HeaderTable = {FromSubjectHeader()};
     dir.File("OUTSIDE/victim", victim);
     dir.Dir("OUTSIDE/dir");
   }
@@ -40,15 +35,7 @@ struct RefusalWorld : StoreWorld {
   void Link(const std::string& rel, const std::string& target) const {
     ASSERT_EQ(symlink(target.c_str(), dir.At(rel).c_str()), 0) << rel;
   }
-  PString File(const std::string& board) {
-    const PString p = store.NewMessagePath(board);
-    if (p.empty()) return p;
-    TextWriter out;
-    EXPECT_EQ(store.CreateMessageFile(p.view(), out), 0);
-    out.Write(kMail);
-    EXPECT_EQ(out.Close(), 0);
-    return store.AppendIndexRecord(p.view());
-  }
+  PString File(const std::string& board) { return FileMail(store, board, kMail); }
   void ExpectOutsideUnchanged() const {
     EXPECT_EQ(dir.Read("OUTSIDE/victim"), victim);
     EXPECT_EQ(ListNames(dir, "OUTSIDE"), (std::vector<std::string>{"dir", "victim"}));

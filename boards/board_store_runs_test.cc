@@ -16,38 +16,18 @@ namespace velk {
 namespace {
 
 using testing_world::FatalText;
+using testing_world::FileMail;
+using testing_world::FromSubjectHeader;
 using testing_world::ListNames;
 using testing_world::StoreWorld;
-
-HeaderDefinition FromHeader() {
-  HeaderDefinition h;
-  h.Name = "TEST";
-  h.IdPattern = "From: ";
-  h.SenderPattern = "From: %s";
-  h.TitleLine = 1;
-  h.TitlePattern = "Subject: %[^~]";
-  h.DateForm = 9;
-  return h;
-}
 
 std::string Mail(const std::string& call, const std::string& subject) {
   return "From: " + call + "\r\nSubject: " + subject + "\r\n\r\nText\r\n";
 }
 
-// Files one mail as the filers do; the path it was filed under.
-PString FileMail(BoardStore& store, const std::string& board, const std::string& text) {
-  const PString p = store.NewMessagePath(board);
-  if (p.empty()) return p;
-  TextWriter out;
-  EXPECT_EQ(store.CreateMessageFile(p.view(), out), 0);
-  out.Write(text);
-  EXPECT_EQ(out.Close(), 0);
-  return store.AppendIndexRecord(p.view());
-}
-
 struct RunsWorld : StoreWorld {
   RunsWorld() {
-    definitions.HeaderTable = {FromHeader()};
+    definitions.HeaderTable = {FromSubjectHeader()};
     store.LoadBoardList();
   }
   /// Another run on the same installation.
@@ -68,6 +48,13 @@ struct RunsWorld : StoreWorld {
     store.LoadBoardList();
     store.SortBoardList();
     store.list().current = store.FindBoard(board);
+  }
+  /// Two mails in ALLE, its list loaded.
+  void TwoMailsLoaded() {
+    FileMail(store, "ALLE", Mail("QQ1AAA", "Eins"));
+    FileMail(store, "ALLE", Mail("QQ2BBB", "Zwei"));
+    Select("ALLE");
+    store.LoadIndex(store.IndexFilePath().view());
   }
 };
 
@@ -182,10 +169,7 @@ TEST(Sweep, LeftoversOfDeadRunsGoLiveOnesStay) {
 
 TEST(WriteIndex, RecordsAppendedSinceTheLoadFollowTheTable) {
   RunsWorld w;
-  FileMail(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
-  FileMail(w.store, "ALLE", Mail("QQ2BBB", "Zwei"));
-  w.Select("ALLE");
-  w.store.LoadIndex(w.store.IndexFilePath().view());
+  w.TwoMailsLoaded();
   w.store.index().records[0].mark = 0;  // the user's change
 
   FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));  // cron, meanwhile
@@ -251,10 +235,7 @@ TEST(WriteIndex, ARebuiltTableTakesNoRecordTwice) {
 // deletion (its file is gone).
 TEST(WriteIndex, AnIndexReplacedMeanwhileKeepsTheMessagesThatExist) {
   RunsWorld w;
-  FileMail(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
-  FileMail(w.store, "ALLE", Mail("QQ2BBB", "Zwei"));
-  w.Select("ALLE");
-  w.store.LoadIndex(w.store.IndexFilePath().view());
+  w.TwoMailsLoaded();
   w.store.index().records[1].mark = 0;
 
   auto other = w.OtherRun();

@@ -81,6 +81,31 @@ struct StoreWorld {
   BoardStore store;
 };
 
+/// A header definition for test mails "From: <call>" / "Subject: <text>"
+/// (no date).
+inline HeaderDefinition FromSubjectHeader() {
+  HeaderDefinition h;
+  h.Name = "TEST";
+  h.IdPattern = "From: ";
+  h.SenderPattern = "From: %s";
+  h.TitleLine = 1;
+  h.TitlePattern = "Subject: %[^~]";
+  h.DateForm = 9;
+  return h;
+}
+
+/// Files one mail as the filers do: the path it was filed under, empty
+/// when the board refused it.
+inline PString FileMail(BoardStore& store, const std::string& board, const std::string& text) {
+  const PString p = store.NewMessagePath(board);
+  if (p.empty()) return p;
+  TextWriter out;
+  EXPECT_EQ(store.CreateMessageFile(p.view(), out), 0);
+  out.Write(text);
+  EXPECT_EQ(out.Close(), 0);
+  return store.AppendIndexRecord(p.view());
+}
+
 /// The text of the fatal end that running f causes ("" when none).
 template <class F>
 std::string FatalText(F&& f) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/descriptor.h"
 #include "platform/file_calls.h"
 #include "platform/files.h"
 
@@ -154,17 +155,21 @@ int ByteFile::Seek(int64_t pos) {
   return dos::kOk;
 }
 
-int64_t ByteFile::Size() const {
+int64_t SizeOfDescriptor(int fd) {
   struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  if (fd < 0 || fstat(fd, &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
-uint32_t ByteFile::DosTime() const {
+uint32_t DosTimeOfDescriptor(int fd) {
   struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  if (fd < 0 || fstat(fd, &st) != 0) return 0;
   return PackDosTime(static_cast<int64_t>(st.st_mtime));
 }
+
+int64_t ByteFile::Size() const { return SizeOfDescriptor(fd_); }
+
+uint32_t ByteFile::DosTime() const { return DosTimeOfDescriptor(fd_); }
 
 int ByteFile::Sync() {
   if (fd_ < 0) return error_ = dos::kFileNotOpen;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/descriptor.h"
 #include "platform/file_calls.h"
 #include "platform/files.h"
 #include "platform/name_match.h"
@@ -284,11 +285,7 @@ int RegularFile::Open(const Directory& dir, const std::string& host_name, Mode m
   return dos::kOk;
 }
 
-int64_t RegularFile::Size() const {
-  struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
+int64_t RegularFile::Size() const { return SizeOfDescriptor(fd_); }
 
 FileIdentity RegularFile::Identity() const {
   struct stat st {};
@@ -296,11 +293,7 @@ FileIdentity RegularFile::Identity() const {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-uint32_t RegularFile::DosTime() const {
-  struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
-  return PackDosTime(static_cast<int64_t>(st.st_mtime));
-}
+uint32_t RegularFile::DosTime() const { return DosTimeOfDescriptor(fd_); }
 
 int64_t RegularFile::ReadAt(int64_t pos, void* buf, size_t n) const {
   if (fd_ < 0) return -dos::kFileNotOpen;
