@@ -33,29 +33,40 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Opens a regular file without following a link at the last component;
-// -1 with errno (EACCES for what is no regular file).
-int OpenRegularAt(int dir_fd, const char* name, int flags, mode_t mode = 0600) {
+// Opens a regular file without following a link at the last component
+// (O_NONBLOCK, so that a FIFO put there cannot hang the open; for a file
+// that is read only it changes nothing, and a file written to has it
+// cleared); -1 with errno (EACCES for what is no regular file).  *st gets
+// the file's status.
+int OpenRegularAt(int dir_fd, const char* name, int flags, mode_t mode, struct stat* st) {
   const int fd = openat(dir_fd, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   if (fd < 0) {
     if (errno == ELOOP) errno = EACCES;  // a link: no regular file
     return -1;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    const int e = S_ISDIR(st->st_mode) ? EISDIR : EACCES;
     close(fd);
     errno = e;
     return -1;
   }
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if ((flags & O_ACCMODE) != O_RDONLY) {
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
   return fd;
 }
 
-// Reads to the end of fd into out (from out's start).  errno or 0.
-int ReadToEnd(int fd, size_t size_hint, std::string& out, size_t max_bytes = SIZE_MAX) {
-  out.resize(std::min(std::max<size_t>(size_hint, 1), max_bytes));
+int OpenRegularAt(int dir_fd, const char* name, int flags, mode_t mode = 0600) {
+  struct stat st {};
+  return OpenRegularAt(dir_fd, name, flags, mode, &st);
+}
+
+// Reads to the end of fd into out (from out's start), expecting `size`
+// bytes: a read that gives fewer than asked for ends it, as a regular
+// file's read does only at its end.  errno or 0.
+int ReadToEnd(int fd, size_t size, std::string& out, size_t max_bytes = SIZE_MAX) {
+  out.resize(std::min(size + 1, max_bytes));
   size_t have = 0;
   for (;;) {
     if (have == out.size()) {
@@ -67,8 +78,8 @@ int ReadToEnd(int fd, size_t size_hint, std::string& out, size_t max_bytes = SIZ
       if (errno == EINTR) continue;
       return errno;
     }
-    if (r == 0) break;
     have += static_cast<size_t>(r);
+    if (r == 0 || have < out.size()) break;
   }
   out.resize(have);
   return 0;
@@ -120,9 +131,10 @@ int ListHostNames(const std::string& host_dir, std::vector<std::string>& names) 
 
 int ReadHostFileStart(const std::string& host_path, size_t max_bytes, std::string& out) {
   out.clear();
-  const int fd = OpenRegularAt(AT_FDCWD, host_path.c_str(), O_RDONLY);
+  struct stat st {};
+  const int fd = OpenRegularAt(AT_FDCWD, host_path.c_str(), O_RDONLY, 0, &st);
   if (fd < 0) return DosErrorFromErrno(errno, dos::kReadError, host_path);
-  const int e = ReadToEnd(fd, std::min<size_t>(max_bytes, 4096), out, max_bytes);
+  const int e = ReadToEnd(fd, static_cast<size_t>(st.st_size), out, max_bytes);
   close(fd);
   return e == 0 ? dos::kOk : DosErrorFromErrno(e, dos::kReadError);
 }
@@ -264,15 +276,14 @@ int DirectoryReader::Open(const std::string& host_dir) {
 int DirectoryReader::ReadFile(const std::string& name, std::string& out, int64_t* mtime) const {
   out.clear();
   if (fd_ < 0) return dos::kFileNotOpen;
-  const int fd = OpenRegularAt(fd_, name.c_str(), O_RDONLY);
+  struct stat st {};
+  const int fd = OpenRegularAt(fd_, name.c_str(), O_RDONLY, 0, &st);
   if (fd < 0) {
     if (errno == ENOENT) return dos::kFileNotFound;
     return DosErrorFromErrno(errno, dos::kReadError);
   }
-  struct stat st {};
-  fstat(fd, &st);
   if (mtime != nullptr) *mtime = static_cast<int64_t>(st.st_mtime);
-  const int e = ReadToEnd(fd, static_cast<size_t>(st.st_size) + 1, out);
+  const int e = ReadToEnd(fd, static_cast<size_t>(st.st_size), out);
   close(fd);
   return e == 0 ? dos::kOk : DosErrorFromErrno(e, dos::kReadError);
 }

@@ -1,12 +1,17 @@
 // Cross-board search.
 #include "search/board_search.h"
 
+#include <algorithm>
+
 #include "platform/pstring.h"
 
 namespace velk {
 namespace {
 
 constexpr size_t kLinePiece = PString::kCapacity;  // as the line reader cuts long lines
+// Messages read and searched at once before their hits are handed on: the
+// memory for a term found on every line stays bounded.
+constexpr size_t kSearchWindow = 128;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -24,7 +29,7 @@ MessageHit HitOf(const WalkedMessage& m) {
 }  // namespace
 
 bool FindInMessage(const FoldedFinder& finder, const WalkedMessage& m,
-                   const std::function<bool(const MessageHit&)>& on_hit, int* hits) {
+                   const std::function<bool(const MessageHit&)>& on_hit) {
   const std::string_view text = m.bytes;
   bool in_text = false;
   size_t from = 0;
@@ -44,7 +49,6 @@ bool FindInMessage(const FoldedFinder& finder, const WalkedMessage& m,
     h.column = at - piece;
     h.length = std::min(finder.size(), piece_end - at);
     h.offset = static_cast<int64_t>(at);
-    if (hits != nullptr) ++*hits;
     if (!on_hit(h)) return false;
     from = end;
   }
@@ -56,29 +60,80 @@ bool FindInMessage(const FoldedFinder& finder, const WalkedMessage& m,
       h.column = at;
       h.length = finder.size();
       h.in_subject = true;
-      if (hits != nullptr) ++*hits;
-      if (!on_hit(h)) return false;
+        if (!on_hit(h)) return false;
     }
   }
   return true;
 }
+
+BoardSearch::BoardSearch(BoardStore& store, const FileSystem& fs, int workers)
+    : store_(store), fs_(fs), pool_(workers), buffers_(static_cast<size_t>(pool_.workers())) {}
 
 SearchCounts BoardSearch::Search(std::string_view term, const std::vector<int>& boards, const OnHit& on_hit,
                                  const MessageWalk::OnProblem& on_problem) {
   SearchCounts counts;
   counts.boards = static_cast<int>(boards.size());
   const FoldedFinder finder(term);
-  walk_.Walk(
-      boards,
-      [&](const WalkedMessage& m) {
-        ++counts.messages;
-        return FindInMessage(finder, m, on_hit, &counts.hits);
-      },
-      [&](const PString& path, int error) {
-        ++counts.problems;
-        on_problem(path, error);
-      });
+  BoardList& list = store_.list();
+  const int current = list.current;
+  for (int i : boards) {
+    if (i < 1 || i > list.count()) continue;
+    const bool go_on = !store_.LoadBoardIndex(i) || SearchBoard(finder, counts, on_hit, on_problem);
+    store_.FreeIndex();
+    if (!go_on) break;
+  }
+  list.current = current;
   return counts;
+}
+
+bool BoardSearch::SearchBoard(const FoldedFinder& finder, SearchCounts& counts, const OnHit& on_hit,
+                              const MessageWalk::OnProblem& on_problem) {
+  const BoardEntry& board = store_.list().Current();
+  const PString dir = store_.BoardDirectory();
+  DirectoryReader reader;
+  if (int err = OpenBoardDirectory(fs_, dir, reader); err != 0) {
+    ++counts.problems;
+    on_problem(dir, err);
+    return true;
+  }
+  // What the workers find for one message of a window.
+  struct Found {
+    PString path;
+    int error = 0;
+    std::vector<MessageHit> hits;
+  };
+  const std::vector<IndexRecord>& records = store_.index().records;
+  std::vector<Found> window(std::min(kSearchWindow, records.size()));
+  for (size_t first = 0; first < records.size(); first += kSearchWindow) {
+    const size_t n = std::min(kSearchWindow, records.size() - first);
+    pool_.Run(n, [&](size_t k, int worker) {
+      Found& f = window[k];
+      f.hits.clear();
+      const IndexRecord& record = records[first + k];
+      std::string& bytes = buffers_[static_cast<size_t>(worker)];
+      int64_t mtime = 0;
+      f.error = ReadMessageFile(fs_, reader, dir, record, f.path, bytes, &mtime);
+      if (f.error != 0) return;
+      FindInMessage(finder, WalkedMessage{board, record, f.path, bytes, mtime}, [&](const MessageHit& h) {
+        f.hits.push_back(h);
+        return true;
+      });
+    });
+    for (size_t k = 0; k < n; ++k) {
+      const Found& f = window[k];
+      if (f.error != 0) {
+        ++counts.problems;
+        on_problem(f.path, f.error);
+        continue;
+      }
+      ++counts.messages;
+      for (const MessageHit& h : f.hits) {
+        ++counts.hits;
+        if (!on_hit(h)) return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace velk

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "search/fold_search.h"
 #include "search/message_walk.h"
+#include "search/worker_pool.h"
 
 namespace velk {
 
@@ -32,22 +34,37 @@ struct SearchCounts {
 /// checked too); on_hit returns false to stop.  Gives false when stopped.
 /// The hit's board, path and record fields are filled from the message.
 bool FindInMessage(const FoldedFinder& finder, const WalkedMessage& message,
-                   const std::function<bool(const MessageHit&)>& on_hit, int* hits = nullptr);
+                   const std::function<bool(const MessageHit&)>& on_hit);
 
+/// The search of several boards.  A board's index comes through the board
+/// store; its message files are read and searched by a few threads at
+/// once (WorkerPool), a window of messages at a time, and the hits handed
+/// on in order by the calling thread, so that opening and reading many
+/// small files keeps more than one core busy.
 class BoardSearch {
  public:
   using OnHit = std::function<bool(const MessageHit&)>;
 
-  BoardSearch(BoardStore& store, const FileSystem& fs) : walk_(store, fs) {}
+  /// workers: threads reading and searching files, the calling one
+  /// counted (WorkerPool::DefaultWorkers unless told).
+  BoardSearch(BoardStore& store, const FileSystem& fs, int workers = WorkerPool::DefaultWorkers());
 
   /// Searches term (CP437) in the boards (numbers of the store's board
   /// list); on_hit returns false to end the search early.  Problems go to
-  /// on_problem and the search goes on.
+  /// on_problem and the search goes on.  The store's current board is the
+  /// same afterwards and its index table released.
   SearchCounts Search(std::string_view term, const std::vector<int>& boards, const OnHit& on_hit,
                       const MessageWalk::OnProblem& on_problem);
 
  private:
-  MessageWalk walk_;
+  // The current board; false when on_hit ended the search.
+  bool SearchBoard(const FoldedFinder& finder, SearchCounts& counts, const OnHit& on_hit,
+                   const MessageWalk::OnProblem& on_problem);
+
+  BoardStore& store_;
+  const FileSystem& fs_;
+  WorkerPool pool_;
+  std::vector<std::string> buffers_;  // one per worker
 };
 
 }  // namespace velk

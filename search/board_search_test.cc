@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ std::string Show(const MessageHit& h) {
 }
 
 std::vector<std::string> Hits(SearchWorld& w, std::string_view term, const std::vector<std::string>& boards,
-                              SearchCounts* counts = nullptr) {
+                              SearchCounts* counts = nullptr, int workers = 1) {
   std::vector<std::string> hits;
-  BoardSearch search(w.store, w.fs);
+  BoardSearch search(w.store, w.fs, workers);
   SearchCounts c = search.Search(
       term, w.Numbers(boards),
       [&](const MessageHit& h) {
@@ -76,6 +77,30 @@ TEST(BoardSearch, UmlautsInEitherCaseAndLongLines) {
   // The piece of 255 that holds the hit (bytes 255..509 of the line).
   std::string piece = long_line.substr(255, 255);
   EXPECT_EQ(hits[1], "ALLE|ALLE.002|QQ1||lang|" + piece + "|145+5@" + std::to_string(6 + 400));
+}
+
+// Several threads read and search the files; the hits still come in
+// index and line order, window after window.
+TEST(BoardSearch, TheSameHitsInTheSameOrderWithSeveralWorkers) {
+  SearchWorld w;
+  std::vector<testing_world::MailSpec> mails;
+  for (int i = 1; i <= 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ALLE.%03d", i);
+    std::string text = "Zeile eins\r\n";
+    if (i % 7 == 0) text += "Relais " + std::to_string(i) + "\r\nnoch ein RELAIS\r\n";
+    mails.push_back({name, "QQ1", i % 11 == 0 ? "Relais im Titel" : "Titel", "", text});
+  }
+  w.Board("ALLE", mails);
+  w.Board("SAT", {{"SAT.001", "QQ2", "x", "", "relais\r\n"}});
+  SearchCounts one, four;
+  const std::vector<std::string> serial = Hits(w, "relais", {"ALLE", "SAT"}, &one, 1);
+  EXPECT_EQ(one.hits, 2 * 42 + 24 + 1);  // two lines in 42 messages, 24 subjects alone (not 77, 154, 231), SAT
+  EXPECT_EQ(Hits(w, "relais", {"ALLE", "SAT"}, &four, 4), serial);
+  EXPECT_EQ(four.hits, one.hits);
+  EXPECT_EQ(four.messages, 301);
+  EXPECT_EQ(serial.front().substr(0, 14), "ALLE|ALLE.007|");
+  EXPECT_EQ(serial.back().substr(0, 12), "SAT|SAT.001|");
 }
 
 TEST(BoardSearch, StopsWhenToldAndReportsUnreadableFiles) {

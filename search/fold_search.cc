@@ -9,7 +9,8 @@
 namespace velk {
 namespace {
 
-constexpr size_t kBlock = 32;
+constexpr size_t kLane = 16;
+constexpr size_t kBlock = 2 * kLane;
 
 // Characters of mail text from the most common on (folded forms; CR and
 // LF and the digits near the end).  Anything not listed counts as rarer
@@ -84,9 +85,11 @@ size_t FoldedFinder::Find(std::string_view text, size_t from) const {
   if (n == 0) return from <= text.size() ? from : npos;
   if (text.size() < n || from > text.size() - n) return npos;
 
-  using Bytes = uint8_t __attribute__((vector_size(kBlock)));
+  // 16-byte vectors are what every x86-64 and ARM64 machine computes
+  // directly; a block is two of them.
+  using Bytes = uint8_t __attribute__((vector_size(kLane)));
   Bytes f1a, f1b, f2a, f2b;
-  for (size_t k = 0; k < kBlock; ++k) {
+  for (size_t k = 0; k < kLane; ++k) {
     f1a[k] = a1_;
     f1b[k] = b1_;
     f2a[k] = a2_;
@@ -96,12 +99,16 @@ size_t FoldedFinder::Find(std::string_view text, size_t from) const {
   size_t i = from;
   // Every start i .. i + 31 of a block lies at or before the last start.
   for (; i + kBlock - 1 + n <= text.size(); i += kBlock) {
-    Bytes x1, x2;
-    std::memcpy(&x1, s + i + at1_, kBlock);
-    std::memcpy(&x2, s + i + at2_, kBlock);
-    const auto hits = ((x1 == f1a) | (x1 == f1b)) & ((x2 == f2a) | (x2 == f2b));
+    Bytes x1, x2, y1, y2;
+    std::memcpy(&x1, s + i + at1_, kLane);
+    std::memcpy(&x2, s + i + at2_, kLane);
+    std::memcpy(&y1, s + i + kLane + at1_, kLane);
+    std::memcpy(&y2, s + i + kLane + at2_, kLane);
+    const auto lo = ((x1 == f1a) | (x1 == f1b)) & ((x2 == f2a) | (x2 == f2b));
+    const auto hi = ((y1 == f1a) | (y1 == f1b)) & ((y2 == f2a) | (y2 == f2b));
     uint64_t lanes[kBlock / 8];
-    std::memcpy(lanes, &hits, sizeof lanes);
+    std::memcpy(lanes, &lo, kLane);
+    std::memcpy(lanes + 2, &hi, kLane);
     if ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0) continue;
     for (size_t k = 0; k < kBlock / 8; ++k) {
       if constexpr (std::endian::native == std::endian::little) {
@@ -115,7 +122,7 @@ size_t FoldedFinder::Find(std::string_view text, size_t from) const {
       } else {
         for (size_t j = 0; j < 8; ++j) {
           const size_t pos = i + k * 8 + j;
-          if (hits[k * 8 + j] != 0 && MatchesAt(s + pos)) return pos;
+          if (((lanes[k] >> (8 * (7 - j))) & 0xFF) != 0 && MatchesAt(s + pos)) return pos;
         }
       }
     }

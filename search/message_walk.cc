@@ -1,7 +1,6 @@
 // Board choices and the walk through their messages.
 #include "search/message_walk.h"
 
-#include "platform/mail_files.h"
 
 namespace velk {
 namespace {
@@ -69,32 +68,38 @@ bool MessageWalk::Walk(const std::vector<int>& boards, const OnMessage& on_messa
   return go_on;
 }
 
+int OpenBoardDirectory(const FileSystem& fs, const PString& dir, DirectoryReader& reader) {
+  int err = 0;
+  const std::optional<std::string> host = fs.HostPath(dir.view(), &err);
+  return host ? reader.Open(*host) : err;
+}
+
+int ReadMessageFile(const FileSystem& fs, const DirectoryReader& reader, const PString& dir,
+                    const IndexRecord& record, PString& path, std::string& bytes, int64_t* mtime) {
+  path = dir;
+  path += "\\";
+  path += record.file_name.view();
+  if (record.file_name.empty()) return dos::kFileNotFound;
+  int err = reader.ReadFile(HostNameFromCp437(record.file_name.view()), bytes, mtime);
+  if (err == dos::kFileNotFound) {
+    // Not there as written: the name in another case.
+    if (auto other = fs.HostPath(path.view())) err = reader.ReadFile(std::string(LastComponent(*other)), bytes, mtime);
+  }
+  return err;
+}
+
 bool MessageWalk::WalkBoard(const OnMessage& on_message, const OnProblem& on_problem) {
   const BoardEntry& board = store_.list().Current();
   const PString dir = store_.BoardDirectory();
-  int err = 0;
   DirectoryReader reader;
-  std::optional<std::string> host = fs_.HostPath(dir.view(), &err);
-  if (host) err = reader.Open(*host);
-  if (err != 0) {
+  if (int err = OpenBoardDirectory(fs_, dir, reader); err != 0) {
     on_problem(dir, err);
     return true;
   }
-  const IndexTable& table = store_.index();
-  for (const IndexRecord& record : table.records) {
-    PString path = dir;
-    path += "\\";
-    path += record.file_name.view();
+  PString path;
+  for (const IndexRecord& record : store_.index().records) {
     int64_t mtime = 0;
-    err = record.file_name.empty() ? dos::kFileNotFound
-                                   : reader.ReadFile(HostNameFromCp437(record.file_name.view()), bytes_, &mtime);
-    if (err == dos::kFileNotFound && !record.file_name.empty()) {
-      // Not there as written: the name in another case.
-      if (auto other = fs_.HostPath(path.view())) {
-        err = reader.ReadFile(std::string(LastComponent(*other)), bytes_, &mtime);
-      }
-    }
-    if (err != 0) {
+    if (int err = ReadMessageFile(fs_, reader, dir, record, path, bytes_, &mtime); err != 0) {
       on_problem(path, err);
       continue;
     }

@@ -21,6 +21,7 @@
 
 #include "boards/board_store.h"
 #include "platform/files.h"
+#include "platform/mail_files.h"
 #include "platform/pstring.h"
 
 namespace velk {
@@ -38,6 +39,17 @@ struct WalkedMessage {
   std::string_view bytes;  // its contents
   int64_t mtime = 0;       // its modification time (Unix)
 };
+
+/// Opens a board directory (DOS path) for reading its message files.
+/// DOS error number.
+int OpenBoardDirectory(const FileSystem& fs, const PString& dir, DirectoryReader& reader);
+
+/// Reads the message file of a record of the board whose directory (DOS
+/// path dir) is open in reader: its name as written, else the name in
+/// another case.  path gets the file's DOS path, bytes its contents.  DOS
+/// error number.
+int ReadMessageFile(const FileSystem& fs, const DirectoryReader& reader, const PString& dir,
+                    const IndexRecord& record, PString& path, std::string& bytes, int64_t* mtime);
 
 class MessageWalk {
  public:
