@@ -2,6 +2,7 @@
 #include "monitor/kiss_live.h"
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <vector>
 
@@ -50,9 +51,11 @@ namespace {
 
 constexpr int kIndicatorColumn = 12;     // spinner and live line, 0-based
 constexpr int kSpinnerRow = 5;           // the title line
+constexpr int kSpinnerEvery = 1;         // a turn per frame
 constexpr int kLiveLineWidth = 50;
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int64_t kHeadlessLineEveryMs = 10000;
+constexpr int64_t kFrameEveryMs = 100;
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -164,6 +167,7 @@ class LiveRun {
             return false;
           }
           LiveLine(now);
+          Show(now);
           WaitForStop(static_cast<int>(std::min<int64_t>(o.wait_ms, std::max<int64_t>(next_try - now, 1))));
           continue;
         }
@@ -182,8 +186,19 @@ class LiveRun {
       }
       splitter_.ExpireIdle(now);
       LiveLine(now);
+      Show(now);
     }
     return true;
+  }
+
+  // Brings what changed on the screen to the terminal, at most every
+  // kFrameEveryMs (a frame dropped by the console's own limit would leave
+  // the last state unshown when nothing changes after it).
+  void Show(int64_t now) {
+    if (!dirty_ || kit_.console.Headless() || now - presented_at_ < kFrameEveryMs) return;
+    kit_.console.Present();
+    presented_at_ = now;
+    dirty_ = false;
   }
 
   void Received(std::string_view bytes, int64_t now) {
@@ -193,7 +208,7 @@ class LiveRun {
       kiss_reset_ = false;
     }
     kiss_.Feed(bytes, [this, now](std::string_view frame) {
-      kit_.progress.Spinner(1, kIndicatorColumn, kSpinnerRow, kit_.colors.TextColor);
+      kit_.progress.Spinner(kSpinnerEvery, kIndicatorColumn, kSpinnerRow, kit_.colors.TextColor);
       if (recording_on_ && !recording_.Write(frame, WallMicroseconds())) {
         notes_.push_back("/PCAP " + ctx_.live.pcap_path + ": Schreibfehler, Mitschnitt endet");
         recording_on_ = false;
@@ -206,6 +221,7 @@ class LiveRun {
     });
     // The QSO files grow as the frames come in.
     sink_.DrainAll();
+    dirty_ = true;  // spinner, QSO notes
   }
 
   // The live line: on the bottom frame line, or headless on standard error.
@@ -227,7 +243,7 @@ class LiveRun {
       std::string cells = " " + line + " ";
       cells.resize(kLiveLineWidth, ' ');
       kit_.progress.PutText(kIndicatorColumn, sink_.bar_row(), cells);
-      console.PresentWhileWorking();
+      dirty_ = true;
     }
     shown_line_ = line;
     shown_at_ = now;
@@ -261,6 +277,8 @@ class LiveRun {
   int shown_qsos_ = -1;
   int shown_open_ = -1;
   bool shown_without_ = false;
+  bool dirty_ = false;  // the screen changed since it was last shown
+  int64_t presented_at_ = INT64_MIN / 2;
 };
 
 }  // namespace
