@@ -72,7 +72,7 @@ int RunExport(BoardStore& store, const FileSystem& fs, const ExportWords& words,
   return e.Run(r, output.error_line);
 }
 
-int RunFind(BoardStore& store, const FileSystem& fs, std::string_view term, std::string_view boards,
+int RunFind(BoardStore& store, std::string_view term, std::string_view boards,
             const CommandOutput& output) {
   if (term.empty()) {
     output.error_line("FIND: leerer Suchbegriff");
@@ -90,7 +90,7 @@ int RunFind(BoardStore& store, const FileSystem& fs, std::string_view term, std:
     }
   }
   std::string pending;
-  BoardSearch search(store, fs);
+  BoardSearch search(store);
   const SearchCounts counts = search.Search(
       term, chosen,
       [&](const MessageHit& h) {

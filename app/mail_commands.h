@@ -47,7 +47,7 @@ int RunExport(BoardStore& store, const FileSystem& fs, const ExportWords& words,
 
 /// Runs FIND (the board list loaded and sorted); gives the exit code.
 /// boards empty: every board.
-int RunFind(BoardStore& store, const FileSystem& fs, std::string_view term, std::string_view boards,
+int RunFind(BoardStore& store, std::string_view term, std::string_view boards,
             const CommandOutput& output);
 
 /// The output line of a hit (with its "\n"): the six fields separated by

@@ -32,7 +32,7 @@ void Modules::RunBoardSearch() {
   a.find = [this](std::string_view term, const std::function<bool(const MessageHit&)>& on_hit) {
     std::vector<int> every;
     for (int i = 1; i <= store_.list().count(); ++i) every.push_back(i);
-    return BoardSearch(store_, fs_).Search(term, every, on_hit, [](const PString&, int) {}).problems;
+    return BoardSearch(store_).Search(term, every, on_hit, [](const PString&, int) {}).problems;
   };
   a.open = [this](const MessageHit& hit) {
     const std::string_view line = hit.line;
@@ -78,7 +78,7 @@ void Modules::Connect(Commands& k) {
     return RunExport(store_, fs_, words, home, output);
   };
   k.Find = [this](std::string_view term, std::string_view boards, const CommandOutput& output) {
-    return RunFind(store_, fs_, term, boards, output);
+    return RunFind(store_, term, boards, output);
   };
   k.RunBoardMenu = [this] {
     velk::RunBoardMenu(

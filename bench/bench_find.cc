@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   size_t files = 0;
   for (int run = 0; run < 4; ++run) {
     std::set<std::string> found;
-    velk::BoardSearch search(store, fsys, workers);
+    velk::BoardSearch search(store, workers);
     auto t = std::chrono::steady_clock::now();
     search.Search(
         kTerm, every,

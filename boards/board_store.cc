@@ -164,6 +164,11 @@ int BoardStore::OpenConfigured(const PString& dos_dir, std::string_view key, Dir
   return out.Open(*host);
 }
 
+int BoardStore::OpenBoardFiles(int i, Directory& out) {
+  if (i < 1 || i > list_.count()) return dos::kPathNotFound;
+  return OpenBoardDirectory(list_.at(i).name, false, out);
+}
+
 int BoardStore::OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found) {
   Directory gen;
   if (int err = OpenConfigured(settings_.GenPath, "GENPATH", gen); err != 0) return err;

@@ -193,6 +193,9 @@ class BoardStore {
   /// false, with an empty table, for a board that has neither an index
   /// file nor message files, where the message list ends the program.
   bool LoadBoardIndex(int i);
+  /// Opens board i's directory for reading its message files (readers of
+  /// many boards: search, export); no link is followed.  DOS error number.
+  int OpenBoardFiles(int i, Directory& out);
   /// Writes the table back (atomically, under the board's lock) with the
   /// records the file holds beyond the table's and those appended since it
   /// was loaded, and releases the records; count 0 leaves the file as it

@@ -70,7 +70,7 @@ int BoardExport::Run(const ExportRequest& request, const Report& report, ExportS
     return finish(kExitFatal);
   }
 
-  MessageWalk walk(store_, fs_);
+  MessageWalk walk(store_);
   summary.boards = static_cast<int>(boards.size());
   for (int i : boards) {
     const PString board = store_.list().at(i).name;

@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/mail_files.h"
+#include "platform/store_files.h"
 
 namespace velk {
 namespace {
@@ -96,11 +97,16 @@ std::string OwnMaildirHash(std::string_view name) {
 // An mbox or a JSON Lines file, appended to under the locks.
 class AppendedFolder : public MailFolder {
  public:
-  AppendedFolder(ExportFormat format, std::string path, int wait_ms)
-      : format_(format), path_(std::move(path)), wait_ms_(wait_ms) {}
+  AppendedFolder(ExportFormat format, std::string target, std::string name, int wait_ms)
+      : format_(format), target_(std::move(target)), name_(std::move(name)), wait_ms_(wait_ms) {}
 
   int Open(std::string* where) override {
-    int e = file_.Open(path_, wait_ms_);
+    int e = dir_.Open(target_);
+    if (e != 0) {
+      *where = target_;
+      return e;
+    }
+    e = file_.Open(dir_, name_, wait_ms_);
     if (e != 0) {
       *where = file_.failed_at();
       return e;
@@ -108,7 +114,7 @@ class AppendedFolder : public MailFolder {
     std::string all;
     e = file_.ReadAll(all);
     if (e != 0) {
-      *where = path_;
+      *where = dir_.PathOf(name_);
       return e;
     }
     if (format_ == ExportFormat::kMbox) {
@@ -138,7 +144,7 @@ class AppendedFolder : public MailFolder {
     int e = added_ ? Flush(where) : dos::kOk;
     const int c = file_.Commit();
     if (e == 0 && c != 0) {
-      *where = path_;
+      *where = dir_.PathOf(name_);
       e = c;
     }
     if (e != 0) kept_ = 0;  // cut back to what the file held
@@ -149,13 +155,15 @@ class AppendedFolder : public MailFolder {
   int Flush(std::string* where) {
     const int e = file_.Append(pending_);
     pending_.clear();
-    if (e != 0) *where = path_;
+    if (e != 0) *where = dir_.PathOf(name_);
     return e;
   }
 
   ExportFormat format_;
-  std::string path_;
+  std::string target_;
+  std::string name_;
   int wait_ms_;
+  Directory dir_;
   LockedMailFile file_;
   std::string pending_;
   bool added_ = false;
@@ -163,32 +171,33 @@ class AppendedFolder : public MailFolder {
 
 class MaildirFolder : public MailFolder {
  public:
-  explicit MaildirFolder(std::string dir) : dir_(std::move(dir)) {}
+  MaildirFolder(std::string target, std::string name) : target_(std::move(target)), name_(std::move(name)) {}
 
   int Open(std::string* where) override {
-    for (const char* sub : {"tmp", "new", "cur"}) {
-      const std::string d = dir_ + "/" + sub;
-      if (int e = MakeHostDirectories(d, 0700); e != 0) {
+    const std::string dir = target_ + "/" + name_;
+    Directory* subs[] = {&tmp_, &new_, &cur_};
+    const char* names[] = {"tmp", "new", "cur"};
+    for (int k = 0; k < 3; ++k) {
+      const std::string d = dir + "/" + names[k];
+      int e = MakeHostDirectories(d, 0700);
+      // The folder and its parts are directories of their own, no links.
+      if (e == 0 && !board_.IsOpen()) e = OpenBelowTarget();
+      if (e == 0) e = subs[k]->OpenBelow(board_, names[k]);
+      if (e != 0) {
         *where = d;
         return e;
       }
     }
-    std::vector<std::string> names;
     std::string head;
-    for (const char* sub : {"new", "cur"}) {
-      const std::string d = dir_ + "/" + sub;
-      if (int e = ListHostNames(d, names); e != 0) {
-        *where = d;
-        return e;
-      }
-      for (const std::string& name : names) {
+    for (const Directory* d : {&new_, &cur_}) {
+      for (const std::string& name : d->Names()) {
         const std::string own = OwnMaildirHash(name);
         if (!own.empty()) {
           ids_.insert(MessageIdOf(own));
           continue;
         }
         if (name[0] == '.') continue;
-        if (ReadHostFileStart(d + "/" + name, kHeadBytes, head) != 0) continue;
+        if (ReadWholeFile(*d, name, head, nullptr, kHeadBytes) != 0) continue;
         std::string id = HeaderMessageId(head);
         if (!id.empty()) ids_.insert(std::move(id));
       }
@@ -198,11 +207,12 @@ class MaildirFolder : public MailFolder {
 
   int Add(const ExportMail& mail, std::string* where) override {
     const std::string name = std::to_string(mail.moment.unix_time) + "." + mail.hash + std::string(kOwnSuffix);
-    const std::string tmp = dir_ + "/tmp/" + name + "." + std::to_string(OwnProcessId());
-    const std::string final_path = mail.unread ? dir_ + "/new/" + name : dir_ + "/cur/" + name + ":2,S";
-    const int e = DeliverHostFile(tmp, final_path, MaildirFileText(mail));
+    const std::string tmp = name + "." + std::to_string(OwnProcessId());
+    const Directory& to = mail.unread ? new_ : cur_;
+    const std::string final_name = mail.unread ? name : name + ":2,S";
+    const int e = DeliverFile(tmp_, tmp, to, final_name, MaildirFileText(mail));
     if (e != 0) {
-      *where = final_path;
+      *where = to.PathOf(final_name);
       return e;
     }
     ids_.insert(mail.message_id);
@@ -213,7 +223,15 @@ class MaildirFolder : public MailFolder {
   int Close(std::string*) override { return dos::kOk; }
 
  private:
-  std::string dir_;
+  int OpenBelowTarget() {
+    Directory target;
+    const int e = target.Open(target_);
+    return e != 0 ? e : board_.OpenBelow(target, name_);
+  }
+
+  std::string target_;
+  std::string name_;
+  Directory board_, tmp_, new_, cur_;
 };
 
 }  // namespace
@@ -227,16 +245,16 @@ std::optional<ExportFormat> ExportFormatNamed(std::string_view word) {
 
 std::unique_ptr<MailFolder> MakeMailFolder(ExportFormat format, const std::string& target_host,
                                            std::string_view board, int lock_wait_ms) {
-  const std::string base = target_host + "/" + HostNameFromCp437(board);
+  const std::string base = HostNameFromCp437(board);
   switch (format) {
     case ExportFormat::kMbox:
-      return std::make_unique<AppendedFolder>(format, base + ".mbox", lock_wait_ms);
+      return std::make_unique<AppendedFolder>(format, target_host, base + ".mbox", lock_wait_ms);
     case ExportFormat::kJson:
-      return std::make_unique<AppendedFolder>(format, base + ".jsonl", lock_wait_ms);
+      return std::make_unique<AppendedFolder>(format, target_host, base + ".jsonl", lock_wait_ms);
     case ExportFormat::kMaildir:
       break;
   }
-  return std::make_unique<MaildirFolder>(base);
+  return std::make_unique<MaildirFolder>(target_host, base);
 }
 
 std::string MboxEntry(const ExportMail& mail) {

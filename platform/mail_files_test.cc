@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "platform/file_calls.h"
 #include "platform/test_sandbox.h"
 
 namespace velk {
@@ -57,12 +57,17 @@ class LockHolder {
   bool locked_ = false;
 };
 
+// The tree's top directory, open.
+struct OpenTree : TempTree {
+  OpenTree() { EXPECT_EQ(dir.Open(path()), 0); }
+  Directory dir;
+};
+
 TEST(LockedMailFile, AppendsUnderBothLocksAndGivesThemBack) {
-  TempTree t;
-  const std::string box = t.At("ALLE.mbox");
+  OpenTree t;
   t.File("ALLE.mbox", "From a\n\nalt\n\n");
   LockedMailFile f;
-  ASSERT_EQ(f.Open(box, 0), 0);
+  ASSERT_EQ(f.Open(t.dir, "ALLE.mbox", 0), 0);
   EXPECT_TRUE(t.Exists("ALLE.mbox.lock")) << "the dot-lock is held";
   EXPECT_EQ(t.Read("ALLE.mbox.lock"), std::to_string(getpid()) + "\n");
   std::string all;
@@ -76,7 +81,7 @@ TEST(LockedMailFile, AppendsUnderBothLocksAndGivesThemBack) {
 
   // A new file is made, private to its owner; abandoning cuts back.
   LockedMailFile g;
-  ASSERT_EQ(g.Open(t.At("NEU.mbox"), 0), 0);
+  ASSERT_EQ(g.Open(t.dir, "NEU.mbox", 0), 0);
   struct stat st {};
   ASSERT_EQ(stat(t.At("NEU.mbox").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -86,61 +91,74 @@ TEST(LockedMailFile, AppendsUnderBothLocksAndGivesThemBack) {
   EXPECT_FALSE(t.Exists("NEU.mbox.lock"));
   {
     LockedMailFile h;
-    ASSERT_EQ(h.Open(box, 0), 0);
+    ASSERT_EQ(h.Open(t.dir, "ALLE.mbox", 0), 0);
     EXPECT_EQ(h.Append("noch eine"), 0);
   }  // destroyed without Commit
   EXPECT_EQ(t.Read("ALLE.mbox"), "From a\n\nalt\n\nFrom b\n\nneu\n\n");
 }
 
 TEST(LockedMailFile, ALockOfAnotherProgramIsWaitedForThenNamed) {
-  TempTree t;
+  OpenTree t;
   t.File("ALLE.mbox", "alt\n");
   {
     LockHolder other(t.At("ALLE.mbox"));
     ASSERT_TRUE(other.locked());
     LockedMailFile f;
-    EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 0), dos::kLockViolation);
+    EXPECT_EQ(f.Open(t.dir, "ALLE.mbox", 0), dos::kLockViolation);
     EXPECT_EQ(f.failed_at(), t.At("ALLE.mbox"));
     EXPECT_FALSE(t.Exists("ALLE.mbox.lock")) << "no dot-lock left behind";
-    EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 60), dos::kLockViolation) << "still held after the wait";
+    EXPECT_EQ(f.Open(t.dir, "ALLE.mbox", 60), dos::kLockViolation) << "still held after the wait";
   }
   // A dot-lock of another program: named, and never broken.
   t.File("ALLE.mbox.lock", "4711\n");
   LockedMailFile f;
-  EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 0), dos::kLockViolation);
+  EXPECT_EQ(f.Open(t.dir, "ALLE.mbox", 0), dos::kLockViolation);
   EXPECT_EQ(f.failed_at(), t.At("ALLE.mbox.lock"));
   EXPECT_EQ(t.Read("ALLE.mbox.lock"), "4711\n");
   EXPECT_EQ(t.Read("ALLE.mbox"), "alt\n");
 }
 
 TEST(LockedMailFile, NeitherALinkNorADirectoryIsWritten) {
-  TempTree t;
+  OpenTree t;
   t.File("elsewhere", "fremd");
   ASSERT_EQ(symlink(t.At("elsewhere").c_str(), t.At("ALLE.mbox").c_str()), 0);
   t.Dir("SAT.mbox");
+  ASSERT_EQ(symlink(t.At("elsewhere").c_str(), t.At("TNC.mbox.lock").c_str()), 0);
   LockedMailFile f;
-  EXPECT_EQ(f.Open(t.At("ALLE.mbox"), 0), dos::kAccessDenied);
-  EXPECT_EQ(f.Open(t.At("SAT.mbox"), 0), dos::kAccessDenied);
-  EXPECT_EQ(f.Open(t.At("none/X.mbox"), 0), dos::kPathNotFound);
+  EXPECT_EQ(f.Open(t.dir, "ALLE.mbox", 0), dos::kAccessDenied);
+  EXPECT_EQ(f.failed_at(), t.At("ALLE.mbox"));
+  EXPECT_EQ(f.Open(t.dir, "SAT.mbox", 0), dos::kAccessDenied);
+  EXPECT_EQ(f.Open(t.dir, "TNC.mbox", 0), dos::kAccessDenied) << "a link as the dot-lock";
+  EXPECT_EQ(f.failed_at(), t.At("TNC.mbox.lock"));
   EXPECT_EQ(t.Read("elsewhere"), "fremd");
   EXPECT_FALSE(t.Exists("ALLE.mbox.lock"));
 }
 
-TEST(DeliverHostFile, WholeOrNotAtAll) {
+TEST(DeliverFile, WholeOrNotAtAll) {
   TempTree t;
   t.Dir("tmp");
   t.Dir("new");
-  EXPECT_EQ(DeliverHostFile(t.At("tmp/m1"), t.At("new/m1"), "Subject: x\n\ntext\n"), 0);
+  Directory tmp, fresh;
+  ASSERT_EQ(tmp.Open(t.At("tmp")), 0);
+  ASSERT_EQ(fresh.Open(t.At("new")), 0);
+  EXPECT_EQ(DeliverFile(tmp, "m1", fresh, "m1", "Subject: x\n\ntext\n"), 0);
   EXPECT_EQ(t.Read("new/m1"), "Subject: x\n\ntext\n");
   EXPECT_FALSE(t.Exists("tmp/m1"));
+  struct stat st {};
+  ASSERT_EQ(stat(t.At("new/m1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A name taken in tmp/ is not written over; nothing arrives.
   t.File("tmp/m2", "fremd");
-  EXPECT_EQ(DeliverHostFile(t.At("tmp/m2"), t.At("new/m2"), "neu"), dos::kAccessDenied);
+  EXPECT_EQ(DeliverFile(tmp, "m2", fresh, "m2", "neu"), dos::kAccessDenied);
   EXPECT_EQ(t.Read("tmp/m2"), "fremd");
   EXPECT_FALSE(t.Exists("new/m2"));
-  // No way into a missing directory.
-  EXPECT_EQ(DeliverHostFile(t.At("tmp/m3"), t.At("gone/m3"), "neu"), dos::kPathNotFound);
-  EXPECT_FALSE(t.Exists("tmp/m3")) << "the temp file is removed";
+  // A failing rename leaves no temp file.
+  {
+    FileFault rename_fails(FileCall::kRename, 1);
+    EXPECT_NE(DeliverFile(tmp, "m3", fresh, "m3", "neu"), 0);
+  }
+  EXPECT_FALSE(t.Exists("tmp/m3"));
+  EXPECT_FALSE(t.Exists("new/m3"));
 }
 
 TEST(MakeHostDirectories, ParentsAndAFileInTheWay) {
@@ -149,45 +167,44 @@ TEST(MakeHostDirectories, ParentsAndAFileInTheWay) {
   struct stat st {};
   ASSERT_EQ(stat(t.At("a/b/c").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(MakeHostDirectories(t.At("a/b/c")), 0) << "there already";
   t.File("f", "x");
   EXPECT_EQ(MakeHostDirectories(t.At("f")), dos::kAccessDenied);
   EXPECT_NE(MakeHostDirectories(t.At("f/g")), 0);
-  std::vector<std::string> names;
-  EXPECT_EQ(ListHostNames(t.At("a"), names), 0);
-  EXPECT_EQ(names, std::vector<std::string>{"b"});
-  EXPECT_EQ(ListHostNames(t.At("none"), names), dos::kPathNotFound);
 }
 
-TEST(DirectoryReader, WholeFilesByNameAndNoLinks) {
-  TempTree t;
+TEST(ReadWholeFile, WholeFilesByNameAndNoLinks) {
+  OpenTree t;
   std::string big(100000, 'x');
-  t.File("d/A.001", big);
-  t.File("d/B.001", "");
+  t.File("A.001", big);
+  t.File("B.001", "");
   t.File("secret", "geheim");
-  ASSERT_EQ(symlink(t.At("secret").c_str(), t.At("d/L.001").c_str()), 0);
-  t.Dir("d/SUB");
-  DirectoryReader r;
-  ASSERT_EQ(r.Open(t.At("d")), 0);
+  ASSERT_EQ(symlink(t.At("secret").c_str(), t.At("L.001").c_str()), 0);
+  ASSERT_EQ(mkfifo(t.At("F.001").c_str(), 0600), 0);
+  t.Dir("SUB");
   std::string out = "old";
   int64_t mtime = 0;
-  EXPECT_EQ(r.ReadFile("A.001", out, &mtime), 0);
+  EntryKind found = EntryKind::kOther;
+  EXPECT_EQ(ReadWholeFile(t.dir, "A.001", out, &mtime, SIZE_MAX, &found), 0);
   EXPECT_EQ(out, big);
   EXPECT_GT(mtime, 0);
-  EXPECT_EQ(r.ReadFile("B.001", out), 0);
+  EXPECT_EQ(found, EntryKind::kFile);
+  EXPECT_EQ(ReadWholeFile(t.dir, "A.001", out, nullptr, 10), 0);
+  EXPECT_EQ(out, "xxxxxxxxxx") << "at most max_bytes";
+  EXPECT_EQ(ReadWholeFile(t.dir, "B.001", out), 0);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(r.ReadFile("none", out), dos::kFileNotFound);
-  EXPECT_EQ(r.ReadFile("L.001", out), dos::kAccessDenied);
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(r.ReadFile("SUB", out), dos::kAccessDenied);
-  std::string head;
-  EXPECT_EQ(ReadHostFileStart(t.At("d/A.001"), 10, head), 0);
-  EXPECT_EQ(head, "xxxxxxxxxx");
-  EXPECT_EQ(ReadHostFileStart(t.At("d/L.001"), 10, head), dos::kAccessDenied);
-
-  ASSERT_EQ(symlink(t.At("d").c_str(), t.At("link").c_str()), 0);
-  DirectoryReader through_link;
-  EXPECT_NE(through_link.Open(t.At("link")), 0);
+  EXPECT_EQ(ReadWholeFile(t.dir, "none", out), dos::kFileNotFound);
+  struct Row {
+    const char* name;
+    EntryKind kind;
+  };
+  for (const Row& r : {Row{"L.001", EntryKind::kLink}, Row{"F.001", EntryKind::kOther}, Row{"SUB", EntryKind::kDirectory}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(ReadWholeFile(t.dir, r.name, out, nullptr, SIZE_MAX, &found), dos::kAccessDenied);
+    EXPECT_EQ(found, r.kind);
+    EXPECT_EQ(out, "");
+  }
 }
 
 }  // namespace

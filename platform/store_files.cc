@@ -359,6 +359,50 @@ int RegularFile::Close() {
   return dos::kOk;
 }
 
+int ReadWholeFile(const Directory& dir, const std::string& host_name, std::string& out, int64_t* mtime,
+                  size_t max_bytes, EntryKind* found) {
+  out.clear();
+  if (found != nullptr) *found = EntryKind::kNone;
+  if (!dir.IsOpen()) return dos::kPathNotFound;
+  struct stat st {};
+  if (fstatat(dir.fd(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? dos::kFileNotFound : DosErrorFromErrno(errno, dos::kReadError);
+  }
+  const EntryKind kind = KindOf(st.st_mode);
+  if (found != nullptr) *found = kind;
+  if (kind != EntryKind::kFile) return dos::kAccessDenied;
+  // O_NONBLOCK: what was swapped in since the look cannot hang the open.
+  const int fd = openat(dir.fd(), host_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return dos::kFileNotFound;
+    if (errno == ELOOP && found != nullptr) *found = EntryKind::kLink;
+    return DosErrorFromErrno(errno, dos::kAccessDenied);
+  }
+  if (mtime != nullptr) *mtime = static_cast<int64_t>(st.st_mtime);
+  // One read of the size looked at (and a byte more, to see the end); a
+  // read that gives less than asked for is at the end of a regular file.
+  out.resize(std::min(static_cast<size_t>(st.st_size) + 1, max_bytes));
+  size_t have = 0;
+  int err = dos::kOk;
+  for (;;) {
+    if (have == out.size()) {
+      if (have >= max_bytes) break;
+      out.resize(std::min(max_bytes, out.size() * 2));
+    }
+    const ssize_t r = read(fd, out.data() + have, out.size() - have);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      err = DosErrorFromErrno(errno, dos::kReadError);
+      break;
+    }
+    have += static_cast<size_t>(r);
+    if (r == 0 || have < out.size()) break;
+  }
+  close(fd);
+  out.resize(err == dos::kOk ? have : 0);
+  return err;
+}
+
 // ---- atomic replacement ---------------------------------------------------
 
 namespace {

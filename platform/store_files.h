@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,15 @@ class RegularFile {
   int fd_ = -1;
   EntryKind refused_ = EntryKind::kNone;
 };
+
+/// Reads the regular file host_name in dir whole (at most max_bytes) into
+/// out, reusing out's storage; *mtime gets its modification time (Unix).
+/// As RegularFile, it looks before it opens and follows no link: a link,
+/// directory, device or FIFO at the name is refused with 5 (*found tells
+/// what).  For reading many small files (a search of every board): four
+/// system calls a file.  DOS error number: 2 when nothing is there.
+int ReadWholeFile(const Directory& dir, const std::string& host_name, std::string& out,
+                  int64_t* mtime = nullptr, size_t max_bytes = SIZE_MAX, EntryKind* found = nullptr);
 
 /// Replaces the file host_name in dir with the bytes given: a stale temp
 /// file ("." + name + ".velk-tmp") is removed, a new one is written with

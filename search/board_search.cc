@@ -66,8 +66,8 @@ bool FindInMessage(const FoldedFinder& finder, const WalkedMessage& m,
   return true;
 }
 
-BoardSearch::BoardSearch(BoardStore& store, const FileSystem& fs, int workers)
-    : store_(store), fs_(fs), pool_(workers), buffers_(static_cast<size_t>(pool_.workers())) {}
+BoardSearch::BoardSearch(BoardStore& store, int workers)
+    : store_(store), pool_(workers), buffers_(static_cast<size_t>(pool_.workers())) {}
 
 SearchCounts BoardSearch::Search(std::string_view term, const std::vector<int>& boards, const OnHit& on_hit,
                                  const MessageWalk::OnProblem& on_problem) {
@@ -90,8 +90,8 @@ bool BoardSearch::SearchBoard(const FoldedFinder& finder, SearchCounts& counts, 
                               const MessageWalk::OnProblem& on_problem) {
   const BoardEntry& board = store_.list().Current();
   const PString dir = store_.BoardDirectory();
-  DirectoryReader reader;
-  if (int err = OpenBoardDirectory(fs_, dir, reader); err != 0) {
+  Directory board_dir;
+  if (int err = store_.OpenBoardFiles(store_.list().current, board_dir); err != 0) {
     ++counts.problems;
     on_problem(dir, err);
     return true;
@@ -112,7 +112,7 @@ bool BoardSearch::SearchBoard(const FoldedFinder& finder, SearchCounts& counts, 
       const IndexRecord& record = records[first + k];
       std::string& bytes = buffers_[static_cast<size_t>(worker)];
       int64_t mtime = 0;
-      f.error = ReadMessageFile(fs_, reader, dir, record, f.path, bytes, &mtime);
+      f.error = ReadMessageFile(board_dir, dir, record, f.path, bytes, &mtime);
       if (f.error != 0) return;
       FindInMessage(finder, WalkedMessage{board, record, f.path, bytes, mtime}, [&](const MessageHit& h) {
         f.hits.push_back(h);

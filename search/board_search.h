@@ -16,7 +16,6 @@
 
 #include "boards/board_store.h"
 #include "boards/message_hit.h"
-#include "platform/files.h"
 #include "search/fold_search.h"
 #include "search/message_walk.h"
 #include "search/worker_pool.h"
@@ -47,7 +46,7 @@ class BoardSearch {
 
   /// workers: threads reading and searching files, the calling one
   /// counted (WorkerPool::DefaultWorkers unless told).
-  BoardSearch(BoardStore& store, const FileSystem& fs, int workers = WorkerPool::DefaultWorkers());
+  explicit BoardSearch(BoardStore& store, int workers = WorkerPool::DefaultWorkers());
 
   /// Searches term (CP437) in the boards (numbers of the store's board
   /// list); on_hit returns false to end the search early.  Problems go to
@@ -62,7 +61,6 @@ class BoardSearch {
                    const MessageWalk::OnProblem& on_problem);
 
   BoardStore& store_;
-  const FileSystem& fs_;
   WorkerPool pool_;
   std::vector<std::string> buffers_;  // one per worker
 };

@@ -24,7 +24,7 @@ std::string Show(const MessageHit& h) {
 std::vector<std::string> Hits(SearchWorld& w, std::string_view term, const std::vector<std::string>& boards,
                               SearchCounts* counts = nullptr, int workers = 1) {
   std::vector<std::string> hits;
-  BoardSearch search(w.store, w.fs, workers);
+  BoardSearch search(w.store, workers);
   SearchCounts c = search.Search(
       term, w.Numbers(boards),
       [&](const MessageHit& h) {
@@ -107,7 +107,7 @@ TEST(BoardSearch, StopsWhenToldAndReportsUnreadableFiles) {
   SearchWorld w;
   w.Board("ALLE", {{"ALLE.001", "QQ1", "a", "", "tnc\r\ntnc\r\n"}, {"ALLE.002", "QQ1", "b", "", "tnc\r\n"}});
   std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.002"));
-  BoardSearch search(w.store, w.fs);
+  BoardSearch search(w.store);
   std::vector<std::string> problems;
   int hits = 0;
   search.Search("TNC", w.Numbers({"ALLE"}), [&](const MessageHit&) { return ++hits < 1; },

@@ -11,11 +11,6 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-std::string_view LastComponent(std::string_view host_path) {
-  const size_t slash = host_path.rfind('/');
-  return slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::vector<int> SelectBoards(const BoardList& list, std::string_view choice, std::string* unmatched) {
@@ -68,22 +63,16 @@ bool MessageWalk::Walk(const std::vector<int>& boards, const OnMessage& on_messa
   return go_on;
 }
 
-int OpenBoardDirectory(const FileSystem& fs, const PString& dir, DirectoryReader& reader) {
-  int err = 0;
-  const std::optional<std::string> host = fs.HostPath(dir.view(), &err);
-  return host ? reader.Open(*host) : err;
-}
-
-int ReadMessageFile(const FileSystem& fs, const DirectoryReader& reader, const PString& dir,
-                    const IndexRecord& record, PString& path, std::string& bytes, int64_t* mtime) {
+int ReadMessageFile(const Directory& board_dir, const PString& dir, const IndexRecord& record, PString& path,
+                    std::string& bytes, int64_t* mtime) {
   path = dir;
   path += "\\";
   path += record.file_name.view();
   if (record.file_name.empty()) return dos::kFileNotFound;
-  int err = reader.ReadFile(HostNameFromCp437(record.file_name.view()), bytes, mtime);
+  int err = ReadWholeFile(board_dir, HostNameFromCp437(record.file_name.view()), bytes, mtime);
   if (err == dos::kFileNotFound) {
     // Not there as written: the name in another case.
-    if (auto other = fs.HostPath(path.view())) err = reader.ReadFile(std::string(LastComponent(*other)), bytes, mtime);
+    if (auto other = board_dir.Find(record.file_name.view())) err = ReadWholeFile(board_dir, *other, bytes, mtime);
   }
   return err;
 }
@@ -91,15 +80,15 @@ int ReadMessageFile(const FileSystem& fs, const DirectoryReader& reader, const P
 bool MessageWalk::WalkBoard(const OnMessage& on_message, const OnProblem& on_problem) {
   const BoardEntry& board = store_.list().Current();
   const PString dir = store_.BoardDirectory();
-  DirectoryReader reader;
-  if (int err = OpenBoardDirectory(fs_, dir, reader); err != 0) {
+  Directory board_dir;
+  if (int err = store_.OpenBoardFiles(store_.list().current, board_dir); err != 0) {
     on_problem(dir, err);
     return true;
   }
   PString path;
   for (const IndexRecord& record : store_.index().records) {
     int64_t mtime = 0;
-    if (int err = ReadMessageFile(fs_, reader, dir, record, path, bytes_, &mtime); err != 0) {
+    if (int err = ReadMessageFile(board_dir, dir, record, path, bytes_, &mtime); err != 0) {
       on_problem(path, err);
       continue;
     }

@@ -8,9 +8,9 @@
 // without regard to case.
 //
 // Message files are read relative to the board's directory, opened once
-// per board; a file name that is not there as written is looked up
-// without regard to case, as every DOS path is.  No link is followed at a
-// board directory or a message file.
+// per board through the board store; a file name that is not there as
+// written is looked up without regard to case, as every DOS path is.  No
+// link is followed at a board directory or a message file.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@
 
 #include "boards/board_store.h"
 #include "platform/files.h"
-#include "platform/mail_files.h"
+#include "platform/store_files.h"
 #include "platform/pstring.h"
 
 namespace velk {
@@ -40,16 +40,12 @@ struct WalkedMessage {
   int64_t mtime = 0;       // its modification time (Unix)
 };
 
-/// Opens a board directory (DOS path) for reading its message files.
-/// DOS error number.
-int OpenBoardDirectory(const FileSystem& fs, const PString& dir, DirectoryReader& reader);
-
 /// Reads the message file of a record of the board whose directory (DOS
-/// path dir) is open in reader: its name as written, else the name in
+/// path dir) is open in board_dir: its name as written, else the name in
 /// another case.  path gets the file's DOS path, bytes its contents.  DOS
 /// error number.
-int ReadMessageFile(const FileSystem& fs, const DirectoryReader& reader, const PString& dir,
-                    const IndexRecord& record, PString& path, std::string& bytes, int64_t* mtime);
+int ReadMessageFile(const Directory& board_dir, const PString& dir, const IndexRecord& record, PString& path,
+                    std::string& bytes, int64_t* mtime);
 
 class MessageWalk {
  public:
@@ -59,7 +55,7 @@ class MessageWalk {
   /// and the DOS error number.
   using OnProblem = std::function<void(const PString& path, int error)>;
 
-  MessageWalk(BoardStore& store, const FileSystem& fs) : store_(store), fs_(fs) {}
+  explicit MessageWalk(BoardStore& store) : store_(store) {}
 
   /// Hands on every message of the boards in order (index order within a
   /// board); problems go to on_problem and the walk goes on.  The store's
@@ -71,7 +67,6 @@ class MessageWalk {
   bool WalkBoard(const OnMessage& on_message, const OnProblem& on_problem);
 
   BoardStore& store_;
-  const FileSystem& fs_;
   std::string bytes_;  // the file read last, its storage reused
 };
 

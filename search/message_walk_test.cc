@@ -52,7 +52,7 @@ struct Seen {
 
 Seen WalkAll(SearchWorld& w, const std::vector<int>& boards) {
   Seen seen;
-  MessageWalk walk(w.store, w.fs);
+  MessageWalk walk(w.store);
   walk.Walk(
       boards,
       [&](const WalkedMessage& m) {
@@ -103,7 +103,7 @@ TEST(MessageWalk, EndsWhenToldAndABoardDirectoryLinkIsNotFollowed) {
   SearchWorld w;
   w.Board("ALLE", {{"ALLE.001", "QQ1", "a", "", "eins"}, {"ALLE.002", "QQ1", "b", "", "zwei"}});
   w.Board("SAT", {{"SAT.001", "QQ1", "a", "", "x"}});
-  MessageWalk walk(w.store, w.fs);
+  MessageWalk walk(w.store);
   int seen = 0;
   EXPECT_FALSE(walk.Walk(w.Numbers({"ALLE", "SAT"}), [&](const WalkedMessage&) { return ++seen < 1; },
                          [](const PString&, int) {}));
