@@ -13,20 +13,22 @@ uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); 
 
 // One address: its call into call; false when its characters are bad.
 bool ReadCall(std::string_view a, std::string& call) {
-  call.clear();
+  char c[9];
+  size_t n = 0;
   for (size_t i = 0; i < 6; ++i) {
     const uint8_t b = Byte(a, i);
-    const uint8_t c = b >> 1;
-    if ((b & 1) != 0 || c < 0x20 || c > 0x7E) return false;
-    call += static_cast<char>(c);
+    c[i] = static_cast<char>(b >> 1);
+    if ((b & 1) != 0 || c[i] < 0x20 || c[i] > 0x7E) return false;
+    if (c[i] != ' ') n = i + 1;  // trailing blanks are padding
   }
-  while (!call.empty() && call.back() == ' ') call.pop_back();
-  if (call.empty()) return false;
+  if (n == 0) return false;
   const int ssid = (Byte(a, 6) >> 1) & 15;
   if (ssid != 0) {
-    call += '-';
-    call += std::to_string(ssid);
+    c[n++] = '-';
+    if (ssid >= 10) c[n++] = '1';
+    c[n++] = static_cast<char>('0' + ssid % 10);
   }
+  call.assign(c, n);
   return true;
 }
 

@@ -138,16 +138,18 @@ std::string TncHeaderLine(const MonitorFrame& frame) {
 }
 
 void SetFrameText(MonitorFrame& frame, std::string_view info) {
-  frame.lines.clear();
   // A TNC prints the text and ends its last line; the line reader then cuts
-  // the printout as it cuts any capture.
+  // the printout as it cuts any capture.  The strings of the frame's last
+  // text are reused, so a decoder that fills one record again and again
+  // allocates little.
   PString line;
-  size_t pos = 0;
+  size_t pos = 0, n = 0;
   while (pos < info.size()) {
-    const size_t n = std::min(info.size() - pos, static_cast<size_t>(260));
-    pos += line_split::SplitLine(info.data() + pos, n, line);
-    frame.lines.emplace_back(line.view());
+    pos += line_split::SplitLine(info.data() + pos, std::min(info.size() - pos, static_cast<size_t>(260)), line);
+    if (n == frame.lines.size()) frame.lines.emplace_back();
+    frame.lines[n++].assign(line.view());
   }
+  frame.lines.resize(n);
 }
 
 std::string ConnectionModes::Key(std::string_view a, std::string_view b) {

@@ -45,6 +45,7 @@ bool PcapReader::OpenBytes(std::string_view bytes) {
 void PcapReader::ReadAll(FrameSink& sink, const std::function<void(int64_t)>& progress) {
   if (pcap_ == nullptr || !Ax25()) return;
   std::FILE* file = pcap_file(pcap_);
+  int64_t position = 0;
   for (;;) {
     struct pcap_pkthdr* header = nullptr;
     const u_char* data = nullptr;
@@ -83,7 +84,11 @@ void PcapReader::ReadAll(FrameSink& sink, const std::function<void(int64_t)>& pr
         ++counts_.malformed;
       }
     }
-    if (progress) progress(file != nullptr ? static_cast<int64_t>(std::ftell(file)) : 0);
+    if (progress) {
+      // Where the file stands costs a system call: asked now and then.
+      if (file != nullptr && counts_.records % 1024 == 1) position = std::ftell(file);
+      progress(position);
+    }
   }
 }
 
