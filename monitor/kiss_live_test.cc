@@ -111,8 +111,9 @@ TEST_F(KissLiveTest, IdlePairsAreFinishedWhileTheRunGoesOn) {
   int after_sent = 0;
   run.ctx.live.now_ms = [&now] { return now; };
   run.ctx.live.stop = [&] {
-    // Once the frames are in, time runs: a minute per look.
-    if (server.sent() == 1 && ++after_sent > 2) now += 61000;
+    // Once both frames are taken (their QSO files are there), time runs: a
+    // minute per look.
+    if (run.tree.Exists("QSO/QQ1ABC.1") && run.tree.Exists("QSO/QQ2XYZ.1") && ++after_sent > 1) now += 61000;
     return now > 300000;
   };
   server.Serve({AsKissStream({IFrame("QQ1ABC", "QQ2XYZ", 0, 0, "x"), IFrame("QQ2XYZ", "QQ1ABC", 0, 0, "y")})}, 7,
@@ -171,7 +172,7 @@ TEST_F(KissLiveTest, EscOnATerminalAndSigtermEndTheRunWithOpenQsosWritten) {
     ctx.live = run.ctx.live;
     bool queued = false;
     ctx.live.stop = [&] {
-      if (server.sent() == 1 && !queued) {
+      if (run.tree.Exists("QSO/QQ2XYZ.1") && !queued) {  // the frame is taken
         term.backend->AddKeys({'x', key::kEsc});
         queued = true;
       }
@@ -191,12 +192,12 @@ TEST_F(KissLiveTest, EscOnATerminalAndSigtermEndTheRunWithOpenQsosWritten) {
   {
     KissTestServer port;
     port.Serve({AsKissStream(frames)}, 7, /*keep_last_open=*/true);
-    run.ctx.live.stop = [&port] {
-      if (port.sent() == 1) std::raise(SIGTERM);  // only a flag while the run lives
-      return false;
-    };
     std::filesystem::remove_all(run.tree.At("QSO"));
     run.tree.Dir("QSO");
+    run.ctx.live.stop = [this] {
+      if (run.tree.Exists("QSO/QQ2XYZ.1")) std::raise(SIGTERM);  // only a flag while the run lives
+      return false;
+    };
     RunKissMonitor(run.ctx, port.Source());
     EXPECT_EQ(run.QsoFiles().size(), 1u);
     EXPECT_TRUE(Logged(port.Source() + ": 1 Frames, 1 QSO-Dateien"));
