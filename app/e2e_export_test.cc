@@ -129,14 +129,14 @@ TEST_F(ExportEndToEnd, PythonsMailboxReadsTheMboxAndTheMaildirAsFiled) {
 
   r = Velk({"EXPORT", "*", "MBOX", "~/Mail/packet"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "EXPORT: 2 Rubriken, 2 Mails exportiert, 0 schon vorhanden\n");
+  EXPECT_EQ(r.err, "velk EXPORT: 2 Rubriken, 2 Mails exportiert, 0 schon vorhanden\n");
   EXPECT_EQ(r.out, "");
   const std::string mbox = inst_.At("home/Mail/packet/ALLE.mbox");
   EXPECT_EQ(Dump("mbox", mbox), "1\n" + AlleDump(true) + "distinct ids: 1\n");
 
   r = Velk({"export", "alle,tech*", "maildir", "C:\\Post\\Packet"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "EXPORT: 2 Rubriken, 2 Mails exportiert, 0 schon vorhanden\n");
+  EXPECT_EQ(r.err, "velk EXPORT: 2 Rubriken, 2 Mails exportiert, 0 schon vorhanden\n");
   EXPECT_EQ(Dump("maildir", inst_.C("Post/Packet/ALLE")), "1\n" + AlleDump(false) + "distinct ids: 1\n");
   const std::string technik = Dump("maildir", inst_.C("Post/Packet/TECHNIK"));
   EXPECT_NE(technik.find("Subject: Neue Relaisfrequenzen\n"), std::string::npos) << technik;
@@ -146,7 +146,7 @@ TEST_F(ExportEndToEnd, PythonsMailboxReadsTheMboxAndTheMaildirAsFiled) {
   const std::string before = ReadHostFile(mbox);
   r = Velk({"EXPORT", "*", "MBOX", "~/Mail/packet"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "EXPORT: 2 Rubriken, 0 Mails exportiert, 2 schon vorhanden\n");
+  EXPECT_EQ(r.err, "velk EXPORT: 2 Rubriken, 0 Mails exportiert, 2 schon vorhanden\n");
   EXPECT_EQ(ReadHostFile(mbox), before);
 
   // After a new X: just the new mail, after the ones there.
@@ -154,7 +154,7 @@ TEST_F(ExportEndToEnd, PythonsMailboxReadsTheMboxAndTheMaildirAsFiled) {
   r = Velk({"X", "C:\\CAPTURES\\LATER.TXT", "/QUIT"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   r = Velk({"EXPORT", "*", "MBOX", "~/Mail/packet"});
-  EXPECT_EQ(r.err, "EXPORT: 2 Rubriken, 1 Mail exportiert, 2 schon vorhanden\n");
+  EXPECT_EQ(r.err, "velk EXPORT: 2 Rubriken, 1 Mail exportiert, 2 schon vorhanden\n");
   const std::string after = ReadHostFile(mbox);
   EXPECT_EQ(after.substr(0, before.size()), before);
   const std::string dump = Dump("mbox", mbox);
@@ -162,7 +162,7 @@ TEST_F(ExportEndToEnd, PythonsMailboxReadsTheMboxAndTheMaildirAsFiled) {
   EXPECT_NE(dump.find("Subject: Fuchsjagd\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("distinct ids: 2\n"), std::string::npos) << dump;
   r = Velk({"EXPORT", "*", "MAILDIR", "C:\\POST\\PACKET"});
-  EXPECT_EQ(r.err, "EXPORT: 2 Rubriken, 1 Mail exportiert, 2 schon vorhanden\n");
+  EXPECT_EQ(r.err, "velk EXPORT: 2 Rubriken, 1 Mail exportiert, 2 schon vorhanden\n");
 }
 
 TEST_F(ExportEndToEnd, NeomuttListsTheExportedMbox) {
@@ -222,7 +222,7 @@ TEST(FindEndToEnd, HitsInSubjectsAndBodiesAcrossBoardsWithGrepsExitCodes) {
        "ALLE\tALLE.002\tQQ5JKL\t14.03.94\tFuchsjagd\tStart am Wasserturm.\n", ""},
       {{"FIND", "wasserturm", "TECHNIK"}, 1, "", ""},
       {{"FIND", "nirgends"}, 1, "", ""},
-      {{"FIND", "relais", "NOPE"}, 2, "", "FIND: keine Rubrik passt zu \"NOPE\"\n"},
+      {{"FIND", "relais", "NOPE"}, 2, "", "velk FIND: keine Rubrik passt zu \"NOPE\"\n"},
       {{"FIND"}, 2, "", "velk: Befehl FIND ohne Suchbegriff (velk ? zeigt die Aufrufm\u00f6glichkeiten)\n"},
   };
   for (const Case& c : cases) {
@@ -237,7 +237,7 @@ TEST(FindEndToEnd, HitsInSubjectsAndBodiesAcrossBoardsWithGrepsExitCodes) {
   const HeadlessResult r = RunHeadless(inst.Headless({"FIND", "relais"}));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "ALLE\tALLE.001\tQQ2XYZ\t12.03.94\tGr\u00fc\u00dfe aus M\u00fcnchen\tFrom now on: \u00c4rger mit dem Relais.\n");
-  EXPECT_EQ(r.err, "FIND: C:\\MAIL\\TECHNIK\\TECHNIK.001: Datei nicht gefunden\n");
+  EXPECT_EQ(r.err, "velk FIND: C:\\MAIL\\TECHNIK\\TECHNIK.001: Datei nicht gefunden\n");
 }
 
 // The board menu's "/": the term, the hits of every board in a list, Enter

@@ -54,12 +54,12 @@ int RunExport(BoardStore& store, const FileSystem& fs, const ExportWords& words,
               const CommandOutput& output, int lock_wait_ms) {
   const std::optional<ExportFormat> format = ExportFormatNamed(words.format);
   if (!format) {
-    output.error_line("EXPORT: unbekanntes Format \"" + words.format + "\" (MBOX, MAILDIR oder JSON)");
+    output.error_line("velk EXPORT: unbekanntes Format \"" + words.format + "\" (MBOX, MAILDIR oder JSON)");
     return kExitFatal;
   }
   const bool below_home = words.target == "~" || words.target.substr(0, 2) == "~/";
   if (below_home && home.empty()) {
-    output.error_line("EXPORT: kann nicht nach " + words.target + " schreiben: HOME ist nicht gesetzt");
+    output.error_line("velk EXPORT: kann nicht nach " + words.target + " schreiben: HOME ist nicht gesetzt");
     return kExitFatal;
   }
   ExportRequest r;
@@ -75,7 +75,7 @@ int RunExport(BoardStore& store, const FileSystem& fs, const ExportWords& words,
 int RunFind(BoardStore& store, std::string_view term, std::string_view boards,
             const CommandOutput& output) {
   if (term.empty()) {
-    output.error_line("FIND: leerer Suchbegriff");
+    output.error_line("velk FIND: leerer Suchbegriff");
     return kFindError;
   }
   std::vector<int> chosen;
@@ -85,7 +85,7 @@ int RunFind(BoardStore& store, std::string_view term, std::string_view boards,
     std::string unmatched;
     chosen = SelectBoards(store.list(), boards, &unmatched);
     if (chosen.empty()) {
-      output.error_line("FIND: keine Rubrik passt zu \"" + unmatched + "\"");
+      output.error_line("velk FIND: keine Rubrik passt zu \"" + unmatched + "\"");
       return kFindError;
     }
   }
@@ -102,7 +102,7 @@ int RunFind(BoardStore& store, std::string_view term, std::string_view boards,
         return true;
       },
       [&](const PString& path, int error) {
-        output.error_line("FIND: " + path.str() + ": " + std::string(ErrorMessage(error)));
+        output.error_line("velk FIND: " + path.str() + ": " + std::string(ErrorMessage(error)));
       });
   if (!pending.empty()) output.out(pending);
   if (counts.problems > 0) return kFindError;

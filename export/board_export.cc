@@ -11,7 +11,7 @@
 namespace velk {
 namespace {
 
-constexpr std::string_view kPrefix = "EXPORT: ";
+constexpr std::string_view kPrefix = "velk EXPORT: ";
 
 std::string Counted(int n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);

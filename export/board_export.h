@@ -10,7 +10,7 @@
 // a DOS path through the drives, as every path in VELK.
 //
 // What goes wrong is told in one line each (CP437), the summary last:
-//   "EXPORT: 3 Rubriken, 12 Mails exportiert, 40 schon vorhanden"
+//   "velk EXPORT: 3 Rubriken, 12 Mails exportiert, 40 schon vorhanden"
 #pragma once
 
 #include <functional>

@@ -72,7 +72,7 @@ TEST(BoardExport, EveryMailOnceAndJustTheNewOnesNextTime) {
   CentralEuropeanTime cet;
   ExportWorld w;
   EXPECT_EQ(w.Run("*", ExportFormat::kMbox, "~/Mail/packet"), kExitNormal);
-  EXPECT_EQ(w.lines, std::vector<std::string>{"EXPORT: 2 Rubriken, 3 Mails exportiert, 0 schon vorhanden"});
+  EXPECT_EQ(w.lines, std::vector<std::string>{"velk EXPORT: 2 Rubriken, 3 Mails exportiert, 0 schon vorhanden"});
   const std::string alle = w.dir.Read("home/Mail/packet/ALLE.mbox");
   EXPECT_NE(alle.find("Subject: Treffen\n"), std::string::npos);
   EXPECT_NE(alle.find("Subject: Relais\n"), std::string::npos);
@@ -80,7 +80,7 @@ TEST(BoardExport, EveryMailOnceAndJustTheNewOnesNextTime) {
   EXPECT_NE(w.dir.Read("home/Mail/packet/SAT.mbox").find("Bake gehoert\n"), std::string::npos);
 
   EXPECT_EQ(w.Run("*", ExportFormat::kMbox, "~/Mail/packet"), kExitNormal);
-  EXPECT_EQ(w.lines, std::vector<std::string>{"EXPORT: 2 Rubriken, 0 Mails exportiert, 3 schon vorhanden"});
+  EXPECT_EQ(w.lines, std::vector<std::string>{"velk EXPORT: 2 Rubriken, 0 Mails exportiert, 3 schon vorhanden"});
   EXPECT_EQ(w.dir.Read("home/Mail/packet/ALLE.mbox"), alle) << "nothing added";
 
   // A new mail filed into ALLE: just that one goes out.
@@ -88,7 +88,7 @@ TEST(BoardExport, EveryMailOnceAndJustTheNewOnesNextTime) {
                    {"ALLE.002", "QQ3ABC", "Relais", "13.03.94", "Relais aus\r\n", 0},
                    {"ALLE.003", "QQ5GHI", "Neu", "15.03.94", "Neu hier\r\n", 1}});
   EXPECT_EQ(w.Run("ALLE", ExportFormat::kMbox, "~/Mail/packet"), kExitNormal);
-  EXPECT_EQ(w.lines, std::vector<std::string>{"EXPORT: 1 Rubrik, 1 Mail exportiert, 2 schon vorhanden"});
+  EXPECT_EQ(w.lines, std::vector<std::string>{"velk EXPORT: 1 Rubrik, 1 Mail exportiert, 2 schon vorhanden"});
   const std::string after = w.dir.Read("home/Mail/packet/ALLE.mbox");
   EXPECT_EQ(after.substr(0, alle.size()), alle);
   EXPECT_NE(after.find("Subject: Neu\n", alle.size()), std::string::npos);
@@ -114,11 +114,11 @@ TEST(BoardExport, WhatCannotBeDoneIsNamedAndTheRestIsExported) {
   w.dir.File("FILE.TXT", "x");
   EXPECT_EQ(w.Run("*", ExportFormat::kMbox, "C:\\FILE.TXT\\OUT"), kExitFatal);
   ASSERT_EQ(w.lines.size(), 1u);
-  EXPECT_EQ(w.lines[0].substr(0, 44), "EXPORT: kann nicht nach C:\\FILE.TXT\\OUT schr");
+  EXPECT_EQ(w.lines[0].substr(0, 49), "velk EXPORT: kann nicht nach C:\\FILE.TXT\\OUT schr");
   EXPECT_NE(w.lines[0].find(w.dir.At("FILE.TXT/OUT")), std::string::npos) << w.lines[0];
 
   EXPECT_EQ(w.Run("ALLE,NOPE", ExportFormat::kMbox, "C:\\OUT"), kExitFatal);
-  EXPECT_EQ(w.lines, std::vector<std::string>{"EXPORT: keine Rubrik passt zu \"NOPE\""});
+  EXPECT_EQ(w.lines, std::vector<std::string>{"velk EXPORT: keine Rubrik passt zu \"NOPE\""});
   EXPECT_FALSE(w.dir.Exists("OUT"));
 
   // One board locked by another program, one message file gone.
@@ -126,9 +126,9 @@ TEST(BoardExport, WhatCannotBeDoneIsNamedAndTheRestIsExported) {
   std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.002"));
   EXPECT_EQ(w.Run("*", ExportFormat::kMbox, "C:\\OUT"), kExitFatal);
   EXPECT_EQ(w.lines, (std::vector<std::string>{
-                         "EXPORT: C:\\MAIL\\ALLE\\ALLE.002: Datei nicht gefunden",
-                         "EXPORT: " + w.dir.At("OUT/SAT.mbox.lock") + ": Datei von einem anderen Programm gesperrt",
-                         "EXPORT: 2 Rubriken, 1 Mail exportiert, 0 schon vorhanden",
+                         "velk EXPORT: C:\\MAIL\\ALLE\\ALLE.002: Datei nicht gefunden",
+                         "velk EXPORT: " + w.dir.At("OUT/SAT.mbox.lock") + ": Datei von einem anderen Programm gesperrt",
+                         "velk EXPORT: 2 Rubriken, 1 Mail exportiert, 0 schon vorhanden",
                      }));
   EXPECT_EQ(w.dir.Read("OUT/SAT.mbox"), "");
   EXPECT_EQ(w.dir.Read("OUT/SAT.mbox.lock"), "4711\n");
@@ -150,8 +150,8 @@ TEST(BoardExport, AFailedWriteIsCutBackAndNamed) {
     EXPECT_TRUE(disk_full.fired());
   }
   EXPECT_EQ(w.lines, (std::vector<std::string>{
-                         "EXPORT: " + w.dir.At("OUT/SAT.mbox") + ": Schreibfehler auf Diskette/Platte",
-                         "EXPORT: 1 Rubrik, 0 Mails exportiert, 1 schon vorhanden",
+                         "velk EXPORT: " + w.dir.At("OUT/SAT.mbox") + ": Schreibfehler auf Diskette/Platte",
+                         "velk EXPORT: 1 Rubrik, 0 Mails exportiert, 1 schon vorhanden",
                      }));
   EXPECT_EQ(w.dir.Read("OUT/SAT.mbox"), sat) << "cut back to what it held";
   EXPECT_FALSE(w.dir.Exists("OUT/SAT.mbox.lock"));
@@ -161,7 +161,7 @@ TEST(BoardExport, AFailedWriteIsCutBackAndNamed) {
     FileFault lock_not_written(FileCall::kWrite, 1, ENOSPC);
     EXPECT_EQ(w.Run("SAT", ExportFormat::kMbox, "C:\\OUT"), kExitFatal);
   }
-  EXPECT_EQ(w.lines[0], "EXPORT: " + w.dir.At("OUT/SAT.mbox.lock") + ": Schreibfehler auf Diskette/Platte");
+  EXPECT_EQ(w.lines[0], "velk EXPORT: " + w.dir.At("OUT/SAT.mbox.lock") + ": Schreibfehler auf Diskette/Platte");
   EXPECT_FALSE(w.dir.Exists("OUT/SAT.mbox.lock"));
 
   {
