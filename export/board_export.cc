@@ -6,7 +6,7 @@
 #include "errors/error_report.h"
 #include "platform/mail_files.h"
 #include "platform/program_end.h"
-#include "search/message_walk.h"
+#include "boards/message_walk.h"
 
 namespace velk {
 namespace {

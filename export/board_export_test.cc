@@ -8,7 +8,7 @@
 #include "platform/file_calls.h"
 #include "platform/program_end.h"
 #include "platform/test_zone.h"
-#include "search/search_test_world.h"
+#include "boards/message_test_world.h"
 
 namespace velk {
 namespace {

@@ -17,7 +17,7 @@
 #include "boards/board_store.h"
 #include "boards/message_hit.h"
 #include "search/fold_search.h"
-#include "search/message_walk.h"
+#include "boards/message_walk.h"
 #include "search/worker_pool.h"
 
 namespace velk {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "search/search_test_world.h"
+#include "boards/message_test_world.h"
 
 namespace velk {
 namespace {

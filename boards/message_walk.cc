@@ -1,5 +1,5 @@
 // Board choices and the walk through their messages.
-#include "search/message_walk.h"
+#include "boards/message_walk.h"
 
 
 namespace velk {

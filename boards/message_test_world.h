@@ -1,4 +1,4 @@
-// Test fixture of the search and export tests: a board store over a
+// Test fixture of the message walk, search and export tests: a board store over a
 // TempTree (GenPath C:\MAIL\, IndexPath C:\INDEX\) with boards made from
 // message texts and their index records.
 #pragma once
