@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "monitor/monitor_split.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -31,6 +32,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using velk::bench::BestSeconds;
+using velk::bench::CountFiles;
+using velk::bench::EmptyDirectory;
+using velk::bench::Seconds;
+using velk::bench::SplitInProcess;
+using velk::bench::VelkBinary;
 
 class Rng {
  public:
@@ -115,36 +122,9 @@ int64_t WriteMonitorCapture(const std::string& path, int64_t bytes) {
   return out ? written : 0;
 }
 
-double Seconds(const std::function<bool()>& run) {
-  const auto t0 = std::chrono::steady_clock::now();
-  if (!run()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
-constexpr int kRuns = 3;
 
-// The best of kRuns runs, each after `before` (not timed); -1 when one fails.
-double BestSeconds(const std::function<bool()>& run, const std::function<void()>& before) {
-  double best = -1;
-  for (int i = 0; i < kRuns; ++i) {
-    before();
-    const double s = Seconds(run);
-    if (s < 0) return -1;
-    if (best < 0 || s < best) best = s;
-  }
-  return best;
-}
 
-size_t CountFiles(const fs::path& dir) {
-  size_t n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
-  return n;
-}
-
-void EmptyDirectory(const fs::path& dir) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-}
 
 // The awk yardstick: every I frame's text lines to a file named by its
 // from and to calls; text after other frames is dropped.
@@ -152,13 +132,6 @@ constexpr const char* kAwkScript =
     "/^fm [^ ]+ to [^ ]+ ctl / { f = ($6 ~ /^I/) ? out \"/\" $2 \"_\" $4 : \"\"; next }\n"
     "f != \"\" { print > f }\n";
 
-std::string VelkBinary(const char* argv0) {
-  if (const char* b = std::getenv("VELK_BINARY")) return b;
-  std::error_code ec;
-  fs::path self = fs::canonical(fs::path(argv0), ec);
-  if (ec) return {};
-  return (self.parent_path().parent_path() / "velk").string();
-}
 
 }  // namespace
 
@@ -185,13 +158,7 @@ int main(int /*argc*/, char** argv) {
   Seconds([&] { return std::system(("cat '" + capture + "' > /dev/null").c_str()) == 0; });
 
   auto report = [&](const char* what, double s, double awk_s) {
-    if (s < 0) {
-      std::printf("%-34s failed\n", what);
-      return;
-    }
-    std::printf("%-34s %8.1f ms %8.1f MB/s", what, s * 1000, mb / s);
-    if (awk_s > 0) std::printf("   %.2f x the speed of awk", awk_s / s);
-    std::printf("\n");
+    velk::bench::Report(34, mb, what, s, awk_s, "awk");
   };
 
   // awk.
@@ -203,50 +170,14 @@ int main(int /*argc*/, char** argv) {
   std::printf("%-34s %zu files\n", "", CountFiles(awk_out));
 
   // velk M as a process, headless.
-  const std::string velk = VelkBinary(argv[0]);
-  if (!velk.empty() && fs::exists(velk)) {
-    std::ofstream(root / "VELK.CFG", std::ios::binary)
-        << "MYCALL \"QQ9ZZZ\"\r\nQSOPATH \"C:\\QSO\\\"\r\nMOUSE \"OFF\"\r\nBEEP \"OFF\"\r\n";
-    const std::string cmd = "VELK_HOME='" + root.string() + "' VELK_DRIVE_C='" + root.string() +
-                            "' '" + velk + "' M 'C:\\CAP\\BENCH.MON' < /dev/null > /dev/null 2>&1";
-    const double s = BestSeconds([&] { return std::system(cmd.c_str()) == 0; },
-                                 [&] { EmptyDirectory(qso); });
-    const size_t files = CountFiles(qso);
-    if (files == 0) {
-      std::printf("%-34s made no QSO file in QSO/\n", "velk M (process, headless)");
-    } else {
-      report("velk M (process, headless)", s, awk_s);
-      std::printf("%-34s %zu files\n", "", files);
-    }
-    EmptyDirectory(qso);
-  } else {
-    std::printf("%-34s no binary at %s\n", "velk M (process, headless)", velk.c_str());
-  }
+  report("velk M (process, headless)", velk::bench::VelkMProcess(root, VelkBinary(argv[0]), "C:\\CAP\\BENCH.MON"),
+         awk_s);
+  std::printf("%-34s %zu files\n", "", CountFiles(qso));
 
   // SplitMonitorFiles in this process, headless.
-  {
-    using namespace velk;
-    Console console(std::make_unique<ScriptedBackend>());
-    Settings settings;
-    settings.QsoPath = "C:\\QSO\\";
-    ColorScheme colors;
-    HeapAccount heap(int64_t{1} << 30);
-    UiKit kit(console, settings, colors, heap);
-    FileSystem files(Environment{{"VELK_DRIVE_C", root.string()}});
-    MonitorContext ctx{kit, files, {}};
-    const double s = BestSeconds([&] {
-      try {
-        SplitMonitorFiles(ctx, "C:\\CAP\\BENCH.MON");
-        return true;
-      } catch (const ProgramEnd& e) {
-        std::fprintf(stderr, "split ended: kind %d, error %d, %s\n", static_cast<int>(e.kind),
-                     e.error_number, e.text.c_str());
-        return false;
-      }
-    }, [&] { EmptyDirectory(qso); });
-    report("SplitMonitorFiles (in process)", s, awk_s);
-    std::printf("%-34s %zu files\n", "", CountFiles(qso));
-  }
+  const double split_s = SplitInProcess(root, "C:\\CAP\\BENCH.MON");
+  report("SplitMonitorFiles (in process)", split_s, awk_s);
+  std::printf("%-34s %zu files\n", "", CountFiles(qso));
 
   fs::remove_all(root);
   return 0;

@@ -25,6 +25,7 @@
 
 #include "bench/capture_gen.h"
 #include "monitor/ax25_frame.h"
+#include "bench/bench_support.h"
 #include "monitor/monitor_split.h"
 #include "monitor/pcap_reader.h"
 #include "platform/console.h"
@@ -36,6 +37,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using velk::bench::BestSeconds;
+using velk::bench::CountFiles;
+using velk::bench::EmptyDirectory;
+using velk::bench::Seconds;
+using velk::bench::SplitInProcess;
+using velk::bench::VelkBinary;
 using velk::bench::Rng;
 
 constexpr int kConnections = 75;  // two QSOs each
@@ -133,43 +140,10 @@ int64_t WritePcap(const std::string& path, int64_t bytes) {
   return out ? written : 0;
 }
 
-double Seconds(const std::function<bool()>& run) {
-  const auto t0 = std::chrono::steady_clock::now();
-  if (!run()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
-constexpr int kRuns = 3;
 
-double BestSeconds(const std::function<bool()>& run, const std::function<void()>& before = [] {}) {
-  double best = -1;
-  for (int i = 0; i < kRuns; ++i) {
-    before();
-    const double s = Seconds(run);
-    if (s < 0) return -1;
-    if (best < 0 || s < best) best = s;
-  }
-  return best;
-}
 
-size_t CountFiles(const fs::path& dir) {
-  size_t n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
-  return n;
-}
 
-void EmptyDirectory(const fs::path& dir) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-}
-
-std::string VelkBinary(const char* argv0) {
-  if (const char* b = std::getenv("VELK_BINARY")) return b;
-  std::error_code ec;
-  fs::path self = fs::canonical(fs::path(argv0), ec);
-  if (ec) return {};
-  return (self.parent_path().parent_path() / "velk").string();
-}
 
 class CountingSink : public velk::FrameSink {
  public:
@@ -201,13 +175,7 @@ int main(int /*argc*/, char** argv) {
   Seconds([&] { return std::system(("cat '" + capture + "' > /dev/null").c_str()) == 0; });
 
   auto report = [&](const char* what, double s, double yardstick) {
-    if (s < 0) {
-      std::printf("%-46s failed\n", what);
-      return;
-    }
-    std::printf("%-46s %8.1f ms %8.1f MB/s", what, s * 1000, mb / s);
-    if (yardstick > 0) std::printf("   %.1f x the speed of tshark", yardstick / s);
-    std::printf("\n");
+    velk::bench::Report(46, mb, what, s, yardstick, "tshark");
   };
 
   // tshark, its fastest ways of reading the file.
@@ -238,42 +206,15 @@ int main(int /*argc*/, char** argv) {
   report("VELK pcap reader + AX.25 decoder", read_s, tshark_best);
   std::printf("%-46s %lld frames\n", "", static_cast<long long>(frames));
 
-  // The whole split in this process.
-  {
-    using namespace velk;
-    Console console(std::make_unique<ScriptedBackend>());
-    Settings settings;
-    settings.QsoPath = "C:\\QSO\\";
-    ColorScheme colors;
-    HeapAccount heap(int64_t{1} << 30);
-    UiKit kit(console, settings, colors, heap);
-    FileSystem files(Environment{{"VELK_DRIVE_C", root.string()}});
-    MonitorContext ctx{kit, files, {}};
-    const double s = BestSeconds([&] {
-      try {
-        SplitMonitorFiles(ctx, "C:\\CAP\\BENCH.PCAP");
-        return true;
-      } catch (const ProgramEnd& e) {
-        std::fprintf(stderr, "split ended: kind %d, error %d, %s\n", static_cast<int>(e.kind), e.error_number,
-                     e.text.c_str());
-        return false;
-      }
-    }, [&] { EmptyDirectory(qso); });
-    report("SplitMonitorFiles (in process)", s, tshark_best);
-    std::printf("%-46s %zu files\n", "", CountFiles(qso));
-  }
+  // SplitMonitorFiles in this process, headless.
+  const double split_s = SplitInProcess(root, "C:\\CAP\\BENCH.PCAP");
+  report("SplitMonitorFiles (in process)", split_s, tshark_best);
+  std::printf("%-46s %zu files\n", "", CountFiles(qso));
 
   // velk M as a process, headless.
-  const std::string velk = VelkBinary(argv[0]);
-  if (!velk.empty() && fs::exists(velk)) {
-    std::ofstream(root / "VELK.CFG", std::ios::binary)
-        << "MYCALL \"QQ9ZZZ\"\r\nQSOPATH \"C:\\QSO\\\"\r\nMOUSE \"OFF\"\r\nBEEP \"OFF\"\r\n";
-    const std::string cmd = "VELK_HOME='" + root.string() + "' VELK_DRIVE_C='" + root.string() + "' '" + velk +
-                            "' M 'C:\\CAP\\BENCH.PCAP' < /dev/null > /dev/null 2>&1";
-    const double s = BestSeconds([&] { return std::system(cmd.c_str()) == 0; }, [&] { EmptyDirectory(qso); });
-    report("velk M (process, headless)", s, tshark_best);
-    std::printf("%-46s %zu files\n", "", CountFiles(qso));
-  }
+  report("velk M (process, headless)", velk::bench::VelkMProcess(root, VelkBinary(argv[0]), "C:\\CAP\\BENCH.PCAP"),
+         tshark_best);
+  std::printf("%-46s %zu files\n", "", CountFiles(qso));
 
   fs::remove_all(root);
   return 0;

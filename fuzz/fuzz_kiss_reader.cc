@@ -4,24 +4,15 @@
 // sound records.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "monitor/ax25_frame.h"
 #include "monitor/kiss_reader.h"
 
 namespace {
-
-void CheckAt(bool ok, const char* what, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-    std::abort();
-  }
-}
-#define Check(cond) CheckAt((cond), #cond, __LINE__)
 
 std::vector<std::string> Frames(std::string_view bytes, size_t piece, velk::KissCounts& counts) {
   std::vector<std::string> frames;

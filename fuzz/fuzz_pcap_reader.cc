@@ -2,21 +2,12 @@
 // handed on must be a sound record, and the counts must add up.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "monitor/pcap_reader.h"
 
 namespace {
-
-void CheckAt(bool ok, const char* what, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-    std::abort();
-  }
-}
-#define Check(cond) CheckAt((cond), #cond, __LINE__)
 
 class CheckingSink : public velk::FrameSink {
  public:

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "monitor/monitor_test_support.h"
-#include "text/text_lines.h"
 
 namespace velk {
 namespace {
 
-using testing_monitor::FrameCollector;
 
 std::string TestData(const std::string& name) {
   std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "testdata" / name, std::ios::binary);
@@ -27,15 +25,7 @@ std::string TestData(const std::string& name) {
 }
 
 std::vector<MonitorFrame> Read(std::string_view text, int64_t* skipped = nullptr) {
-  FrameCollector c;
-  DirewolfTextReader reader(c);
-  PrintoutLines lines;
-  auto line = [&](std::string_view l) { reader.Line(l); };
-  lines.Feed(text, line);
-  lines.End(line);
-  reader.End();
-  if (skipped != nullptr) *skipped = reader.skipped();
-  return c.frames;
+  return testing_monitor::ReadPrintout<DirewolfTextReader>(text, skipped);
 }
 
 TEST(ParseDirewolfLine, FrameLines) {

@@ -11,24 +11,13 @@
 #include <vector>
 
 #include "monitor/monitor_test_support.h"
-#include "text/text_lines.h"
 
 namespace velk {
 namespace {
 
-using testing_monitor::FrameCollector;
 
 std::vector<MonitorFrame> Read(std::string_view text, int64_t* skipped = nullptr) {
-  FrameCollector c;
-  LinuxTextReader reader(c);
-  PrintoutLines lines;
-  auto line = [&](std::string_view l) { reader.Line(l); };
-  lines.Feed(text, line);
-  lines.End(line);
-  reader.End();
-  if (skipped != nullptr) *skipped = reader.skipped();
-  EXPECT_TRUE(c.orphan_lines.empty());
-  return c.frames;
+  return testing_monitor::ReadPrintout<LinuxTextReader>(text, skipped);
 }
 
 TEST(ParseLinuxHeader, PortsLengthsAndProtocols) {

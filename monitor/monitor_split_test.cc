@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/monitor_run_support.h"
 #include "monitor/monitor_test_support.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
@@ -28,6 +29,7 @@ namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_monitor::FixedTime;
 using testing_monitor::kMarker;
 using testing_monitor::StringOutput;
 using testing_monitor::Trailer;
@@ -35,16 +37,6 @@ using testing_ui::TestConsole;
 
 const std::string kRule(80, '=');
 
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 5;
-  t.tm_hour = 9;
-  t.tm_min = 5;
-  t.tm_sec = 7;
-  return t;
-}
 
 // A whole QSO file: the header lines 1 to 6, then body and trailer.
 std::string QsoFile(const std::string& from, const std::string& to, const std::string& capture,

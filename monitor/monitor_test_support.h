@@ -15,6 +15,7 @@
 #include "monitor/kiss_reader.h"
 #include "monitor/monitor_frame.h"
 #include "monitor/qso_splitter.h"
+#include "text/text_lines.h"
 
 namespace velk::testing_monitor {
 
@@ -68,6 +69,21 @@ class FrameCollector : public FrameSink {
   std::vector<MonitorFrame> frames;
   std::vector<std::string> orphan_lines;  // text before any frame (none expected)
 };
+
+/// The frames a printout reader (LinuxTextReader, DirewolfTextReader)
+/// finds in text, and the lines it skipped.
+template <class Reader>
+std::vector<MonitorFrame> ReadPrintout(std::string_view text, int64_t* skipped = nullptr) {
+  FrameCollector c;
+  Reader reader(c);
+  PrintoutLines lines;
+  auto line = [&reader](std::string_view l) { reader.Line(l); };
+  lines.Feed(text, line);
+  lines.End(line);
+  reader.End();
+  if (skipped != nullptr) *skipped = reader.skipped();
+  return c.frames;
+}
 
 /// A frame record as the tests write one: "I" frames with N(S) and N(R),
 /// other types by name; the header line is the TNC's.
