@@ -29,6 +29,15 @@ const PString kMenuItems[12] = {
     PString("Nachricht umbewegen"),
 };
 
+// The table's total after a record of `removed` bytes went and one of
+// `added` bytes came.  Sizes from a damaged index may be anything: the
+// 32-bit total wraps, as it does while the table loads, instead of
+// overflowing.
+int32_t MovedTotal(int32_t total, int32_t removed, int32_t added) {
+  return static_cast<int32_t>(static_cast<uint32_t>(total) - static_cast<uint32_t>(removed) +
+                              static_cast<uint32_t>(added));
+}
+
 }  // namespace
 
 std::vector<std::string> ExternalArguments(const FileSystem& fs, std::string_view path,
@@ -136,7 +145,7 @@ void MessageList::DeleteEntry(const PString& path, int board, int position) {
   // The number is free again: a later copy into this board may take it.
   store_.ForgetTakenNumbers();
   const IndexRecord& r = t.records[static_cast<size_t>(position)];
-  t.total_size -= r.size;
+  t.total_size = MovedTotal(t.total_size, r.size, 0);
   if (r.mark == 1) --t.marked_count;
   t.records.erase(t.records.begin() + position);
   --t.count;
@@ -219,7 +228,7 @@ void MessageList::EditMessage(const PString& path) {
   const int32_t old_size = r.size;
   const uint8_t old_mark = r.mark;
   store_.RecognizeHeader(r);
-  t.total_size += r.size - old_size;
+  t.total_size = MovedTotal(t.total_size, old_size, r.size);
   if (old_mark == 1 && r.mark != 1) --t.marked_count;
 }
 

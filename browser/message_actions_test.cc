@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,29 @@ TEST(EditMessage, AnUnrecognisedEditKeepsTheRecord) {
   w.Open("ALLE");
   EXPECT_EQ(w.StoredIndex("ALLE"), before);
   EXPECT_EQ(w.kit.ReadHostFile("MAIL/ALLE/ALLE.001"), "kein Kopf\r\n");
+}
+
+// Sizes read from a damaged index overflowed the 32-bit total when a record
+// was deleted or edited (0 - INT32_MIN); the total wraps as loading does.
+TEST(EditMessage, TheTotalOfADamagedIndexWrapsOnDeleteAndEdit) {
+  BrowserWorld w({'d', 'j', 'e', key::kEsc});
+  w.kit.dir.Dir("MAIL/ALLE");
+  w.kit.WriteHostFile("MAIL/ALLE/ALLE.001", "eins\r\n");
+  w.kit.WriteHostFile("MAIL/ALLE/ALLE.002", "kein Kopf\r\n");
+  const int32_t least = std::numeric_limits<int32_t>::min();
+  w.WriteIndexFile("ALLE", {testkit::ListRecord("QQ1ABC", "Eins", "ALLE.001", least, "", 0),
+                            testkit::ListRecord("QQ2ABC", "Zwei", "ALLE.002", least, "", 0)});
+  WriteScript(w, "EDIT.SH", "printf 'From: QQ9ZZZ\\r\\nSubject: Neu\\r\\n' > \"$1\"\n");
+  w.kit.settings.EditorProgram = "C:\\EDIT.SH";
+  w.Open("ALLE");
+  // Two records of INT32_MIN bytes: 0 in all; one deleted: INT32_MIN; the
+  // other edited to the 28 bytes the editor wrote.
+  EXPECT_NE(Row(w.kit.Shot(0), 0).find(" = 0 Bytes"), std::string::npos) << Row(w.kit.Shot(0), 0);
+  EXPECT_NE(Row(w.kit.Shot(2), 0).find(" = " + std::to_string(least) + " Bytes"), std::string::npos)
+      << Row(w.kit.Shot(2), 0);
+  EXPECT_NE(Row(w.kit.Shot(3), 0).find(" = 28 Bytes"), std::string::npos) << Row(w.kit.Shot(3), 0);
+  ASSERT_EQ(w.StoredIndex("ALLE").size(), 1u);
+  EXPECT_EQ(w.StoredIndex("ALLE")[0].size, 28);
 }
 
 TEST(RunExternal, ThePathIsOneArgumentWhateverItHolds) {
