@@ -72,8 +72,9 @@ inline constexpr std::string_view kFixedConfig =
     "INDEXPATH \"C:\\VELK\\INDEX\\\"\r\n"
     "QSOPATH \"C:\\VELK\\QSO\\\"\r\n"
     "CODEPATH \"C:\\VELK\\CODE\\\"\r\n"
-    "EDITORPROGRAM \"true\"\r\n"
-    "PRINTPROGRAM \"true\"\r\n"
+    "EDITORPROGRAM \"velk-edit\"\r\n"
+    "PRINTPROGRAM \"velk-print -P\"\r\n"
+    "PRINTPROGRAM-OPTIONS \"-#1\"\r\n"
     "RESOLOUTION \"AUTO\"\r\n"
     "BEEP \"OFF\"\r\n"
     "MOUSE \"OFF\"\r\n"
@@ -174,6 +175,7 @@ class Sandbox {
     for (const auto& e : std::filesystem::directory_iterator(root(), ec)) std::filesystem::remove_all(e.path(), ec);
     for (const char* d : dirs) tree_.Dir(d);
   }
+  void Dir(const std::string& rel) const { tree_.Dir(rel); }
   void File(const std::string& rel, std::string_view bytes) const { tree_.File(rel, std::string(bytes)); }
   std::string Read(const std::string& rel) const { return tree_.Read(rel); }
   bool Exists(const std::string& rel) const { return tree_.Exists(rel); }
@@ -213,13 +215,23 @@ class Sandbox {
   velk::testing::TempTree tree_;
 };
 
+/// Files planted outside the installation's directories, at the drive's
+/// root and beside the directories (where the names ..\..\..\K and ..\..\K
+/// lead from a board): nothing may change or remove them.
+inline constexpr const char* kCanaries[] = {"K", "VELK/K"};
+inline constexpr std::string_view kCanaryText = "not VELK's\r\n";
+
 /// Checks that every name the run left below the sandbox is one of the
-/// installation's directories or lies in one, and that nothing there is a
-/// link, a pipe or a device.
+/// installation's directories or lies in one, that nothing there is a
+/// link, a pipe or a device, and that the canaries are as they were.
 inline void CheckNothingOutside(const Sandbox& box) {
   static constexpr std::string_view kDirs[] = {"VELK/MAIL", "VELK/INDEX", "VELK/QSO", "VELK/CODE", "VELK/CAP"};
+  for (const char* canary : kCanaries) {
+    if (box.Read(canary) != kCanaryText) std::fprintf(stderr, "canary %s changed or gone\n", canary);
+    FUZZ_CHECK(box.Read(canary) == kCanaryText);
+  }
   for (const auto& [rel, kind] : box.Walk()) {
-    bool inside = rel == "VELK";
+    bool inside = rel == "VELK" || rel == kCanaries[0] || rel == kCanaries[1];
     for (std::string_view dir : kDirs) {
       inside = inside || rel == dir || (rel.starts_with(dir) && rel.size() > dir.size() && rel[dir.size()] == '/');
     }
@@ -288,6 +300,7 @@ class FuzzBackend : public ScriptedBackend {
 inline const Sandbox& FreshSandbox() {
   const Sandbox& box = Sandbox::Get();
   box.Reset({kMailDir, kIndexDir, kQsoDir, kCodeDir, kCaptureDir});
+  for (const char* canary : kCanaries) box.File(canary, kCanaryText);
   return box;
 }
 
