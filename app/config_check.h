@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config_reader.h"
-#include "app/settings.h"
+#include "config/config_reader.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_lint.h"
+#include "config/config_lint.h"
 #include "app/example_config.h"
 #include "app/init_command.h"
 #include "platform/test_sandbox.h"

@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/test_sandbox.h"
 #include "tests/headless_run.h"
 #include "tests/pty_harness.h"

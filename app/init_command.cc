@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/example_config.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "errors/error_report.h"
 #include "platform/program_end.h"
 #include "text/line_split.h"

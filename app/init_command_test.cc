@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/example_config.h"
 #include "platform/test_sandbox.h"
 

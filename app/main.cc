@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/modules.h"
 #include "app/program.h"
 #include "app/startup.h"

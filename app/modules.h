@@ -5,7 +5,7 @@
 // (Tab) through actions handed to it here.
 #pragma once
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/startup.h"
 #include "boards/board_store.h"
 #include "filing/filing.h"

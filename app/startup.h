@@ -45,9 +45,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "app/mail_commands.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "filing/batch_tally.h"
 #include "platform/files.h"
 #include "platform/program_end.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "bench/capture_gen.h"
 #include "boards/board_store.h"
 #include "filing/filing.h"

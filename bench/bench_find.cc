@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/definitions.h"
-#include "app/settings.h"
+#include "config/definitions.h"
+#include "config/settings.h"
 #include "bench/capture_gen.h"
 #include "boards/board_store.h"
 #include "boards/index_record.h"

@@ -65,8 +65,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/definitions.h"
-#include "app/settings.h"
+#include "config/definitions.h"
+#include "config/settings.h"
 #include "boards/board_list.h"
 #include "boards/header_recognition.h"
 #include "boards/index_record.h"

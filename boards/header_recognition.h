@@ -25,8 +25,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/definitions.h"
-#include "app/settings.h"
+#include "config/definitions.h"
+#include "config/settings.h"
 #include "boards/index_record.h"
 #include "platform/pstring.h"
 #include "text/scanner.h"

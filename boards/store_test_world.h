@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/definitions.h"
-#include "app/settings.h"
+#include "config/definitions.h"
+#include "config/settings.h"
 #include "boards/board_store.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "boards/index_record.h"
 #include "platform/test_sandbox.h"
 #include "tests/pty_harness.h"

@@ -45,7 +45,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/definitions.h"
+#include "config/definitions.h"
 #include "boards/board_store.h"
 #include "platform/files.h"
 #include "platform/pstring.h"

@@ -38,7 +38,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/definitions.h"
+#include "config/definitions.h"
 #include "boards/board_store.h"
 #include "platform/files.h"
 #include "platform/pstring.h"

@@ -32,8 +32,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/definitions.h"
-#include "app/settings.h"
+#include "config/definitions.h"
+#include "config/settings.h"
 #include "filing/batch_tally.h"
 #include "filing/rest_capture.h"
 #include "boards/board_store.h"

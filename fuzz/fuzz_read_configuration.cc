@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/config_reader.h"
-#include "app/definitions.h"
+#include "config/config_reader.h"
+#include "config/definitions.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"

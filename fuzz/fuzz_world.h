@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"

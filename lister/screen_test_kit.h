@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"

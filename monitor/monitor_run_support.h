@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "monitor/monitor_split.h"
 #include "platform/heap.h"
 #include "platform/test_sandbox.h"

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/text_modes.h"
+
 namespace velk {
 
 struct Cell {
@@ -35,9 +37,6 @@ using MonoStyles = std::array<MonoStyle, 256>;
 /// a light grey or white background, plain otherwise.
 MonoStyles PlainMonoStyles();
 
-constexpr int kModeColor80 = 3;    // 80 x 25 colour text
-constexpr int kModeHighRes = 259;  // 80 x 50 (or 43) colour text
-constexpr int kModeAuto = 0x7FFF;  // the terminal's own size, at least 80 x 24
 
 /// A region of whole screen rows that moved by one row: the renderer may
 /// use the terminal's scroll region to move them instead of repainting.

@@ -23,7 +23,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/pstring.h"
 #include "platform/screen.h"
 #include "ui/keyboard.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/console.h"
 #include "platform/mouse_rules.h"
 #include "platform/program_end.h"

@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/console.h"
 #include "ui/keyboard.h"
 #include "ui/window_stack.h"

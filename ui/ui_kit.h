@@ -14,7 +14,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/screen.h"

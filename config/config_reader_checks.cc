@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/config_lint.h"
-#include "app/config_reader.h"
-#include "app/config_reader_internal.h"
+#include "config/config_lint.h"
+#include "config/config_reader.h"
+#include "config/config_reader_internal.h"
 #include "text/scanner.h"
 #include "text/strings.h"
 

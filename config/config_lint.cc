@@ -1,5 +1,5 @@
 // Findings about single pieces of VELK.CFG.
-#include "app/config_lint.h"
+#include "config/config_lint.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 #include "text/strings.h"
 
 namespace velk::config_internal {

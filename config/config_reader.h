@@ -43,8 +43,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/definitions.h"
-#include "app/settings.h"
+#include "config/definitions.h"
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/pstring.h"

@@ -1,5 +1,5 @@
 // Tests of the configuration reader on small VELK.CFG texts.
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

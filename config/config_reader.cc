@@ -1,15 +1,15 @@
 // Reading VELK.CFG.
-#include "app/config_reader.h"
+#include "config/config_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <system_error>
 
-#include "app/config_reader_internal.h"
+#include "config/config_reader_internal.h"
 #include "platform/host_info.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
+#include "config/text_modes.h"
 #include "text/strings.h"
 
 namespace velk {

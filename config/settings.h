@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/pstring.h"
-#include "platform/screen.h"
+#include "config/text_modes.h"
 
 namespace velk {
 
