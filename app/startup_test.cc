@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/cp437.h"
 #include "platform/heap.h"

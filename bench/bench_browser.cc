@@ -12,8 +12,8 @@
 #include "browser/message_list.h"
 #include "lister/lister.h"
 #include "lister/screen_test_kit.h"
-#include "platform/keys.h"
-#include "platform/renderer.h"
+#include "terminal/keys.h"
+#include "terminal/renderer.h"
 
 namespace velk {
 namespace {

@@ -32,7 +32,7 @@
 #include "bench/capture_gen.h"
 #include "boards/board_store.h"
 #include "filing/filing.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "text/scanner.h"

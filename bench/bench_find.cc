@@ -29,7 +29,7 @@
 #include "bench/capture_gen.h"
 #include "boards/board_store.h"
 #include "boards/index_record.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "search/board_search.h"

@@ -24,7 +24,7 @@
 
 #include "bench/bench_support.h"
 #include "monitor/monitor_split.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "ui/ui_kit.h"

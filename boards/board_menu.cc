@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "text/strings.h"
 #include "ui/screen_text.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boards/store_test_world.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "text/strings.h"
 
 namespace velk {

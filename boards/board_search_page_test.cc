@@ -7,7 +7,7 @@
 
 #include "boards/board_menu.h"
 #include "boards/store_test_world.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "browser/message_list.h"
 #include "lister/umlauts.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/process.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"

@@ -7,7 +7,7 @@
 
 #include "browser/browser_test_world.h"
 #include "browser/message_list.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 namespace {

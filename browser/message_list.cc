@@ -6,7 +6,7 @@
 #include "code/code_extraction.h"
 #include "lister/lister.h"
 #include "lister/umlauts.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/process.h"
 #include "text/strings.h"
 #include "ui/screen_text.h"

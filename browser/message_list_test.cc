@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browser/browser_test_world.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "filing/main_menu.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/test_sandbox.h"
 
 namespace velk {

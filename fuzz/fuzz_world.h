@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "config/config_reader.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "lister/umlauts.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/strings.h"

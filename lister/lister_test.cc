@@ -7,7 +7,7 @@
 
 #include "lister/screen_test_kit.h"
 #include "ui/screen_text.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/program_end.h"
 #include "text/line_end_test_support.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "platform/renderer.h"
-#include "platform/screen.h"
+#include "terminal/renderer.h"
+#include "terminal/screen.h"
 #include "platform/test_sandbox.h"
 #include "ui/ui_kit.h"
 

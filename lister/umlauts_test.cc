@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lister/screen_test_kit.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/program_end.h"
 
 namespace velk {

@@ -10,7 +10,7 @@
 #include "monitor/kiss_reader.h"
 #include "monitor/pcap_writer.h"
 #include "monitor/qso_file_sink.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/stop_signals.h"
 #include "platform/tcp_client.h"
 

@@ -15,7 +15,7 @@
 #include "monitor/monitor_run_support.h"
 #include "monitor/monitor_test_support.h"
 #include "monitor/pcap_reader.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "platform/program_end.h"
 
 namespace velk {

@@ -20,7 +20,7 @@
 #include "monitor/monitor_test_support.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "platform/test_sandbox.h"
 #include "text/line_end_test_support.h"
 #include "ui/ui_test_support.h"

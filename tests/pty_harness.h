@@ -54,7 +54,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 struct VTerm;
 struct VTermScreen;

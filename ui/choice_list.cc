@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 

@@ -25,7 +25,7 @@
 
 #include "config/settings.h"
 #include "platform/pstring.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "ui/keyboard.h"
 
 namespace velk {

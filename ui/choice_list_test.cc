@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "platform/keys.h"
-#include "platform/renderer.h"
+#include "terminal/keys.h"
+#include "terminal/renderer.h"
 #include "ui/ui_kit.h"
 #include "ui/ui_test_support.h"
 

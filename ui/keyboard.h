@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "platform/console.h"
-#include "platform/mouse_rules.h"
+#include "terminal/console.h"
+#include "terminal/mouse_rules.h"
 #include "platform/program_end.h"
 
 namespace velk {

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "ui/keyboard.h"
 #include "ui/window_stack.h"
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "terminal/console.h"
+#include "terminal/screen.h"
 
 namespace velk {
 

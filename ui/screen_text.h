@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 namespace velk {
 

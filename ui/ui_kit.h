@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/heap.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 #include "ui/choice_list.h"
 #include "ui/keyboard.h"
 #include "ui/message_box.h"

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 namespace velk {
 

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/mouse_rules.h"
+#include "terminal/mouse_rules.h"
 
 namespace velk {
 

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 

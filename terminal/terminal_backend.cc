@@ -1,6 +1,6 @@
 // The console's back end on a real terminal: raw mode, signals, frames and
 // keys.
-#include "platform/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // The cell buffer and the text-output rules of a DOS screen library.
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 #include <algorithm>
 #include <cstdio>

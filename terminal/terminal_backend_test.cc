@@ -1,4 +1,4 @@
-#include "platform/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "tests/pty_harness.h"
 
 namespace velk {

@@ -1,4 +1,4 @@
-#include "platform/mouse_rules.h"
+#include "terminal/mouse_rules.h"
 
 #include <gtest/gtest.h>
 

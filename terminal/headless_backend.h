@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/key_decoder.h"
+#include "terminal/console.h"
+#include "terminal/key_decoder.h"
 
 namespace velk {
 

@@ -1,5 +1,5 @@
 // The console: one screen, one key queue, one back end.
-#include "platform/console.h"
+#include "terminal/console.h"
 
 #include <time.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 

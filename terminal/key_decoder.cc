@@ -1,10 +1,10 @@
 // Terminal input bytes as key codes; mouse reports as keys.
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <cstdlib>
 
 #include "platform/cp437.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 namespace {

@@ -1,5 +1,5 @@
 // The back end without a terminal, and the choice of back end.
-#include "platform/headless_backend.h"
+#include "terminal/headless_backend.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "platform/cp437.h"
-#include "platform/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 namespace velk {
 

@@ -1,5 +1,5 @@
 // Pointer position and buttons as keystrokes.
-#include "platform/mouse_rules.h"
+#include "terminal/mouse_rules.h"
 
 #include <cstddef>
 

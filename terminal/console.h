@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 namespace velk {
 

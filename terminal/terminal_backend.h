@@ -37,9 +37,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/key_decoder.h"
-#include "platform/renderer.h"
+#include "terminal/console.h"
+#include "terminal/key_decoder.h"
+#include "terminal/renderer.h"
 
 namespace velk {
 

@@ -41,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 namespace velk {
 

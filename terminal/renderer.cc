@@ -1,12 +1,12 @@
 // The renderer: what differs between the screen and the terminal, as bytes.
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
 #include "platform/cp437.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 // terminfo.  term.h defines many lower-case macros (columns, lines, bell,
 // clear_screen ...); nothing in this file is named like them.

@@ -1,4 +1,4 @@
-#include "platform/headless_backend.h"
+#include "terminal/headless_backend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace velk {
 namespace {

@@ -1,14 +1,14 @@
 // Text output rules of the cell buffer: window, cursor, wrap, scroll,
 // control codes, clearing, line insert/delete.
-#include "platform/screen.h"
+#include "terminal/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "terminal/console.h"
+#include "terminal/keys.h"
 
 namespace velk {
 namespace {

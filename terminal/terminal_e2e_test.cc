@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/headless_backend.h"
+#include "terminal/console.h"
+#include "terminal/headless_backend.h"
 #include "tests/pty_harness.h"
 
 namespace velk {
