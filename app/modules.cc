@@ -1,10 +1,10 @@
 // Building the subsystems and connecting them to start-up.
 #include "app/modules.h"
 
-#include "boards/board_menu.h"
-#include "boards/board_search_page.h"
+#include "browser/board_menu.h"
+#include "browser/board_search_page.h"
 #include "browser/message_list.h"
-#include "filing/main_menu.h"
+#include "browser/main_menu.h"
 #include "lister/lister.h"
 #include "search/board_search.h"
 

@@ -7,7 +7,7 @@
 #include "app/init_command.h"
 #include "errors/error_report.h"
 #include "monitor/kiss_live.h"
-#include "filing/wildcard_iterator.h"
+#include "platform/wildcard_iterator.h"
 #include "platform/process.h"
 #include "text/strings.h"
 

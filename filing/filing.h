@@ -37,7 +37,7 @@
 #include "filing/batch_tally.h"
 #include "filing/rest_capture.h"
 #include "boards/board_store.h"
-#include "filing/wildcard_iterator.h"
+#include "platform/wildcard_iterator.h"
 #include "platform/files.h"
 #include "platform/pstring.h"
 #include "text/scanner.h"

@@ -6,7 +6,7 @@
 
 #include "filing/filing.h"
 #include "filing/filing_test_world.h"
-#include "filing/wildcard_iterator.h"
+#include "platform/wildcard_iterator.h"
 
 namespace velk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "filing/wildcard_iterator.h"
+#include "platform/wildcard_iterator.h"
 #include "monitor/direwolf_text_reader.h"
 #include "monitor/kiss_live.h"
 #include "monitor/linux_text_reader.h"

@@ -1,11 +1,11 @@
-#include "boards/board_search_page.h"
+#include "browser/board_search_page.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "boards/board_menu.h"
+#include "browser/board_menu.h"
 #include "boards/store_test_world.h"
 #include "terminal/keys.h"
 

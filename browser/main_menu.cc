@@ -1,9 +1,9 @@
 // The main menu and the about box.
-#include "filing/main_menu.h"
+#include "browser/main_menu.h"
 
 #include <array>
 
-#include "filing/file_select.h"
+#include "ui/file_select.h"
 
 namespace velk {
 

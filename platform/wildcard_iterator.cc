@@ -1,9 +1,18 @@
 // The wildcard walk.
-#include "filing/wildcard_iterator.h"
+#include "platform/wildcard_iterator.h"
 
-#include "text/strings.h"
 
 namespace velk {
+namespace {
+
+// Found names are reported upper-cased, as DOS reports them (a..z only).
+PString UpperCase(PString name) {
+  for (size_t i = 0; i < name.size(); ++i)
+    if (name[i] >= 'a' && name[i] <= 'z') name[i] = static_cast<char>(name[i] - 32);
+  return name;
+}
+
+}  // namespace
 
 void WildcardIterator::Reset() {
   pattern_.clear();

@@ -1,9 +1,8 @@
-// The file selection dialog and the main menu, headless.
-#include "filing/file_select.h"
+// The file selection dialog, headless.
+#include "ui/file_select.h"
 
 #include <gtest/gtest.h>
 
-#include "filing/main_menu.h"
 #include "terminal/keys.h"
 #include "platform/test_sandbox.h"
 
@@ -103,53 +102,6 @@ TEST_F(SelectTest, DialogShowsHeadingAndGrid) {
   EXPECT_NE(row0.find(" Dateiauswahl "), std::string::npos);
   EXPECT_NE(peek->shot.find("Verzeichnis:  C:\\SUB  6 Eintr\u00e4ge  "), std::string::npos) << peek->shot;
   EXPECT_NE(peek->shot.find("<Laufwerk C: >"), std::string::npos);
-}
-
-TEST_F(SelectTest, MainMenuHotKeysRunTheirEntryInEitherCase) {
-  for (int k : {'m', 'M'}) {
-    SCOPED_TRACE(static_cast<char>(k));
-    Start({k, key::kEsc});
-    PString split_on = "unset";
-    MainMenuActions a;
-    a.SelectFile = [] { return PString("CAP.MON"); };
-    a.SplitMonitorFiles = [&](const PString& n) { split_on = n; };
-    MainMenu(*ui_, *fs_, a);
-    EXPECT_EQ(split_on, "CAP.MON");
-  }
-}
-
-TEST_F(SelectTest, MainMenuCancelledSelection) {
-  // Entry 3 runs even with the empty name; entries 1, 2 and 5 do not.
-  Start({'a', 'x', 'l', 'c', key::kEsc});
-  int runs = 0;
-  PString with_call = "unset";
-  MainMenuActions a;
-  a.SelectFile = [] { return PString(); };
-  a.AddSingleMessage = [&](const PString&) { ++runs; };
-  a.ExtractCapture = [&](const PString&) { ++runs; };
-  a.RunLister = [&](const PString&) { ++runs; };
-  a.FileCapturesWithCall = [&](const PString& n) { with_call = n; };
-  MainMenu(*ui_, *fs_, a);
-  EXPECT_EQ(runs, 0);
-  EXPECT_EQ(with_call, "");
-}
-
-TEST_F(SelectTest, AboutBoxShowsTheTitle) {
-  struct Peek : ScriptedBackend {
-    using ScriptedBackend::ScriptedBackend;
-    void Present(const Screen& s) override {
-      if (title.empty()) title = DumpText(s, 28, 9, 38, 9);
-    }
-    std::string title;
-  };
-  auto backend = std::make_unique<Peek>(std::vector<int>{'x'});
-  Peek* peek = backend.get();
-  console_ = std::make_unique<Console>(std::move(backend));
-  ui_ = std::make_unique<UiKit>(*console_, settings_, colors_, heap_);
-  const std::string before = DumpText(console_->screen(), 0, 0, 79, 24);
-  AboutBox(*ui_);
-  EXPECT_EQ(peek->title, "VELK V 1.50");
-  EXPECT_EQ(DumpText(console_->screen(), 0, 0, 79, 24), before);
 }
 
 }  // namespace

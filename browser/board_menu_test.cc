@@ -1,4 +1,4 @@
-#include "boards/board_menu.h"
+#include "browser/board_menu.h"
 
 #include <gtest/gtest.h>
 

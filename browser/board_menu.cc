@@ -1,5 +1,5 @@
 // The board selection menu.
-#include "boards/board_menu.h"
+#include "browser/board_menu.h"
 
 #include <string>
 

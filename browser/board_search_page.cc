@@ -1,5 +1,5 @@
 // The board menu's search: term dialog, list of hits, lister.
-#include "boards/board_search_page.h"
+#include "browser/board_search_page.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
 // The file selection dialog.
-#include "filing/file_select.h"
+#include "ui/file_select.h"
 
 #include <algorithm>
 
