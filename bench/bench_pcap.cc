@@ -28,7 +28,7 @@
 #include "bench/bench_support.h"
 #include "monitor/monitor_split.h"
 #include "monitor/pcap_reader.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"

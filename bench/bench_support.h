@@ -13,7 +13,7 @@
 #include <string>
 
 #include "monitor/monitor_split.h"
-#include "platform/console.h"
+#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
