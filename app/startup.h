@@ -48,7 +48,7 @@
 #include "config/config_reader.h"
 #include "app/mail_commands.h"
 #include "config/settings.h"
-#include "filing/batch_tally.h"
+#include "platform/batch_tally.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/pstring.h"

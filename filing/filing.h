@@ -34,7 +34,7 @@
 
 #include "config/definitions.h"
 #include "config/settings.h"
-#include "filing/batch_tally.h"
+#include "platform/batch_tally.h"
 #include "filing/rest_capture.h"
 #include "boards/board_store.h"
 #include "platform/wildcard_iterator.h"

@@ -37,7 +37,7 @@
 #include <string>
 #include <string_view>
 
-#include "filing/batch_tally.h"
+#include "platform/batch_tally.h"
 #include "monitor/monitor_split.h"
 
 namespace velk {

@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "filing/batch_tally.h"
+#include "platform/batch_tally.h"
 #include "monitor/frame_tracking.h"
 #include "monitor/qso_splitter.h"
 #include "monitor/qso_file.h"

@@ -1,5 +1,5 @@
 // The summary lines of the batch commands.
-#include "filing/batch_tally.h"
+#include "platform/batch_tally.h"
 
 namespace velk {
 namespace {

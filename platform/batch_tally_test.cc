@@ -1,4 +1,4 @@
-#include "filing/batch_tally.h"
+#include "platform/batch_tally.h"
 
 #include <gtest/gtest.h>
 
