@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_world.h"
 #include "lister/lister.h"
 #include "lister/umlauts.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 #include "text/line_reader.h"
 
 namespace {

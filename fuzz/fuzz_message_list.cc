@@ -31,7 +31,7 @@
 #include "boards/index_record.h"
 #include "browser/message_list.h"
 #include "fuzz/fuzz_world.h"
-#include "platform/keys.h"
+#include "terminal/keys.h"
 
 namespace {
 
