@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
   // are one and TERM allows full-screen pages; headless otherwise.  On a
   // terminal that cannot show them, the batch commands, the usage screen
   // and the notice still run (headless); the full-screen pages refuse.
-  const BackendEnvironment backend_env = ReadBackendEnvironment();
+  BackendEnvironment backend_env = ReadBackendEnvironment();
+  // An explanation goes to standard output: nothing is drawn.
+  if (WantsExplanation(params)) backend_env.stdout_tty = false;
   std::string no_full_screen;
 
   EndHandlers ends;

@@ -1,6 +1,7 @@
 // Building the subsystems and connecting them to start-up.
 #include "app/modules.h"
 
+#include "app/explain.h"
 #include "browser/board_menu.h"
 #include "browser/board_search_page.h"
 #include "browser/message_list.h"
@@ -55,6 +56,30 @@ void Modules::RunMainMenu() {
   MainMenu(ui_, fs_, a);
 }
 
+void Modules::Explain(Route route, const PString& input, bool near_misses, const CommandOutput& output) {
+  const auto line = [&output](std::string_view text) { output.out(std::string(text) + "\n"); };
+  if (route == Route::kMonitor) {
+    MonitorExplainer explainer(line);
+    MonitorContext dry = monitor_;
+    dry.observer = &explainer;
+    dry.dry = true;
+    SplitMonitorFiles(dry, input);
+    line(explainer.SummaryLine());
+    return;
+  }
+  ExtractionExplainer explainer(config_.definitions, config_.months, scanner_, near_misses, line);
+  filing_.SetObserver(&explainer);
+  filing_.SetDryRun(true);
+  if (route == Route::kFile) {
+    filing_.FileCaptures(input);
+  } else {
+    filing_.FileCapturesWithCall(input);
+  }
+  filing_.SetDryRun(false);
+  filing_.SetObserver(nullptr);
+  line(explainer.SummaryLine(route == Route::kFile ? "X" : "XC"));
+}
+
 void Modules::Connect(Commands& k) {
   k.SplitMonitorFiles = [this](const PString& in) { return SplitMonitorFiles(monitor_, in); };
   k.RecordLiveMonitor = [this](const std::string& host_path) { monitor_.live.pcap_path = host_path; };
@@ -70,6 +95,9 @@ void Modules::Connect(Commands& k) {
     filing_.tally() = {};
     filing_.AddSingleMessage(in);
     return filing_.tally();
+  };
+  k.Explain = [this](Route route, const PString& input, bool near_misses, const CommandOutput& output) {
+    Explain(route, input, near_misses, output);
   };
   k.LoadBoardList = [this] { store_.LoadBoardList(); };
   k.SortBoardList = [this] { store_.SortBoardList(); };

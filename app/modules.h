@@ -29,6 +29,8 @@ class Modules {
   void RunMessageList();
   /// The main menu (board menu's Tab, or an installation without boards).
   void RunMainMenu();
+  /// X, XC or M of route as a dry run told line by line (explain.h).
+  void Explain(Route route, const PString& input, bool near_misses, const CommandOutput& output);
   /// The search of every board (board menu's "/").
   void RunBoardSearch();
 

@@ -1,6 +1,7 @@
 // Start-up and the command line.
 #include "app/startup.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/config_check.h"
@@ -201,7 +202,16 @@ std::vector<ConfiguredDirectory> DirectoriesFor(Route route, bool menu_follows,
   }
 }
 
-std::string PrepareDirectory(const FileSystem& fs, const ConfiguredDirectory& dir) {
+bool WantsExplanation(const std::vector<std::string>& params) {
+  return std::any_of(params.begin(), params.end(), [](const std::string& p) { return UpperCase(p) == "/EXPLAIN"; });
+}
+
+bool WantsNearMisses(const std::vector<std::string>& params) {
+  return WantsExplanation(params) &&
+         std::any_of(params.begin(), params.end(), [](const std::string& p) { return UpperCase(p) == "/ALL"; });
+}
+
+std::string PrepareDirectory(const FileSystem& fs, const ConfiguredDirectory& dir, bool make) {
   const std::string named = "velk: " + std::string(dir.key) + " \"" + dir.path.str() + "\"";
   const std::optional<std::string> host = fs.HostPath(dir.path.view());
   if (!host) {
@@ -209,7 +219,7 @@ std::string PrepareDirectory(const FileSystem& fs, const ConfiguredDirectory& di
     return named + ": Laufwerk " + std::string(1, drive) + ": gibt es nicht (VELK_DRIVE_" +
            std::string(1, drive) + " ist nicht gesetzt)";
   }
-  const int err = MakeDirectories(fs, dir.path.view());
+  const int err = make ? MakeDirectories(fs, dir.path.view()) : DirectoryUsable(fs, dir.path.view());
   if (err == 0) return {};
   return named + " (" + Cp437PathFromHost(*host) + ") fehlt und kann nicht angelegt werden: " +
          std::string(ErrorMessage(err));
@@ -306,11 +316,11 @@ void Startup::CheckInputMatches(Route route) {
   Refuse({"velk " + UpperCase(c_.params[0]).str() + ": keine Datei passt zu \"" + c_.params[1] + "\""});
 }
 
-void Startup::PrepareDirectories(Route route) {
+void Startup::PrepareDirectories(Route route, bool make) {
   const Settings& settings = c_.config->settings;
   const bool menu_follows = !settings.Quit && c_.no_full_screen.empty();
   for (const ConfiguredDirectory& dir : DirectoriesFor(route, menu_follows, settings)) {
-    const std::string complaint = PrepareDirectory(*c_.fs, dir);
+    const std::string complaint = PrepareDirectory(*c_.fs, dir, make);
     if (!complaint.empty()) Refuse({complaint});
   }
 }
@@ -365,6 +375,12 @@ void Startup::Run() {
     }
     Refuse({complaint});
   }
+  // An explanation is a dry run of X, XC or M.
+  const bool explain = WantsExplanation(c_.params);
+  if ((explain && route != Route::kFile && route != Route::kFileWithCall && route != Route::kMonitor) ||
+      (explain && live)) {
+    Refuse({"velk: /EXPLAIN gibt es nur mit X, XC und M auf Dateien" + std::string(kSeeUsage)});
+  }
   if (route == Route::kInit) RunInit();
   if (route == Route::kCheck) RunCheck();
 
@@ -372,12 +388,18 @@ void Startup::Run() {
   if (settings.MyCall == kPlaceholderCall) ShowNotConfigured();
 
   ApplyOptions(c_.params, settings, *c_.scanner);
+  if (explain) {
+    // Nothing is deleted, no box waits and no menu follows.
+    settings.Quit = true;
+    settings.DeleteX = settings.DeleteM = false;
+  }
   if (route == Route::kBoardMenu && !c_.no_full_screen.empty()) {
     RefuseFullScreen();
     EndProgram(kExitFatal);
   }
   if (!live) CheckInputMatches(route);
-  PrepareDirectories(route);
+  // An explanation makes no directory: it only looks whether a run could.
+  PrepareDirectories(route, !explain);
   if (!recording.empty()) c_.commands.RecordLiveMonitor(recording);
 
   // Saves the start screen: 0-based corners are no valid window, so the
@@ -395,6 +417,15 @@ void Startup::Run() {
   PString input = c_.params.size() >= 2 ? UpperCase(c_.params[1]) : PString();
   // The command as typed, for the summary.
   const std::string command = c_.params.empty() ? std::string() : UpperCase(c_.params[0]).str();
+  if (explain) {
+    CommandOutput output;
+    output.out = [this](std::string_view text) {
+      if (c_.normal_out) c_.normal_out(text);
+    };
+    output.error_line = [this](std::string_view line) { ErrorLine(line); };
+    c_.commands.Explain(route, input, WantsNearMisses(c_.params), output);
+    return;
+  }
   switch (route) {
     case Route::kMonitor: {
       const BatchTally t = c_.commands.SplitMonitorFiles(input);

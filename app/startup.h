@@ -63,6 +63,8 @@ class ErrorReport;
 /// What a command hook does until its subsystem is connected: nothing.
 void CommandNotYetAvailable();
 
+enum class Route;
+
 /// The operations of the other subsystems that start-up runs.  The batch
 /// commands give what their inputs gave (batch_tally.h).
 struct Commands {
@@ -101,6 +103,11 @@ struct Commands {
         CommandNotYetAvailable();
         return 1;
       };
+  /// X, XC or M (route) on the input as a dry run that writes nothing and
+  /// tells output.out, line by line, what it would do (near misses too
+  /// when asked), and its closing line.
+  std::function<void(Route route, const PString& input, bool near_misses, const CommandOutput& output)> Explain =
+      [](Route, const PString&, bool, const CommandOutput&) { CommandNotYetAvailable(); };
 };
 
 /// The usage screen's lines (CP437).
@@ -173,7 +180,15 @@ std::vector<ConfiguredDirectory> DirectoriesFor(Route route, bool menu_follows,
 /// Makes a configured directory when it is missing.  Gives the line
 /// (CP437) naming the key, the DOS path and the host path when the drive
 /// does not exist or the directory cannot be made; empty when it is there.
-std::string PrepareDirectory(const FileSystem& fs, const ConfiguredDirectory& dir);
+/// With make false nothing is made: the line comes when the directory
+/// could not be made or used (DirectoryUsable).
+std::string PrepareDirectory(const FileSystem& fs, const ConfiguredDirectory& dir, bool make = true);
+
+/// True when the parameters ask for an explanation instead of a run of X,
+/// XC or M: one of them is "/EXPLAIN" (any case); WantsNearMisses: "/ALL"
+/// as well.
+bool WantsExplanation(const std::vector<std::string>& params);
+bool WantsNearMisses(const std::vector<std::string>& params);
 
 /// Everything start-up works with; tests build it headless.
 struct StartupContext {
@@ -225,7 +240,8 @@ class Startup {
   void ReadConfiguration();
   // Ends with exit code 1 when the input of M, X or XC matches no file.
   void CheckInputMatches(Route route);
-  void PrepareDirectories(Route route);
+  // Makes them (make false: looks whether a run could make and use them).
+  void PrepareDirectories(Route route, bool make);
   void BoardMenuAfterFiling();
   void Summarize(std::string_view command, BatchOutput output, std::string_view delete_key,
                  bool delete_on, const BatchTally& tally);

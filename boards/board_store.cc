@@ -346,6 +346,7 @@ void BoardStore::LoadBoardList() {
 }
 
 void BoardStore::SaveBoardList() {
+  if (dry_) return;
   MakeDurable();
   Directory index_dir;
   if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
@@ -457,10 +458,12 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   if (name.empty()) ui_.FatalMessage(Concat({kCannotMakeBoard, settings_.GenPath}).view());
   const PString dir = Concat({settings_.GenPath, name});
 
-  // What stands at the board's name: a link or device is no board.
+  // What stands at the board's name: a link or device is no board.  (A
+  // dry run takes a GENPATH that is not there yet as one without boards.)
   Directory gen;
-  if (OpenConfigured(settings_.GenPath, "GENPATH", gen) != 0) ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
-  const EntryKind there = gen.Kind(gen.Match(name.view()));
+  const bool have_gen = OpenConfigured(settings_.GenPath, "GENPATH", gen) == 0;
+  if (!have_gen && !dry_) ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
+  const EntryKind there = have_gen ? gen.Kind(gen.Match(name.view())) : EntryKind::kNone;
   if (there == EntryKind::kLink || there == EntryKind::kOther) {
     Refuse(dir.str(), there, true);
     ++refused_since_commit_;
@@ -489,7 +492,9 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   }
   Directory board_dir;
   EntryKind found = EntryKind::kNone;
-  if (OpenBoardDirectory(name, true, board_dir, &found) != 0) {
+  // A dry run makes no board: one that is not there is an empty one.
+  const int open_err = have_gen ? OpenBoardDirectory(name, !dry_, board_dir, &found) : dos::kPathNotFound;
+  if (open_err != 0 && !(dry_ && found == EntryKind::kNone)) {
     if (found == EntryKind::kLink || found == EntryKind::kOther) {
       // Planted since the look above.
       if (cur == 0) {
@@ -510,17 +515,19 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
     list_.current = cur;
   }
 
-  TakenNumbers& t = TakenFor(name, board_dir);
+  TakenNumbers& t = board_dir.IsOpen() ? TakenFor(name, board_dir) : taken_[name.str()];
   int n = t.lowest_unknown;
   for (; n <= kMaxMessageFiles; ++n) {
     if (t.taken[static_cast<size_t>(n)]) continue;
     const PString file = Concat({name, ".", MessageNumberText(n)});
-    if (board_dir.Kind(HostNameFromCp437(file.view())) == EntryKind::kNone) break;
+    if (!board_dir.IsOpen() || board_dir.Kind(HostNameFromCp437(file.view())) == EntryKind::kNone) break;
     // A file, a directory, a link: taken whatever it is.
     t.taken[static_cast<size_t>(n)] = true;
   }
   t.lowest_unknown = n;
   if (n > kMaxMessageFiles) return no_room(BoardLimit::kMessages);
+  // A dry run makes no file there: the number is this message's all the same.
+  if (dry_) t.taken[static_cast<size_t>(n)] = true;
   list_.Current().mark = 1;
   last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
   last_new_board_ = name.str();
@@ -536,6 +543,7 @@ void BoardStore::DiscardPending() {
 }
 
 int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
+  if (dry_) return out.OpenDiscarding();
   if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
   DiscardPending();
   const PString name(last_new_board_);
@@ -573,6 +581,7 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
 }
 
 PString BoardStore::AppendIndexRecord(std::string_view path) {
+  if (dry_) return PString(path);
   if (pending_ && path == pending_->path.view()) return FilePending();
 
   // A file written at its final name by other means: its record only.
@@ -661,6 +670,12 @@ PString BoardStore::FilePending() {
 }
 
 bool BoardStore::MakeDurable() {
+  if (dry_) {
+    // Nothing was written; what would have been refused was.
+    const bool all_filed = refused_since_commit_ == 0;
+    refused_since_commit_ = 0;
+    return all_filed;
+  }
   // A message still being written is not filed.
   if (pending_) {
     DiscardPending();

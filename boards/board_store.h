@@ -215,6 +215,17 @@ class BoardStore {
   /// were deleted, for instance).
   void ForgetTakenNumbers() { taken_.clear(); }
 
+  /// A dry run ("velk X /EXPLAIN"): nothing below GenPath and IndexPath is
+  /// made, written, locked, swept or removed, while every answer stays what
+  /// a real run would give.  NewMessagePath names the file each message
+  /// would get (a board or a GenPath not there yet counts as empty, and a
+  /// name given counts as taken for the rest of the run), and changes the
+  /// list in memory only; CreateMessageFile opens a writer that keeps
+  /// nothing; AppendIndexRecord files nothing and gives the path;
+  /// MakeDurable syncs nothing; SaveBoardList writes nothing.
+  void SetDryRun(bool dry) { dry_ = dry; }
+  bool dry_run() const { return dry_; }
+
   // ---- header recognition --------------------------------------------------
 
   /// Reads the first ten lines of the current board's message file named
@@ -315,6 +326,7 @@ class BoardStore {
   bool genpath_synced_ = true;
   bool indexpath_synced_ = true;
   int refused_since_commit_ = 0;
+  bool dry_ = false;
   int temp_serial_ = 0;
   PString last_new_path_;
   std::string last_new_board_;

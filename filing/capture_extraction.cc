@@ -93,6 +93,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     ui_.FatalMessage((PString("Quelldatei ") + capture_file.view() + " nicht gefunden ").view());
   }
 
+  if (observer_ != nullptr) observer_->CaptureBegins(capture_file, extraction_call_);
   screen.GotoXY(5, 1);
   WriteClipped(screen, (PString("   extrakiere: ") + capture_file.view() + " ").view());
   screen.GotoXY(5, bottom - 8 + 1);
@@ -132,29 +133,40 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   bool ended_set_aside = false;  // line 0 ended a mail set aside
   PString ender;
 
-  auto finish_message = [&] {
+  int64_t line_index = 0;  // of line 0 in the capture, from 0
+  int64_t lines_read = 0;  // lines of the capture; the window then runs on empty lines
+  auto finish_message = [&](MailEnd how) {
     in_message = false;
+    PString filed;
     // A mail for a board that refused it was not written.
     if (message.IsOpen()) {
       int err = message.Close();
       if (err != 0) RunTimeError(err);
-      if (!store_.AppendIndexRecord(message_path.view()).empty()) {
+      filed = store_.AppendIndexRecord(message_path.view());
+      if (!filed.empty()) {
         total_characters += message_characters;
         ++mails;
         tally_.boards.insert(store_.list().Current().name.str());
       }
     }
+    if (observer_ != nullptr) observer_->MailEnds(line_index + 1, how, filed);
     screen.SetTextAttr(colors.TextColor);
     screen.GotoXY(1, last_row);
     screen.ClrEol();
   };
 
   // A prompt that fits line 0 ends the mail; mode 1 replaces the line.
-  auto apply_prompts = [&](const std::vector<QuickPrompt>& prompts, PString& line0) {
+  // header: whose prompts they are (-1: the PROMPTS block's).
+  auto apply_prompts = [&](const std::vector<QuickPrompt>& prompts, int header, PString& line0) {
     PString result;
-    for (const QuickPrompt& p : prompts) {
-      if (!Fits(scanner_, p.p, line0, &result)) continue;
-      if (in_message) finish_message();
+    for (size_t i = 0; i < prompts.size(); ++i) {
+      const QuickPrompt& p = prompts[i];
+      if (!Fits(scanner_, p.p, line0, &result)) {
+        if (observer_ != nullptr) observer_->PromptMissed(line_index + 1, header, i, line0);
+        continue;
+      }
+      if (observer_ != nullptr) observer_->PromptFits(line_index + 1, header, i, in_message || set_aside);
+      if (in_message) finish_message(MailEnd::kPrompt);
       if (set_aside) {
         set_aside = false;
         ended_set_aside = true;
@@ -167,14 +179,13 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     LineReader reader(capture);
     LineWindow window;
     int lines_left = 1;
-    int64_t lines_read = 0;  // lines of the capture; the window then runs on empty lines
     while (!reader.Eof() && lines_left < kWindowLines) {
       reader.ReadTextLine(window[lines_left]);
       ++lines_left;
       ++lines_read;
     }
 
-    for (int64_t line_index = 0; !(reader.Eof() && lines_left <= 0); ++line_index) {
+    for (; !(reader.Eof() && lines_left <= 0); ++line_index) {
       ui_.progress.Spinner(10, 14, 7, colors.TextColor);
       PString& incoming = window.Shift();
       if (reader.Eof()) {
@@ -188,23 +199,29 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
       if (set_aside) ender = line0;
       ended_set_aside = false;
 
-      apply_prompts(global_prompts, line0);
+      apply_prompts(global_prompts, -1, line0);
       if (current_header >= 0) {
-        apply_prompts(header_prompts[static_cast<size_t>(current_header)], line0);
+        apply_prompts(header_prompts[static_cast<size_t>(current_header)], current_header, line0);
       }
       bool header = false;
 
       for (size_t k = 0; k < headers.size(); ++k) {
         const QuickHeader& q = headers[k];
-        if (!Fits(scanner_, q.id, window.At(q.id.line), nullptr)) continue;
+        if (!Fits(scanner_, q.id, window.At(q.id.line), nullptr)) {
+          if (observer_ != nullptr) observer_->HeaderMissed(line_index + 1, k, -1, window.At(q.id.line));
+          continue;
+        }
         bool all = true;
-        for (auto m = q.match.rbegin(); m != q.match.rend() && all; ++m) {
-          all = Fits(scanner_, *m, window.At(m->line), nullptr);
+        for (size_t m = q.match.size(); m > 0 && all; --m) {
+          all = Fits(scanner_, q.match[m - 1], window.At(q.match[m - 1].line), nullptr);
+          if (!all && observer_ != nullptr) {
+            observer_->HeaderMissed(line_index + 1, k, static_cast<int>(m - 1), window.At(q.match[m - 1].line));
+          }
         }
         if (!all) continue;
 
         const HeaderDefinition& h = *q.h;
-        if (in_message) finish_message();
+        if (in_message) finish_message(MailEnd::kNextMail);
         set_aside = false;
         header = true;
         screen.SetTextAttr(colors.FragmentMessageColor);
@@ -218,6 +235,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
         message_path = store_.NewMessagePath(board.view(), &full);
         current_header = static_cast<int>(k);
         line_number = 0;
+        if (observer_ != nullptr) observer_->MailBegins(line_index + 1, k, board, title, message_path, full);
         if (full != BoardLimit::kNone) {
           const PString name = SafeBoardName(board.view());
           screen.WriteLn(BoardLimitText(full, name.view()).view());
@@ -249,13 +267,14 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
         ++line_number;
         if (in_message) {
           if (message.IsOpen()) message.WriteLn(line0.view());
+          if (observer_ != nullptr) observer_->MailLine(line0);
           message_characters += static_cast<int32_t>(line0.size());
         } else {
           rest.AddLine(line0.view());
         }
       }
     }
-    if (in_message) finish_message();
+    if (in_message) finish_message(MailEnd::kEndOfFile);
   }
 
   const int64_t capture_size = capture.Size();
@@ -264,17 +283,19 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   ++tally_.inputs_read;
   tally_.made += mails;
   tally_.characters += total_characters;
+  std::string rest_path;
   if (!rest.empty()) {
-    // Written and synced before the capture may go.
-    const std::string rest_path = rest.Write(fs_, capture_file.view());
+    // Written and synced before the capture may go (a dry run only names it).
+    rest_path = dry_ ? rest.FreePath(fs_, capture_file.view()) : rest.Write(fs_, capture_file.view());
     ReportNoRoom(rest, rest_path);
     tally_.set_aside += rest.mails();
     ++tally_.rest_files;
   }
+  if (observer_ != nullptr) observer_->CaptureEnds(lines_read, rest_path);
   // Everything filed from the capture reaches the disk; a mail its board
   // refused keeps the capture.
   const bool all_filed = store_.MakeDurable();
-  if (settings_.DeleteX && all_filed) {
+  if (settings_.DeleteX && all_filed && !dry_) {
     // A mail set aside is as safe as one filed: the rest file holds it.
     if (InputMayGo(mails + rest.mails(), capture_size)) {
       // Only what is on the disk may replace the capture.

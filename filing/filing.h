@@ -21,6 +21,10 @@
 // before the capture may be deleted, and the board, its limit and the rest
 // file are named in the window and on standard error.
 //
+// Whoever watches a run (ExtractionObserver) is told every prompt and
+// header tried on every line, every mail begun and how it ended; a dry run
+// does all the same work but writes nothing (SetDryRun).
+//
 // The input file of X, XC and A is deleted (DELETE-X, DELETE-A) only after
 // every message file and index record made from it has been written,
 // closed and brought to the disk (BoardStore::MakeDurable) without error;
@@ -34,6 +38,7 @@
 
 #include "config/definitions.h"
 #include "config/settings.h"
+#include "filing/extraction_observer.h"
 #include "platform/batch_tally.h"
 #include "filing/rest_capture.h"
 #include "boards/board_store.h"
@@ -83,6 +88,17 @@ class Filing {
 
   WildcardIterator& wildcards() { return wildcards_; }
 
+  /// Tells observer everything extraction does from now on (nullptr:
+  /// nobody); it must outlive the runs it watches.
+  void SetObserver(ExtractionObserver* observer) { observer_ = observer; }
+  /// A dry run ("velk X /EXPLAIN"): the same extraction, but nothing is
+  /// written, made or deleted: the board store files nothing (its dry run),
+  /// a rest capture is only named, the capture stays.
+  void SetDryRun(bool dry) {
+    dry_ = dry;
+    store_.SetDryRun(dry);
+  }
+
  private:
   // Tells where the mails of the boards without room went: a line for
   // each board in the window and (without a terminal) on standard error;
@@ -98,6 +114,8 @@ class Filing {
   WildcardIterator wildcards_;
   PString extraction_call_;
   BatchTally tally_;
+  ExtractionObserver* observer_ = nullptr;
+  bool dry_ = false;
 };
 
 /// The callsign XC files a capture under: up to three characters of the

@@ -34,6 +34,14 @@ void RestCapture::AddLine(std::string_view line) {
   bytes_.append("\r\n");
 }
 
+std::string RestCapture::FreePath(const FileSystem& fs, std::string_view capture_path) {
+  for (int n = 1; n <= kMaxRestNames; ++n) {
+    std::string path = RestFilePath(capture_path, n);
+    if (!EntryExists(fs, path)) return path;
+  }
+  return {};
+}
+
 std::string RestCapture::Write(const FileSystem& fs, std::string_view capture_path) const {
   for (int n = 1; n <= kMaxRestNames; ++n) {
     const std::string path = RestFilePath(capture_path, n);

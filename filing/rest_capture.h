@@ -52,6 +52,9 @@ class RestCapture {
   /// that fails ends the program with a run-time error (nothing is deleted
   /// then).
   std::string Write(const FileSystem& fs, std::string_view capture_path) const;
+  /// The DOS path Write would give the rest file now (the first name
+  /// nothing holds), without writing anything.
+  static std::string FreePath(const FileSystem& fs, std::string_view capture_path);
 
   /// The line that tells where a board's mails went: the limit's text and,
   /// for the board list, the board, then "  Rest in " and the rest file.

@@ -58,6 +58,7 @@ void FlushSlot(QsoRecord& record, int t, QsoOutput& out) {
     }
     out.Write(record, slot.view());
   } else {
+    out.FrameMissing(record, t);
     out.Write(record, kCrLf);
     out.Write(record, kMissingFrameMarker);
     out.Write(record, kCrLf);

@@ -62,6 +62,9 @@ class QsoOutput {
  public:
   virtual ~QsoOutput() = default;
   virtual void Write(QsoRecord& record, std::string_view bytes) = 0;
+  /// Told when the missing-frame marker for sequence number seq is about to
+  /// be written.
+  virtual void FrameMissing(QsoRecord& /*record*/, int /*seq*/) {}
 };
 
 /// Steps from a to b by adding 1 modulo 8: (b - a) mod 8, in 0..7.

@@ -47,6 +47,7 @@ class CaptureSplitter {
   CaptureSplitter& operator=(const CaptureSplitter&) = delete;
 
   void Run() {
+    if (ctx_.observer != nullptr) ctx_.observer->CaptureBegins(file_name_);
     sink_.OpenWindow();
     try {
       SplitLines();
@@ -62,7 +63,8 @@ class CaptureSplitter {
     BatchTally& tally = tally_ != nullptr ? *tally_ : none;
     ++tally.inputs_read;
     tally.made += sink_.qso_files();
-    if (kit_.settings.DeleteM) {
+    if (ctx_.observer != nullptr) ctx_.observer->CaptureEnds();
+    if (kit_.settings.DeleteM && !ctx_.dry) {
       if (InputMayGo(sink_.qso_files(), capture_size_)) {
         // The frames' only other copy goes once the QSO files are on disk.
         sink_.writer().MakeDurable();
@@ -132,9 +134,10 @@ class CaptureSplitter {
     LineReader reader(capture);
     TncTextReader tnc(splitter_);
     PString line;
-    while (!reader.Eof()) {
+    for (int64_t n = 1; !reader.Eof(); ++n) {
       reader.ReadTextLine(line);
       Progressed(reader.Position(), size);
+      sink_.SetLine(n);
       tnc.Line(line.view());
     }
   }
@@ -145,8 +148,10 @@ class CaptureSplitter {
     PrintoutLines lines;
     std::string block(LineReader::kBufferSize, '\0');
     int64_t position = 0;
+    int64_t n = 0;
     auto line = [&](std::string_view l) {
       Progressed(position, size);
+      sink_.SetLine(++n);
       reader.Line(l);
     };
     for (;;) {

@@ -33,6 +33,7 @@
 
 #include "platform/batch_tally.h"
 #include "monitor/frame_tracking.h"
+#include "monitor/monitor_observer.h"
 #include "monitor/qso_splitter.h"
 #include "monitor/qso_file.h"
 #include "platform/files.h"
@@ -73,6 +74,11 @@ struct MonitorContext {
   std::function<std::tm()> clock;
   /// The live run's options (an input "KISS:host:port").
   LiveOptions live = {};
+  /// Told everything a run of a capture file does (nullptr: nobody).
+  MonitorObserver* observer = nullptr;
+  /// A dry run ("velk M /EXPLAIN"): the QSO files are named as a real run
+  /// would name them, but nothing is written or made, and the capture stays.
+  bool dry = false;
 };
 
 /// Splits every file that matches name (a file name or wildcard pattern,

@@ -104,6 +104,39 @@ struct MonitorSplitTest : ::testing::Test {
   const std::string cap = "C:\\CAP\\T.MON";
 };
 
+// A dry run names the QSO files as the run would (two QSOs to one call get
+// .1 and .2, a name already taken is passed over), tells each frame and
+// each missing one, and makes, writes and deletes nothing.
+TEST_F(MonitorSplitTest, ADryRunNamesTheFilesAndWritesNothing) {
+  struct Watcher : MonitorObserver {
+    void FrameTaken(int64_t line, const MonitorFrame&, FrameFate fate, const QsoRecord* record, int seq) override {
+      events.push_back(std::to_string(line) + " " + std::to_string(static_cast<int>(fate)) +
+                       (record != nullptr ? " " + record->file_name + "/" + std::to_string(seq) : ""));
+    }
+    void QsoBegins(int number, const QsoRecord& record) override {
+      events.push_back("qso " + std::to_string(number) + " " + record.file_name);
+    }
+    void FrameMissing(const QsoRecord& record, int seq) override {
+      events.push_back("missing " + record.file_name + "/" + std::to_string(seq));
+    }
+    std::vector<std::string> events;
+  } watcher;
+  tree.File("QSO/QQ2XYZ.1", "an earlier run's");
+  settings.DeleteM = true;
+  ctx.observer = &watcher;
+  ctx.dry = true;
+  Split({"fm QQ1ABC to QQ2XYZ ctl I00 pid F0", "Hallo", "fm QQ3DEF to QQ2XYZ ctl I00 pid F0", "Auch",
+         "fm QQ2XYZ to QQ1ABC ctl RR1v"});
+  EXPECT_EQ(watcher.events, (std::vector<std::string>{
+                                "qso 1 C:\\QSO\\QQ2XYZ.2", "1 0 C:\\QSO\\QQ2XYZ.2/0",
+                                "qso 2 C:\\QSO\\QQ2XYZ.3", "3 0 C:\\QSO\\QQ2XYZ.3/0", "5 2",
+                                "missing C:\\QSO\\QQ2XYZ.2/1", "missing C:\\QSO\\QQ2XYZ.2/2",
+                                "missing C:\\QSO\\QQ2XYZ.3/1", "missing C:\\QSO\\QQ2XYZ.3/2"}));
+  EXPECT_EQ(QsoNames(), std::vector<std::string>{"QQ2XYZ.1"});
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.1"), "an earlier run's");
+  EXPECT_TRUE(tree.Exists("CAP/T.MON")) << "a dry run deletes nothing";
+}
+
 TEST_F(MonitorSplitTest, TwoQsosOfOneConnection) {
   Split({"fm QQ1ABC to QQ2XYZ ctl I00 pid F0", "Hallo", "fm QQ2XYZ to QQ1ABC ctl I00 pid F0",
          "Guten Tag"});

@@ -50,6 +50,11 @@ void QsoFileWriter::Create(QsoRecord& record, std::string_view output_path, std:
       if (kind != EntryKind::kFile && refused) refused(name);
       continue;
     }
+    if (dry_) {
+      if (!named_.insert(name).second) continue;
+      record.file_name = name;
+      return;
+    }
     int err = dos::kOk;
     const std::optional<std::string> host = fs_.HostPath(name, &err);
     if (!host) RunTimeError(err);
@@ -73,6 +78,7 @@ void QsoFileWriter::MakeDurable() {
 }
 
 void QsoFileWriter::Write(QsoRecord& record, std::string_view bytes) {
+  if (dry_) return;
   record.pending.append(bytes);
   if (record.pending.size() >= kQsoBufferBytes) Drain(record);
 }

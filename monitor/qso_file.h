@@ -40,6 +40,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -69,7 +70,9 @@ std::string QsoFileHeader(std::string_view from_call, std::string_view to_call,
 /// appends them to the QSO file in large blocks.
 class QsoFileWriter : public QsoOutput {
  public:
-  explicit QsoFileWriter(const FileSystem& fs) : fs_(fs) {}
+  /// dry: a writer that names the files as it would make them (a name it
+  /// gave counts as taken) but makes and writes nothing.
+  explicit QsoFileWriter(const FileSystem& fs, bool dry = false) : fs_(fs), dry_(dry) {}
 
   /// Names the record's file in output_path (the first number from 1 on
   /// whose name is free and can be created exclusively) and creates it
@@ -92,6 +95,8 @@ class QsoFileWriter : public QsoOutput {
   int Append(const std::string& file_name, std::string_view bytes);
 
   const FileSystem& fs_;
+  const bool dry_;
+  std::set<std::string> named_;  // dry: the names given
   SyncList unsynced_;
   std::map<std::string, std::string> hosts_;  // host path of each file made
 };

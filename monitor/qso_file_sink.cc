@@ -27,7 +27,7 @@ QsoFileSink::QsoFileSink(const MonitorContext& ctx, std::string source_name, std
       kit_(ctx.kit),
       source_name_(std::move(source_name)),
       output_path_(std::move(output_path)),
-      writer_(ctx.fs) {}
+      writer_(ctx.fs, ctx.dry) {}
 
 QsoFileSink::~QsoFileSink() { kit_.heap.Give(heap_taken_); }
 
@@ -61,6 +61,7 @@ void QsoFileSink::BeginQso(int number, int open, QsoRecord& record) {
                                ctx_.clock ? ctx_.clock() : LocalNow()),
                  [this](const std::string& name) { kit_.ShowNotAFile(name); });
   ++qso_files_;
+  if (ctx_.observer != nullptr) ctx_.observer->QsoBegins(number, record);
 
   Screen& screen = kit_.screen;
   screen.SetTextAttr(kit_.colors.FragmentMessageColor);
@@ -72,9 +73,18 @@ void QsoFileSink::BeginQso(int number, int open, QsoRecord& record) {
 
 void QsoFileSink::EndQso(QsoRecord& record) {
   writer_.Drain(record);
+  if (ctx_.observer != nullptr) ctx_.observer->QsoEnds(record);
   // The record is freed right after: its share of the heap comes back.
   kit_.heap.Give(kQsoRecordBytes);
   heap_taken_ -= kQsoRecordBytes;
+}
+
+void QsoFileSink::FrameTaken(const MonitorFrame& frame, FrameFate fate, const QsoRecord* record, int seq) {
+  if (ctx_.observer != nullptr) ctx_.observer->FrameTaken(line_, frame, fate, record, seq);
+}
+
+void QsoFileSink::FrameMissing(QsoRecord& record, int seq) {
+  if (ctx_.observer != nullptr) ctx_.observer->FrameMissing(record, seq);
 }
 
 void QsoFileSink::DrainAll() {

@@ -45,6 +45,10 @@ class QsoFileSink : public QsoSink {
   void BeginQso(int number, int open, QsoRecord& record) override;
   void EndQso(QsoRecord& record) override;
   void Write(QsoRecord& record, std::string_view bytes) override { writer_.Write(record, bytes); }
+  void FrameTaken(const MonitorFrame& frame, FrameFate fate, const QsoRecord* record, int seq) override;
+  void FrameMissing(QsoRecord& record, int seq) override;
+  /// The capture line being read, for the observer (0: none).
+  void SetLine(int64_t line) { line_ = line; }
 
   /// Appends what every open QSO has gathered to its file.
   void DrainAll();
@@ -65,6 +69,7 @@ class QsoFileSink : public QsoSink {
   int bar_row_ = 0;
   int64_t heap_taken_ = 0;
   int qso_files_ = 0;
+  int64_t line_ = 0;
 };
 
 /// The boxes at the end of a run (standard error without a terminal):

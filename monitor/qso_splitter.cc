@@ -48,6 +48,7 @@ void QsoSplitter::Take(const MonitorFrame& frame, int64_t now_ms) {
   ++counts_.frames;
   if (frame.modulo128) ++counts_.modulo128;
   if (rules_.live) HeardPair(frame, now_ms);
+  FrameFate fate = FrameFate::kText;
   if (!frame.via.empty()) {
     // As a TNC's "via" line: no header, text of the current frame.
     Text(frame.header_line);
@@ -55,9 +56,14 @@ void QsoSplitter::Take(const MonitorFrame& frame, int64_t now_ms) {
   } else {
     if (has_frame_) CloseFrame(table_.at(frame_qso_), frame_seq_, sink_);
     if (frame.type == FrameType::kI && !frame.modulo128 && frame.ns >= 0 && frame.ns < kSlotCount) {
-      StartFrame(frame, now_ms);
+      fate = StartFrame(frame, now_ms) ? FrameFate::kQso : FrameFate::kExcluded;
+    } else {
+      fate = frame.type != FrameType::kI ? FrameFate::kNoInformation
+             : frame.modulo128           ? FrameFate::kModulo128
+                                         : FrameFate::kNoSequence;
     }
   }
+  sink_.FrameTaken(frame, fate, fate == FrameFate::kQso ? &table_.at(frame_qso_) : nullptr, frame_seq_);
   if (rules_.live && IsConnectionEnd(frame.type)) NoteConnectionEnd(frame);
 }
 
@@ -74,10 +80,10 @@ bool QsoSplitter::Excluded(const PString& from, const PString& to) const {
          Matched(ScanPattern(to, rules_.my_call, rules_.my_call));
 }
 
-void QsoSplitter::StartFrame(const MonitorFrame& frame, int64_t now_ms) {
+bool QsoSplitter::StartFrame(const MonitorFrame& frame, int64_t now_ms) {
   const PString from(frame.from, kCallCapacity);
   const PString to(frame.to, kCallCapacity);
-  if (Excluded(from, to)) return;
+  if (Excluded(from, to)) return false;
   const int s = frame.ns;
   has_frame_ = true;
   frame_seq_ = s;
@@ -93,6 +99,7 @@ void QsoSplitter::StartFrame(const MonitorFrame& frame, int64_t now_ms) {
   ++counts_.info_frames;
   QsoRecord& r = table_.at(k);
   for (const std::string& line : frame.lines) AddFrameLine(r, s, line);
+  return true;
 }
 
 void QsoSplitter::HeardPair(const MonitorFrame& frame, int64_t now_ms) {

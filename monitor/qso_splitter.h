@@ -42,9 +42,23 @@
 
 namespace velk {
 
+/// What became of a frame the splitter took.
+enum class FrameFate {
+  kQso,            // an I frame: its text goes into a QSO
+  kText,           // a frame with a path: text of the current frame
+  kNoInformation,  // no I frame: it ends the current frame, starts nothing
+  kExcluded,       // an I frame from or to MyCall, left out
+  kModulo128,      // an I frame of a connection opened with SABME
+  kNoSequence,     // an I frame whose N(S) has no slot
+};
+
 /// What the splitter needs from the one who runs it.
 class QsoSink : public QsoOutput {
  public:
+  /// Told of every frame taken, once it is taken: record (the QSO) and
+  /// seq (its N(S)) for kQso, nullptr otherwise.
+  virtual void FrameTaken(const MonitorFrame& /*frame*/, FrameFate /*fate*/, const QsoRecord* /*record*/,
+                          int /*seq*/) {}
   /// QSO `number` (1.. in the order QSOs appear) begins, with `open` QSOs
   /// open counting it: names the record's file (record.file_name) and
   /// makes it with the header lines.  May end the program (too many QSOs,
@@ -125,7 +139,8 @@ class QsoSplitter : public FrameSink {
 
  private:
   bool Excluded(const PString& from, const PString& to) const;
-  void StartFrame(const MonitorFrame& frame, int64_t now_ms);
+  // False when the frame is left out (Excluded).
+  bool StartFrame(const MonitorFrame& frame, int64_t now_ms);
   void NoteConnectionEnd(const MonitorFrame& frame);
   void HeardPair(const MonitorFrame& frame, int64_t now_ms);
   // Finishes the QSOs of both directions of a pair.

@@ -136,5 +136,43 @@ TEST_F(QsoSplitterTest, NoIdleEndWithoutAnIdleTime) {
   EXPECT_TRUE(sink.ended.empty());
 }
 
+// The sink hears what became of every frame, and of every missing one.
+struct FateSink : MemorySink {
+  void FrameTaken(const MonitorFrame& frame, FrameFate fate, const QsoRecord* record, int seq) override {
+    std::string e = frame.from + ">" + frame.to + " " + std::to_string(static_cast<int>(fate));
+    if (record != nullptr) e += " qso " + record->file_name + " seq " + std::to_string(seq);
+    events.push_back(e);
+  }
+  void FrameMissing(QsoRecord& record, int seq) override {
+    events.push_back("missing qso " + record.file_name + " seq " + std::to_string(seq));
+  }
+  std::vector<std::string> events;
+};
+
+TEST(QsoSplitter, TellsTheFateOfEveryFrameAndEveryMissingOne) {
+  FateSink sink;
+  SplitRules rules;
+  rules.my_call = "QQ9ME";
+  rules.exclude_my_call = true;
+  QsoSplitter splitter(sink, rules);
+  MonitorFrame ext = MakeFrame("A", "B", kI, 0, {"x"});
+  ext.modulo128 = true;
+  MonitorFrame no_slot = MakeFrame("A", "B", kI, 0, {"x"});
+  no_slot.ns = 9;
+  for (const MonitorFrame& f : {MakeFrame("A", "B", kI, 0, {"zero"}), MakeFrame("A", "B", FrameType::kRR),
+                                MakeFrame("C", "D", kI, 1, {"t"}, {{"E", true}}), MakeFrame("QQ9ME", "B", kI, 0),
+                                ext, no_slot, MakeFrame("A", "B", kI, 2, {"two"}),
+                                MakeFrame("B", "A", kI, 5, {"other"})}) {
+    splitter.Take(f, 0);
+  }
+  splitter.Finish();
+  EXPECT_EQ(sink.events, (std::vector<std::string>{
+                             "A>B 0 qso 1 seq 0", "A>B 2", "C>D 1", "QQ9ME>B 3", "A>B 4", "A>B 5",
+                             "A>B 0 qso 1 seq 2", "B>A 0 qso 2 seq 5",
+                             // At the end the three slots after the one written last
+                             // go: QSO 1's 0, 1, 2 (1 never came), QSO 2's 5, 6, 7.
+                             "missing qso 1 seq 1", "missing qso 2 seq 6", "missing qso 2 seq 7"}));
+}
+
 }  // namespace
 }  // namespace velk

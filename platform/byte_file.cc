@@ -273,6 +273,17 @@ int TextWriter::OpenOwn(const std::string& host_path, Own how, unsigned mode) {
   return dos::kOk;
 }
 
+int TextWriter::OpenDiscarding() {
+  const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = DosErrorFromErrno(errno, dos::kAccessDenied);
+    Record(err);
+    return err;
+  }
+  TakeDescriptor(fd);
+  return dos::kOk;
+}
+
 void TextWriter::TakeDescriptor(int fd) {
   if (fd_ >= 0) Close();
   buf_.clear();

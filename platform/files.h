@@ -309,6 +309,9 @@ class TextWriter {
   /// Creates anew (append=false) or opens an existing file for appending
   /// (2 when it does not exist).  DOS error number, also recorded.
   int Open(const FileSystem& fs, std::string_view dos_path, bool append = false);
+  /// Opens the writer on nothing (the null device): it is open, takes
+  /// every write and keeps none.  For dry runs.
+  int OpenDiscarding();
   /// The same for a host path (mode: permissions of a new file).
   int OpenHost(const std::string& host_path, bool append = false, unsigned mode = 0666);
   /// How OpenOwn treats the name.
