@@ -191,6 +191,24 @@ TEST(ExplainHeadless, MonitorFramesQsoFilesAndMissingFramesAgreeWithTheRun) {
   EXPECT_FALSE(inst.ExistsC("MON/CHANNEL1.MON")) << "the real run deletes (DELETE-M)";
 }
 
+// In a terminal too the explanation is plain lines on the normal screen:
+// no full-screen page, no key waited for, the terminal as it was.
+TEST(ExplainInATerminal, PlainLinesOnTheNormalScreen) {
+  VELK_E2E_NEED_BINARY();
+  Installation inst;
+  inst.UseExampleConfig();
+  inst.CopyExample("captures/PBX0305.TXT", "CAPTURES/PBX0305.TXT");
+  PtySession p(inst.Options({"X", "C:\\CAPTURES\\PBX0305.TXT", "/EXPLAIN"}));
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  EXPECT_EQ(p.Output().find("\x1b[?1049h"), std::string::npos) << "no full-screen page";
+  EXPECT_TRUE(p.terminal().Contains("Zeile 2: Nachricht 1 nach HEADER PACKBOX (Nr. 3, VELK.CFG:89), Rubrik SAT"))
+      << p.ScreenText();
+  EXPECT_TRUE(p.terminal().Contains("velk X /EXPLAIN: 1 Datei gelesen, 2 Nachrichten in 2 Rubriken;")) << p.ScreenText();
+  EXPECT_RESTORED(p);
+  EXPECT_TRUE(inst.ListC("MAIL").empty());
+}
+
 TEST(ExplainHeadless, OnlyForXXcAndMOnFiles) {
   VELK_E2E_NEED_BINARY();
   Installation inst;
