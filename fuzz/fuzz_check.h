@@ -16,4 +16,4 @@ inline void CheckAt(bool ok, const char* what, int line) {
 
 }  // namespace velk::fuzz
 
-#define Check(cond) ::velk::fuzz::CheckAt((cond), #cond, __LINE__)
+#define FUZZ_CHECK(cond) ::velk::fuzz::CheckAt((cond), #cond, __LINE__)

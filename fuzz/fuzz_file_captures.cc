@@ -29,6 +29,7 @@
 
 namespace {
 
+using velk::fuzz::Capture;
 using velk::fuzz::Installation;
 using velk::fuzz::RunEnd;
 using velk::fuzz::Sandbox;
@@ -39,11 +40,6 @@ constexpr uint8_t kDelete = 0x02;       // DELETE-X on
 constexpr uint8_t kTwoCaptures = 0x04;  // the bytes cut in the middle into two captures
 constexpr uint8_t kTwice = 0x08;        // a second run files the same captures again
 // The high nibble, when not 0, gives a small heap.
-
-struct Capture {
-  std::string name;  // in the capture directory
-  std::string bytes;
-};
 
 // The board directories and their message files, by name (CP437, as the
 // store names them; on disk they are UTF-8).
@@ -166,7 +162,7 @@ int64_t HeapFor(uint8_t flags) { return (flags >> 4) == 0 ? int64_t{1} << 30 : 6
 RunResult FileOnce(const std::vector<Capture>& captures, uint8_t flags, bool keep_files) {
   Installation inst({}, false, HeapFor(flags), keep_files);
   RunResult result;
-  for (const Capture& c : captures) inst.box.File(std::string(velk::fuzz::kCaptureDir) + "/" + c.name, c.bytes);
+  velk::fuzz::WriteCaptures(inst.box, captures);
   if (!inst.ReadConfiguration()) {
     result.end = {true, velk::EndKind::kFatal, 0, "definitions"};  // the heap too small for them
     return result;
@@ -192,28 +188,6 @@ RunResult FileOnce(const std::vector<Capture>& captures, uint8_t flags, bool kee
   return result;
 }
 
-// After a run that ended normally: the captures deleted exactly when
-// DELETE-X allows it, the others as they were.
-void CheckCaptures(const Sandbox& box, const std::vector<Capture>& captures, const RunResult& run, bool deleting) {
-  FUZZ_CHECK(run.tally.inputs_read == static_cast<int>(captures.size()));
-  int kept = 0;
-  for (const Capture& c : captures) {
-    const std::string rel = std::string(velk::fuzz::kCaptureDir) + "/" + c.name;
-    const std::string dos = std::string(velk::fuzz::kCapturePath) + c.name;
-    const bool unused = std::find(run.tally.unused.begin(), run.tally.unused.end(), dos) != run.tally.unused.end();
-    const bool there = box.Exists(rel);
-    if (there) {
-      FUZZ_CHECK(box.Read(rel) == c.bytes);
-      ++kept;
-    }
-    // A capture from which nothing was filed is kept unless it is empty.
-    FUZZ_CHECK(there == (!deleting || unused));
-    if (unused) FUZZ_CHECK(!c.bytes.empty());
-  }
-  if (deleting) FUZZ_CHECK(run.tally.deleted + kept == static_cast<int>(captures.size()));
-  if (!deleting) FUZZ_CHECK(run.tally.deleted == 0 && run.tally.unused.empty());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -222,14 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = velk::fuzz::Bytes(data + 1, size - 1);
   const bool with_call = (flags & kWithCall) != 0;
   const bool deleting = (flags & kDelete) != 0;
-  std::vector<Capture> captures;
-  const std::string first_name = with_call ? "QQ3DEF.TXT" : "S1.TXT";
-  if ((flags & kTwoCaptures) != 0) {
-    captures.push_back({first_name, std::string(bytes.substr(0, bytes.size() / 2))});
-    captures.push_back({with_call ? "QQ4GH.TXT" : "S2.TXT", std::string(bytes.substr(bytes.size() / 2))});
-  } else {
-    captures.push_back({first_name, std::string(bytes)});
-  }
+  const std::vector<Capture> captures = velk::fuzz::Captures(bytes, (flags & kTwoCaptures) != 0,
+                                                             with_call ? "QQ3DEF.TXT" : "S1.TXT",
+                                                             with_call ? "QQ4GH.TXT" : "S2.TXT");
 
   const Sandbox& box = Sandbox::Get();
   const RunResult first = FileOnce(captures, flags, false);
@@ -247,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> board_names;
   for (const auto& [board, files] : boards) board_names.insert(board);
   FUZZ_CHECK(first.tally.boards == board_names);
-  CheckCaptures(box, captures, first, deleting);
+  velk::fuzz::CheckInputsDeleted(box, captures, first.tally, deleting);
 
   if ((flags & kTwice) != 0) {
     // The same captures filed again into those boards: every mail once more,
@@ -266,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [board, files] : boards) {
       for (const auto& [name, text] : files) FUZZ_CHECK(again.at(board).at(name) == text);
     }
-    CheckCaptures(box, captures, second, deleting);
+    velk::fuzz::CheckInputsDeleted(box, captures, second.tally, deleting);
   }
   return 0;
 }

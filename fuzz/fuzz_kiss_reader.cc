@@ -33,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velk::KissCounts whole_counts, cut_counts;
   const std::vector<std::string> whole = Frames(bytes, bytes.size() + 1, whole_counts);
   const std::vector<std::string> cut = Frames(bytes, piece, cut_counts);
-  Check(whole == cut);
-  Check(whole_counts.malformed == cut_counts.malformed && whole_counts.not_data == cut_counts.not_data);
+  FUZZ_CHECK(whole == cut);
+  FUZZ_CHECK(whole_counts.malformed == cut_counts.malformed && whole_counts.not_data == cut_counts.not_data);
   velk::ConnectionModes modes;
   velk::MonitorFrame frame;
   for (const std::string& f : whole) {
-    Check(!f.empty() && f.size() <= velk::kMaxKissFrame);
-    Check((static_cast<uint8_t>(f[0]) & 0x0F) == 0);
+    FUZZ_CHECK(!f.empty() && f.size() <= velk::kMaxKissFrame);
+    FUZZ_CHECK((static_cast<uint8_t>(f[0]) & 0x0F) == 0);
     // A KISS frame back in KISS gives the same frame.
     std::vector<std::string> again = Frames(velk::KissEncode(std::string_view(f).substr(1), f[0] >> 4 & 15), 3, cut_counts);
-    Check(again.size() == 1 && again[0] == f);
+    FUZZ_CHECK(again.size() == 1 && again[0] == f);
     if (velk::DecodeAx25(std::string_view(f).substr(1), modes, frame) != velk::Ax25Fault::kNone) continue;
-    Check(!frame.from.empty() && frame.from.size() <= 9 && frame.via.size() <= 8);
-    for (const std::string& line : frame.lines) Check(line.size() <= 255);
+    FUZZ_CHECK(!frame.from.empty() && frame.from.size() <= 9 && frame.via.size() <= 8);
+    for (const std::string& line : frame.lines) FUZZ_CHECK(line.size() <= 255);
   }
   return 0;
 }

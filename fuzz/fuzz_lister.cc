@@ -64,9 +64,7 @@ bool IsUmlaut(char c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   std::string_view rest = velk::fuzz::Bytes(data + 4, size - 4);
-  const size_t key_count = std::min<size_t>(data[0], rest.size());
-  const std::vector<int> keys = velk::fuzz::KeysFrom(rest.substr(0, key_count), kListerKeys);
-  rest.remove_prefix(key_count);
+  const std::vector<int> keys = velk::fuzz::TakeKeys(rest, data[0], kListerKeys);
   const size_t term_size = std::min<size_t>(data[1] & 0x07, rest.size());
   const std::string_view term = rest.substr(0, term_size);
   rest.remove_prefix(term_size);

@@ -78,9 +78,7 @@ bool HasChangingKey(const std::vector<int>& keys) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   std::string_view rest = velk::fuzz::Bytes(data + 2, size - 2);
-  const size_t key_count = std::min<size_t>(data[0], rest.size());
-  const std::vector<int> keys = velk::fuzz::KeysFrom(rest.substr(0, key_count), kListKeys);
-  rest.remove_prefix(key_count);
+  const std::vector<int> keys = velk::fuzz::TakeKeys(rest, data[0], kListKeys);
   const std::string_view index = rest;
   const uint8_t flags = data[1];
 

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_world.h"
+#include "monitor/monitor_run_support.h"
 #include "monitor/monitor_split.h"
 #include "monitor/qso_file.h"
 #include "ui/ui_kit.h"
 
 namespace {
 
+using velk::fuzz::Capture;
 using velk::fuzz::Installation;
 using velk::fuzz::Sandbox;
 
@@ -33,22 +35,6 @@ constexpr uint8_t kDelete = 0x01;       // DELETE-M on
 constexpr uint8_t kExclude = 0x02;      // MONITORMYCALLEXCLUDE on
 constexpr uint8_t kTwoCaptures = 0x04;  // the bytes cut in the middle into two captures
 // The high nibble, when not 0, gives a small heap.
-
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 4;
-  t.tm_mday = 17;
-  t.tm_hour = 21;
-  t.tm_min = 3;
-  t.tm_sec = 9;
-  return t;
-}
-
-struct Capture {
-  std::string name;
-  std::string bytes;
-};
 
 // A QSO file's name: a base of letters, digits and the like, ".", a number
 // from 1 on.
@@ -79,24 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   const std::string_view bytes = velk::fuzz::Bytes(data + 1, size - 1);
-  std::vector<Capture> captures;
-  if ((flags & kTwoCaptures) != 0) {
-    captures.push_back({"A.MON", std::string(bytes.substr(0, bytes.size() / 2))});
-    captures.push_back({"B.MON", std::string(bytes.substr(bytes.size() / 2))});
-  } else {
-    captures.push_back({"A.MON", std::string(bytes)});
-  }
+  const std::vector<Capture> captures = velk::fuzz::Captures(bytes, (flags & kTwoCaptures) != 0, "A.MON", "B.MON");
 
   const int64_t heap_bytes = (flags >> 4) == 0 ? int64_t{1} << 30 : 8000 + int64_t{flags >> 4} * 6000;
   Installation inst({}, false, heap_bytes);
-  for (const Capture& c : captures) inst.box.File(std::string(velk::fuzz::kCaptureDir) + "/" + c.name, c.bytes);
+  velk::fuzz::WriteCaptures(inst.box, captures);
   if (!inst.ReadConfiguration()) return 0;
   inst.config.settings.DeleteM = (flags & kDelete) != 0;
   inst.config.settings.ExcludeMyCall = (flags & kExclude) != 0;
   const int64_t free_before = inst.heap.FreeBytes();
 
   velk::BatchTally tally;
-  const velk::MonitorContext ctx{inst.ui, inst.fs, FixedTime};
+  const velk::MonitorContext ctx{inst.ui, inst.fs, velk::testing_monitor::FixedTime};
   const velk::fuzz::RunEnd end = velk::fuzz::Run([&] {
     tally = velk::SplitMonitorFiles(ctx, velk::PString(velk::fuzz::kCapturePath) + "*.MON");
   });
@@ -120,21 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(WholeQsoFile(text));
   }
 
-  // Each capture deleted exactly when DELETE-M allows it.
-  const bool deleting = (flags & kDelete) != 0;
-  int kept = 0;
-  for (const Capture& c : captures) {
-    const std::string rel = std::string(velk::fuzz::kCaptureDir) + "/" + c.name;
-    const std::string dos = std::string(velk::fuzz::kCapturePath) + c.name;
-    const bool unused = std::find(tally.unused.begin(), tally.unused.end(), dos) != tally.unused.end();
-    const bool there = box.Exists(rel);
-    if (there) {
-      FUZZ_CHECK(box.Read(rel) == c.bytes);
-      ++kept;
-    }
-    FUZZ_CHECK(there == (!deleting || unused));
-    if (unused) FUZZ_CHECK(!c.bytes.empty());
-  }
-  FUZZ_CHECK(tally.deleted + kept == static_cast<int>(captures.size()));
+  velk::fuzz::CheckInputsDeleted(box, captures, tally, (flags & kDelete) != 0);
   return 0;
 }

@@ -13,18 +13,18 @@ class CheckingSink : public velk::FrameSink {
  public:
   void Frame(const velk::MonitorFrame& f) override {
     ++frames;
-    Check(!f.from.empty() && f.from.size() <= 9 && !f.to.empty() && f.to.size() <= 9);
-    Check(f.via.size() <= 8);
-    Check(!f.header_line.empty());
+    FUZZ_CHECK(!f.from.empty() && f.from.size() <= 9 && !f.to.empty() && f.to.size() <= 9);
+    FUZZ_CHECK(f.via.size() <= 8);
+    FUZZ_CHECK(!f.header_line.empty());
     size_t text = 0;
     for (const std::string& line : f.lines) {
-      Check(line.size() <= 255);
-      Check(line.find('\r') == std::string::npos && line.find('\n') == std::string::npos);
+      FUZZ_CHECK(line.size() <= 255);
+      FUZZ_CHECK(line.find('\r') == std::string::npos && line.find('\n') == std::string::npos);
       text += line.size();
     }
-    Check(text <= 256);
+    FUZZ_CHECK(text <= 256);
   }
-  void MoreText(std::string_view) override { Check(false); }
+  void MoreText(std::string_view) override { FUZZ_CHECK(false); }
   int64_t frames = 0;
 };
 
@@ -33,8 +33,8 @@ class CheckingSink : public velk::FrameSink {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckingSink sink;
   const velk::PcapCounts c = velk::ReadPcapBytes(std::string_view(reinterpret_cast<const char*>(data), size), sink);
-  Check(c.frames == sink.frames);
-  Check(c.frames + c.not_data <= c.records);
-  Check(c.malformed <= c.records + 1);
+  FUZZ_CHECK(c.frames == sink.frames);
+  FUZZ_CHECK(c.frames + c.not_data <= c.records);
+  FUZZ_CHECK(c.malformed <= c.records + 1);
   return 0;
 }

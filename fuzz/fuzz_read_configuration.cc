@@ -7,30 +7,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "config/config_reader.h"
 #include "config/definitions.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/scanner.h"
 #include "text/strings.h"
-
-namespace {
-
-// Stops with the failed condition's line, for the fuzzer to report.
-void CheckAt(bool ok, const char* what, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-    std::abort();
-  }
-}
-#define Check(cond) CheckAt((cond), #cond, __LINE__)
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Layout: [heap byte] file bytes.  Heap byte below 128: plenty of heap.
@@ -47,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velk::ConfigReader reader(config, context);
     reader.ReadText(bytes);
   } catch (const velk::ProgramEnd& end) {
-    Check(end.kind == velk::EndKind::kFatal);
+    FUZZ_CHECK(end.kind == velk::EndKind::kFatal);
     return 0;
   }
 
   const velk::Definitions& d = config.definitions;
-  Check(d.PromptTable.size() <= velk::kMaxPrompts);
-  Check(d.HeaderTable.size() <= velk::kMaxHeaders);
-  Check(d.CodeTable.size() <= velk::kMaxCodes);
+  FUZZ_CHECK(d.PromptTable.size() <= velk::kMaxPrompts);
+  FUZZ_CHECK(d.HeaderTable.size() <= velk::kMaxHeaders);
+  FUZZ_CHECK(d.CodeTable.size() <= velk::kMaxCodes);
   for (const velk::HeaderDefinition& h : d.HeaderTable) {
-    Check(h.Prompts.size() <= velk::kMaxHeaderPrompts);
-    Check(h.MatchLines.size() <= velk::kMaxHeaderMatchLines);
+    FUZZ_CHECK(h.Prompts.size() <= velk::kMaxHeaderPrompts);
+    FUZZ_CHECK(h.MatchLines.size() <= velk::kMaxHeaderMatchLines);
   }
-  for (const velk::CodeDefinition& c : d.CodeTable) Check(c.MatchLines.size() <= velk::kMaxCodeMatchLines);
+  for (const velk::CodeDefinition& c : d.CodeTable) FUZZ_CHECK(c.MatchLines.size() <= velk::kMaxCodeMatchLines);
 
   // The input's first lines as a ten-line window; offsets outside it
   // stand for an empty line.
@@ -81,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velk::PString name = c.SingleTemplate;
     velk::FormatOne(name, window[0]);
   }
-  Check(matched <= 10000);
+  FUZZ_CHECK(matched <= 10000);
   return 0;
 }

@@ -4,23 +4,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "text/line_reader.h"
 
 namespace {
-
-// Stops with the failed condition's line, for the fuzzer to report.
-void CheckAt(bool ok, const char* what, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-    std::abort();
-  }
-}
-#define Check(cond) CheckAt((cond), #cond, __LINE__)
 
 // The rule, step by step: one look at up to 260 bytes from p; the first
 // CR LF, LF or CR among the first 256 ends the line.
@@ -69,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view want;
     int64_t next = ReferenceLine(file, p, want);
     reader.ReadTextLine(line);
-    Check(line.view() == want);
-    Check(reader.Position() == next);
-    Check(next > p);  // not at the end: the position always moves
+    FUZZ_CHECK(line.view() == want);
+    FUZZ_CHECK(reader.Position() == next);
+    FUZZ_CHECK(next > p);  // not at the end: the position always moves
     p = next;
     if (count > 4 * file.size() + 16) break;
   }
   // At or past the end: an empty line, the position stays.
   if (reader.Eof()) {
     reader.ReadTextLine(line);
-    Check(line.empty());
-    Check(reader.Position() == p);
+    FUZZ_CHECK(line.empty());
+    FUZZ_CHECK(reader.Position() == p);
   }
   return 0;
 }

@@ -4,25 +4,17 @@
 // literal prefix, the Scanner object agrees with the free function.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "text/scanner.h"
 #include "text/strings.h"
 
 using velk::PString;
 
 namespace {
-// Stops with the failed condition's line, for the fuzzer to report.
-void CheckAt(bool ok, const char* what, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-    std::abort();
-  }
-}
-#define Check(cond) CheckAt((cond), #cond, __LINE__)
+
 // True for blanks, an optional sign and decimal digits only.
 bool PlainDecimal(std::string_view s) {
   size_t i = s.find_first_not_of(' ');
@@ -64,34 +56,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view pattern = rest.substr(mlen);
 
   PString r = velk::ScanPattern(text, pattern, macro);
-  Check(r.size() <= PString::kCapacity);
+  FUZZ_CHECK(r.size() <= PString::kCapacity);
   std::string_view v = velk::ScanPatternView(text, pattern, macro);
-  Check(v == r.view());
+  FUZZ_CHECK(v == r.view());
   if (!v.empty() && v != velk::kScanOk) {  // "ok" may be the word itself
-    Check(v.data() >= text.data() && v.data() + v.size() <= text.data() + std::min<size_t>(text.size(), 255));
+    FUZZ_CHECK(v.data() >= text.data() && v.data() + v.size() <= text.data() + std::min<size_t>(text.size(), 255));
   }
   PString prefix = velk::LiteralPrefix(pattern, macro);
-  if (!r.empty()) Check(text.substr(0, 255).starts_with(prefix.view()));
+  if (!r.empty()) FUZZ_CHECK(text.substr(0, 255).starts_with(prefix.view()));
 
   velk::Scanner scanner;
   scanner.SetCallMacro(macro);
-  Check(scanner.Scan(text, pattern) == r);
+  FUZZ_CHECK(scanner.Scan(text, pattern) == r);
   PString expanded = velk::ExpandCallMacro(pattern, macro);
   if (expanded.view().find("%m") == std::string_view::npos &&
       expanded.view().find("%M") == std::string_view::npos) {
-    Check(velk::ScanPattern(text, expanded, {}) == r);  // expanding first is the same
+    FUZZ_CHECK(velk::ScanPattern(text, expanded, {}) == r);  // expanding first is the same
   }
 
   int pos = velk::PosFrom(pattern.substr(0, 3), text, data[1]);
-  Check(pos >= 0 && pos <= static_cast<int>(text.size()));
+  FUZZ_CHECK(pos >= 0 && pos <= static_cast<int>(text.size()));
 
   // Helpers on the same bytes.
   PString tmpl(pattern);
   velk::FormatOne(tmpl, text);
-  Check(velk::ParseNumber(text) == ReferenceDecimal(text) || !PlainDecimal(text));
+  FUZZ_CHECK(velk::ParseNumber(text) == ReferenceDecimal(text) || !PlainDecimal(text));
   (void)velk::ZeroPadded(static_cast<int32_t>(data[0]) - 128, data[1]);
   (void)velk::HexDigits(static_cast<int32_t>(data[0]) * 977, data[1] % 12);
-  Check(velk::PadRight(text, data[1]).size() <= data[1]);
-  Check(velk::TrimRight(text).size() <= text.size());
+  FUZZ_CHECK(velk::PadRight(text, data[1]).size() <= data[1]);
+  FUZZ_CHECK(velk::TrimRight(text).size() <= text.size());
   return 0;
 }

@@ -1,5 +1,4 @@
-// What the fuzz targets of whole subsystems share: a check that stops the
-// run with its line, a sandbox directory made once per process and emptied
+// What the fuzz targets of whole subsystems share: a sandbox directory made once per process and emptied
 // before every input, a console whose keys come from the input, and the
 // installation the subsystems run on (a fixed VELK.CFG read by the
 // configuration reader, drive C in the sandbox, fresh objects per input).
@@ -12,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,24 +25,17 @@
 #include <vector>
 
 #include "config/config_reader.h"
-#include "terminal/console.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/batch_tally.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "platform/test_sandbox.h"
+#include "terminal/console.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 
 namespace velk::fuzz {
-
-/// Stops with the failed condition's line, for the fuzzer to report.
-inline void CheckAt(bool ok, const char* what, int line) {
-  if (!ok) {
-    std::fprintf(stderr, "check failed at line %d: %s\n", line, what);
-    std::abort();
-  }
-}
-#define FUZZ_CHECK(cond) ::velk::fuzz::CheckAt((cond), #cond, __LINE__)
 
 /// The input's bytes as text.
 inline std::string_view Bytes(const uint8_t* data, size_t size) {
@@ -243,6 +236,48 @@ inline void CheckNothingOutside(const Sandbox& box) {
   }
 }
 
+/// An input of a batch command: its name in the capture directory and its
+/// bytes.
+struct Capture {
+  std::string name;
+  std::string bytes;
+};
+
+/// The bytes as one capture named first, or (two) cut in the middle into
+/// captures named first and second.
+inline std::vector<Capture> Captures(std::string_view bytes, bool two, const std::string& first,
+                                     const std::string& second) {
+  if (!two) return {{first, std::string(bytes)}};
+  return {{first, std::string(bytes.substr(0, bytes.size() / 2))}, {second, std::string(bytes.substr(bytes.size() / 2))}};
+}
+
+inline void WriteCaptures(const Sandbox& box, const std::vector<Capture>& captures) {
+  for (const Capture& c : captures) box.File(std::string(kCaptureDir) + "/" + c.name, c.bytes);
+}
+
+/// After a batch run that ended normally: every capture read, and each
+/// deleted exactly when its delete switch allows it (something was made
+/// from it, or it is empty), the others as they were.
+inline void CheckInputsDeleted(const Sandbox& box, const std::vector<Capture>& captures, const BatchTally& tally,
+                               bool deleting) {
+  FUZZ_CHECK(tally.inputs_read == static_cast<int>(captures.size()));
+  int kept = 0;
+  for (const Capture& c : captures) {
+    const std::string rel = std::string(kCaptureDir) + "/" + c.name;
+    const std::string dos = std::string(kCapturePath) + c.name;
+    const bool unused = std::find(tally.unused.begin(), tally.unused.end(), dos) != tally.unused.end();
+    const bool there = box.Exists(rel);
+    if (there) {
+      FUZZ_CHECK(box.Read(rel) == c.bytes);
+      ++kept;
+    }
+    FUZZ_CHECK(there == (!deleting || unused));
+    if (unused) FUZZ_CHECK(!c.bytes.empty());
+  }
+  FUZZ_CHECK(tally.deleted + kept == static_cast<int>(captures.size()));
+  if (!deleting) FUZZ_CHECK(tally.deleted == 0 && tally.unused.empty());
+}
+
 /// Key codes chosen by the input's bytes: byte b gives alphabet[b % size].
 /// A code below 0 stands for a change of the terminal's size (see
 /// FuzzBackend).
@@ -250,6 +285,15 @@ inline std::vector<int> KeysFrom(std::string_view bytes, const std::vector<int>&
   std::vector<int> keys;
   keys.reserve(bytes.size());
   for (unsigned char b : bytes) keys.push_back(alphabet[b % alphabet.size()]);
+  return keys;
+}
+
+/// The keys of the first `count` bytes of rest (as many as it has), taken
+/// off it.
+inline std::vector<int> TakeKeys(std::string_view& rest, size_t count, const std::vector<int>& alphabet) {
+  count = std::min(count, rest.size());
+  std::vector<int> keys = KeysFrom(rest.substr(0, count), alphabet);
+  rest.remove_prefix(count);
   return keys;
 }
 
