@@ -134,10 +134,10 @@ class CaptureSplitter {
     LineReader reader(capture);
     TncTextReader tnc(splitter_);
     PString line;
-    for (int64_t n = 1; !reader.Eof(); ++n) {
+    for (int64_t line_no = 1; !reader.Eof(); ++line_no) {
       reader.ReadTextLine(line);
       Progressed(reader.Position(), size);
-      sink_.SetLine(n);
+      sink_.SetLine(line_no);
       tnc.Line(line.view());
     }
   }
@@ -148,10 +148,10 @@ class CaptureSplitter {
     PrintoutLines lines;
     std::string block(LineReader::kBufferSize, '\0');
     int64_t position = 0;
-    int64_t n = 0;
+    int64_t line_no = 0;
     auto line = [&](std::string_view l) {
       Progressed(position, size);
-      sink_.SetLine(++n);
+      sink_.SetLine(++line_no);
       reader.Line(l);
     };
     for (;;) {

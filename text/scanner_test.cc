@@ -361,7 +361,9 @@ TEST(TraceScan, WhereTheMatchFails) {
     EXPECT_EQ(t.result.str(), ScanPattern(r.text, r.pattern, r.macro).str());
     EXPECT_EQ(t.result.str(), r.result);
     EXPECT_EQ(t.pattern, ExpandCallMacro(r.pattern, r.macro));
-    if (r.result.empty()) EXPECT_EQ(t.failed_at, r.failed_at);
+    if (r.result.empty()) {
+      EXPECT_EQ(t.failed_at, r.failed_at);
+    }
   }
 }
 
