@@ -16,7 +16,7 @@ Modules::Modules(Configuration& config, Scanner& scanner, FileSystem& fs, UiKit&
       scanner_(scanner),
       fs_(fs),
       ui_(ui),
-      store_(fs, config.settings, config.definitions, config.months, scanner, ui),
+      store_(fs, config.settings, config.definitions, config.months, scanner, ui.heap, ui.reporter),
       filing_(store_, fs, config.settings, config.definitions, scanner, ui),
       monitor_{ui, fs, {}} {
   filing_.Start();

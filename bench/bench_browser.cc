@@ -47,7 +47,7 @@ std::string TextLines(int n) {
 // One board with n records; the list object ready to open it.
 struct BoardFixture {
   explicit BoardFixture(int n, std::vector<int> keys = {})
-      : kit(std::move(keys)), store(kit.fs, kit.settings, definitions, months, scanner, kit.ui),
+      : kit(std::move(keys)), store(kit.fs, kit.settings, definitions, months, scanner, kit.ui.heap, kit.ui.reporter),
         list(kit.ui, kit.fs, store, definitions, scanner) {
     kit.settings.GenPath = "C:\\MAIL\\";
     kit.settings.IndexPath = "C:\\INDEX\\";

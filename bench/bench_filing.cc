@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
     velk::FileSystem files(velk::Environment{{"VELK_DRIVE_C", drive.string()}});
     velk::Console console(std::make_unique<velk::ScriptedBackend>());
     velk::UiKit ui(console, config.settings, config.colors, heap);
-    velk::BoardStore store(files, config.settings, config.definitions, config.months, scanner, ui);
+    velk::BoardStore store(files, config.settings, config.definitions, config.months, scanner, ui.heap, ui.reporter);
     velk::Filing filing(store, files, config.settings, config.definitions, scanner, ui);
     auto t0 = std::chrono::steady_clock::now();
     filing.FileCaptures("C:\\CAPTURES\\BIG.TXT");

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   velk::Console console(std::make_unique<velk::ScriptedBackend>());
   velk::HeapAccount heap(int64_t{4} << 30);
   velk::UiKit ui(console, settings, colors, heap);
-  velk::BoardStore store(fsys, settings, definitions, months, scanner, ui);
+  velk::BoardStore store(fsys, settings, definitions, months, scanner, ui.heap, ui.reporter);
   store.LoadBoardList();
   store.SortBoardList();
   std::vector<int> every;

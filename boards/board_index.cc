@@ -52,7 +52,7 @@ PString RecordFileName(std::string_view raw) {
 void BoardStore::ReleaseIndexRecords() {
   index_.records.clear();
   index_.records.shrink_to_fit();
-  ui_.heap.Give(index_bytes_held_);
+  heap_.Give(index_bytes_held_);
   index_bytes_held_ = 0;
 }
 
@@ -106,9 +106,9 @@ bool BoardStore::ReadIndexFile(std::string_view index_path) {
     if (got < 0) RunTimeError(static_cast<int>(-got));
     const int64_t whole = got / kIndexRecordBytes;
     for (int64_t i = 0; i < whole; ++i) {
-      if (ui_.heap.LargestBlock() - kIndexReserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
-          !ui_.heap.Take(kIndexRecordBytes)) {
-        ui_.FatalMessage(kNoMemoryForIndex);
+      if (heap_.LargestBlock() - kIndexReserve < 2 * reporter_.ScreenBytes() ||
+          !heap_.Take(kIndexRecordBytes)) {
+        reporter_.FatalMessage(kNoMemoryForIndex);
       }
       index_bytes_held_ += kIndexRecordBytes;
       AddIndexRecord(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(chunk.data()) + i * kIndexRecordBytes));
@@ -127,7 +127,7 @@ bool BoardStore::ReadIndexFile(std::string_view index_path) {
 
 void BoardStore::RebuildIndex() {
   RebuildRecords();
-  if (index_.count == 0) ui_.FatalMessage(Concat({kNoEntries, BoardDirectory()}).view());
+  if (index_.count == 0) reporter_.FatalMessage(Concat({kNoEntries, BoardDirectory()}).view());
 }
 
 void BoardStore::RebuildRecords() {
@@ -177,9 +177,9 @@ void BoardStore::RebuildRecords() {
     std::sort(files.begin(), files.end());
     for (const auto& [cp437, host] : files) {
       if (index_.count >= kMaxRebuiltRecords) break;
-      if (ui_.heap.LargestBlock() - kIndexReserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
-          !ui_.heap.Take(kIndexRecordBytes)) {
-        ui_.FatalMessage(kNoMemoryForRebuild);
+      if (heap_.LargestBlock() - kIndexReserve < 2 * reporter_.ScreenBytes() ||
+          !heap_.Take(kIndexRecordBytes)) {
+        reporter_.FatalMessage(kNoMemoryForRebuild);
       }
       index_bytes_held_ += kIndexRecordBytes;
       IndexRecord r;

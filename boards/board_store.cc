@@ -129,24 +129,26 @@ PString BoardLimitText(BoardLimit limit, std::string_view board) {
 }
 
 BoardStore::BoardStore(FileSystem& fs, const Settings& settings, const Definitions& definitions,
-                       const MonthNames& months, const Scanner& scanner, UiKit& ui)
+                       const MonthNames& months, const Scanner& scanner, HeapAccount& heap,
+                       Reporter& reporter)
     : fs_(fs),
       settings_(settings),
       definitions_(definitions),
       months_(months),
       scanner_(scanner),
-      ui_(ui) {}
+      heap_(heap),
+      reporter_(reporter) {}
 
 BoardStore::~BoardStore() {
   DiscardPending();
-  ui_.heap.Give(board_bytes_held_);
-  ui_.heap.Give(index_bytes_held_);
+  heap_.Give(board_bytes_held_);
+  heap_.Give(index_bytes_held_);
 }
 
 void BoardStore::CheckBoardMemory(int64_t reserve, std::string_view text) {
-  if (ui_.heap.FreeBytes() - reserve < 2 * static_cast<int64_t>(ui_.windows.ScreenBytes()) ||
-      !ui_.heap.Take(kBoardEntryBytes)) {
-    ui_.FatalMessage(text);
+  if (heap_.FreeBytes() - reserve < 2 * reporter_.ScreenBytes() ||
+      !heap_.Take(kBoardEntryBytes)) {
+    reporter_.FatalMessage(text);
   }
   board_bytes_held_ += kBoardEntryBytes;
 }
@@ -159,7 +161,7 @@ int BoardStore::OpenConfigured(const PString& dos_dir, std::string_view key, Dir
   std::optional<std::string> host = fs_.HostPath(dos_dir.view(), &err);
   if (!host) return err != 0 ? err : dos::kPathNotFound;
   if (dos_dir.size() > capacity || !Directory::HostCanHold(*host)) {
-    ui_.FatalMessage(Join({key, " zu lang: ", dos_dir.view(), " (", Cp437PathFromHost(*host), ")"}));
+    reporter_.FatalMessage(Join({key, " zu lang: ", dos_dir.view(), " (", Cp437PathFromHost(*host), ")"}));
   }
   return out.Open(*host);
 }
@@ -192,10 +194,10 @@ void BoardStore::Refuse(const std::string& dos_path, EntryKind kind, bool direct
   std::string_view path = dos_path;
   if (head.size() + path.size() > kMessageCapacity) {
     path = path.substr(path.size() - std::min(path.size(), kMessageCapacity - head.size() - 3));
-    ui_.ShowMessage(Join({head, "...", path}));
+    reporter_.ShowMessage(Join({head, "...", path}));
     return;
   }
-  ui_.ShowMessage(Join({head, path}));
+  reporter_.ShowMessage(Join({head, path}));
 }
 
 bool BoardStore::LockBoard(const PString& name, BoardLock& lock, std::string_view filing) {
@@ -303,7 +305,7 @@ void BoardStore::AppendRecords(const PString& board, RegularFile& index, std::st
 // ---- the board list -----------------------------------------------------------
 
 void BoardStore::LoadBoardList() {
-  ui_.heap.Give(board_bytes_held_);
+  heap_.Give(board_bytes_held_);
   board_bytes_held_ = 0;
   list_ = BoardList{};
   taken_.clear();
@@ -391,7 +393,7 @@ void BoardStore::SaveBoardList() {
     if (!have_gen || list_.count() >= kMaxBoards || list_.FindBoard(d.name.view()) != 0) continue;
     if (d.name.empty() || SafeBoardName(d.name.view()) != d.name) continue;
     if (gen.Kind(gen.Match(d.name.view())) != EntryKind::kDirectory) continue;
-    if (!ui_.heap.Take(kBoardEntryBytes)) break;
+    if (!heap_.Take(kBoardEntryBytes)) break;
     board_bytes_held_ += kBoardEntryBytes;
     list_.entries.push_back(d);
     added = true;
@@ -412,7 +414,7 @@ void BoardStore::RemoveBoard(int i) {
   // A board made again under this name starts from an empty directory.
   taken_.erase(list_.at(i).name.str());
   list_.RemoveBoard(i);
-  ui_.heap.Give(kBoardEntryBytes);
+  heap_.Give(kBoardEntryBytes);
   board_bytes_held_ -= kBoardEntryBytes;
 }
 
@@ -450,19 +452,19 @@ BoardStore::TakenNumbers& BoardStore::TakenFor(const PString& name, const Direct
 PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   PString name = SafeBoardName(board);
   auto no_room = [&](BoardLimit limit) {
-    if (full == nullptr) ui_.FatalMessage(BoardLimitText(limit, name.view()).view());
+    if (full == nullptr) reporter_.FatalMessage(BoardLimitText(limit, name.view()).view());
     *full = limit;
     return PString();
   };
   if (full != nullptr) *full = BoardLimit::kNone;
-  if (name.empty()) ui_.FatalMessage(Concat({kCannotMakeBoard, settings_.GenPath}).view());
+  if (name.empty()) reporter_.FatalMessage(Concat({kCannotMakeBoard, settings_.GenPath}).view());
   const PString dir = Concat({settings_.GenPath, name});
 
   // What stands at the board's name: a link or device is no board.  (A
   // dry run takes a GENPATH that is not there yet as one without boards.)
   Directory gen;
   const bool have_gen = OpenConfigured(settings_.GenPath, "GENPATH", gen) == 0;
-  if (!have_gen && !dry_) ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
+  if (!have_gen && !dry_) reporter_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
   const EntryKind there = have_gen ? gen.Kind(gen.Match(name.view())) : EntryKind::kNone;
   if (there == EntryKind::kLink || there == EntryKind::kOther) {
     Refuse(dir.str(), there, true);
@@ -498,14 +500,14 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
     if (found == EntryKind::kLink || found == EntryKind::kOther) {
       // Planted since the look above.
       if (cur == 0) {
-        ui_.heap.Give(kBoardEntryBytes);
+        heap_.Give(kBoardEntryBytes);
         board_bytes_held_ -= kBoardEntryBytes;
       }
       Refuse(dir.str(), found, true);
       ++refused_since_commit_;
       return PString();
     }
-    ui_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
+    reporter_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
   }
   if (cur == 0) {
     list_.entries.push_back(BoardEntry{name, 0});
@@ -647,7 +649,7 @@ PString BoardStore::FilePending() {
     for (;; ++n) {
       while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)] && n != p.number) ++n;
       // Other runs may have taken the last numbers meanwhile.
-      if (n > kMaxMessageFiles) ui_.FatalMessage(BoardLimitText(BoardLimit::kMessages, p.board.view()).view());
+      if (n > kMaxMessageFiles) reporter_.FatalMessage(BoardLimitText(BoardLimit::kMessages, p.board.view()).view());
       file = Concat({p.board, ".", MessageNumberText(n)});
       bool taken = false;
       const int err = board_dir.RenameNoReplace(p.temp_name, HostNameFromCp437(file.view()), &taken);

@@ -71,10 +71,11 @@
 #include "boards/header_recognition.h"
 #include "boards/index_record.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/pstring.h"
+#include "platform/reporter.h"
 #include "platform/store_files.h"
 #include "text/scanner.h"
-#include "ui/ui_kit.h"
 
 namespace velk {
 
@@ -120,7 +121,7 @@ PString BoardLimitText(BoardLimit limit, std::string_view board);
 class BoardStore {
  public:
   BoardStore(FileSystem& fs, const Settings& settings, const Definitions& definitions,
-             const MonthNames& months, const Scanner& scanner, UiKit& ui);
+             const MonthNames& months, const Scanner& scanner, HeapAccount& heap, Reporter& reporter);
   ~BoardStore();
   BoardStore(const BoardStore&) = delete;
   BoardStore& operator=(const BoardStore&) = delete;
@@ -312,7 +313,8 @@ class BoardStore {
   const Definitions& definitions_;
   const MonthNames& months_;
   const Scanner& scanner_;
-  UiKit& ui_;
+  HeapAccount& heap_;
+  Reporter& reporter_;
   BoardList list_;
   IndexTable index_;
   int64_t board_bytes_held_ = 0;

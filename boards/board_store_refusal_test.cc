@@ -41,7 +41,7 @@ struct RefusalWorld : StoreWorld {
     EXPECT_EQ(ListNames(dir, "OUTSIDE"), (std::vector<std::string>{"dir", "victim"}));
     EXPECT_EQ(ListNames(dir, "OUTSIDE/dir"), std::vector<std::string>{});
   }
-  const std::vector<std::string>& Messages() const { return backend->error_lines_; }
+  const std::vector<std::string>& Messages() const { return reporter.messages; }
   // A mail, so that reading it through a link would show.
   const std::string victim = kMail;
 };

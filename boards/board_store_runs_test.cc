@@ -32,7 +32,7 @@ struct RunsWorld : StoreWorld {
   }
   /// Another run on the same installation.
   std::unique_ptr<BoardStore> OtherRun() {
-    auto other = std::make_unique<BoardStore>(fs, settings, definitions, months, scanner, ui);
+    auto other = std::make_unique<BoardStore>(fs, settings, definitions, months, scanner, heap, reporter);
     other->LoadBoardList();
     return other;
   }

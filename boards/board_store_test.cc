@@ -494,8 +494,7 @@ TEST(LoadIndex, ShortOfMemory) {
   for (int i = 0; i < 3; ++i) w.File("ALLE", kMail);
   // Room for the board entry and two records above the reserve.
   HeapAccount small(2 * 4000 + 40000 + 10 + 119);
-  UiKit ui(w.console, w.settings, w.colors, small);
-  BoardStore store(w.fs, w.settings, w.definitions, w.months, w.scanner, ui);
+  BoardStore store(w.fs, w.settings, w.definitions, w.months, w.scanner, small, w.reporter);
   store.LoadBoardList();
   store.list().current = 1;
   EXPECT_EQ(FatalText([&] { store.LoadIndex("C:\\INDEX\\ALLE.Dir"); }),

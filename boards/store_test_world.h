@@ -1,7 +1,6 @@
-// Test fixture shared by the board store and filing tests: drive C in a
-// TempTree with GenPath C:\MAIL\ and IndexPath C:\INDEX\, a headless
-// console with scripted keys, a heap account, the kit and a fresh
-// BoardStore.
+// Test fixture of the board store: drive C in a TempTree with GenPath
+// C:\MAIL\ and IndexPath C:\INDEX\, a heap account, a reporter that
+// records and a fresh BoardStore, no screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,19 +9,19 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/definitions.h"
 #include "config/settings.h"
 #include "boards/board_store.h"
-#include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
-#include "terminal/screen.h"
+#include "platform/pstring.h"
+#include "platform/reporter.h"
 #include "platform/test_sandbox.h"
 #include "text/scanner.h"
-#include "ui/ui_kit.h"
 
 namespace velk::testing_world {
 
@@ -37,28 +36,23 @@ inline std::vector<std::string> ListNames(const velk::testing::TempTree& tree, c
   return names;
 }
 
-/// Scripted keys; every screen presented (before each key read) is kept as
-/// text and attribute dumps.
-struct RecordingBackend : ScriptedBackend {
-  explicit RecordingBackend(std::vector<int> keys) : ScriptedBackend(std::move(keys)) {}
-  void Present(const Screen& s) override {
-    ScriptedBackend::Present(s);
-    screens.push_back(DumpText(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
-    attrs.push_back(DumpAttrs(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
+/// The reports of a store, kept; the fatal end ends as the message boxes
+/// end it.  ScreenBytes is that of an 80 x 25 screen.
+struct RecordingReporter final : Reporter {
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  [[noreturn]] void FatalMessage(std::string_view text) override {
+    messages.emplace_back(text);
+    FatalEnd(std::string(PString(text).view()));
   }
-  std::vector<std::string> screens;
-  std::vector<std::string> attrs;
+  int64_t ScreenBytes() const override { return screen_bytes; }
+  std::vector<std::string> messages;
+  int64_t screen_bytes = 4000;
 };
 
-/// Everything a BoardStore needs, made fresh.
-struct StoreWorld {
-  explicit StoreWorld(int64_t heap_bytes = int64_t{1} << 30, std::vector<int> keys = {})
-      : fs(Environment{{"VELK_DRIVE_C", dir.path()}}),
-        backend(new RecordingBackend(std::move(keys))),
-        console(std::unique_ptr<ConsoleBackend>(backend)),
-        heap(heap_bytes),
-        ui(console, settings, colors, heap),
-        store(fs, settings, definitions, months, scanner, ui) {
+/// What a BoardStore reads: drive C in a TempTree with GenPath C:\MAIL\ and
+/// IndexPath C:\INDEX\, the settings, tables and scanner.
+struct StoreInputs {
+  StoreInputs() : fs(Environment{{"VELK_DRIVE_C", dir.path()}}) {
     settings.MyCall = "QQ1ABC";
     settings.GenPath = "C:\\MAIL\\";
     settings.IndexPath = "C:\\INDEX\\";
@@ -70,14 +64,18 @@ struct StoreWorld {
   velk::testing::TempTree dir;
   FileSystem fs;
   Settings settings;
-  ColorScheme colors;
   MonthNames months;
   Definitions definitions;
   Scanner scanner;
-  RecordingBackend* backend;  // owned by the console
-  Console console;
+};
+
+/// Everything a BoardStore needs, made fresh, without a screen.
+struct StoreWorld : StoreInputs {
+  explicit StoreWorld(int64_t heap_bytes = int64_t{1} << 30)
+      : heap(heap_bytes), store(fs, settings, definitions, months, scanner, heap, reporter) {}
+
   HeapAccount heap;
-  UiKit ui;
+  RecordingReporter reporter;
   BoardStore store;
 };
 

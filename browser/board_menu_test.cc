@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "boards/store_test_world.h"
+#include "tests/store_screen_world.h"
 #include "terminal/keys.h"
 #include "text/strings.h"
 
 namespace velk {
 namespace {
 
-using testing_world::StoreWorld;
+using testing_world::ScreenStoreWorld;
 
-struct MenuWorld : StoreWorld {
-  MenuWorld(std::vector<std::string> boards, std::vector<int> keys) : StoreWorld(int64_t{1} << 30, keys) {
+struct MenuWorld : ScreenStoreWorld {
+  MenuWorld(std::vector<std::string> boards, std::vector<int> keys) : ScreenStoreWorld(int64_t{1} << 30, keys) {
     for (const auto& b : boards) dir.Dir("MAIL/" + b);
     store.LoadBoardList();
     store.SortBoardList();

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "browser/board_menu.h"
-#include "boards/store_test_world.h"
+#include "tests/store_screen_world.h"
 #include "terminal/keys.h"
 
 namespace velk {
 namespace {
 
-using testing_world::StoreWorld;
+using testing_world::ScreenStoreWorld;
 
 MessageHit Hit(const char* board, const char* file, const char* call, const char* subject, const char* line,
                size_t column, size_t length) {
@@ -56,8 +56,8 @@ TEST(HitRowText, BoardFileCallSubjectAndTheTermInItsLine) {
   }
 }
 
-struct SearchPageWorld : StoreWorld {
-  explicit SearchPageWorld(std::vector<int> keys) : StoreWorld(int64_t{1} << 30, std::move(keys)) {
+struct SearchPageWorld : ScreenStoreWorld {
+  explicit SearchPageWorld(std::vector<int> keys) : ScreenStoreWorld(int64_t{1} << 30, std::move(keys)) {
     for (const char* b : {"ALLE", "SAT", "TECHNIK"}) dir.Dir(std::string("MAIL/") + b);
     store.LoadBoardList();
     store.SortBoardList();

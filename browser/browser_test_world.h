@@ -25,7 +25,7 @@ inline std::string TestMail(const std::string& call, const std::string& subject,
 
 struct BrowserWorld {
   explicit BrowserWorld(std::vector<int> keys = {}, int rows = 25)
-      : kit(std::move(keys), rows), store(kit.fs, kit.settings, definitions, months, scanner, kit.ui) {
+      : kit(std::move(keys), rows), store(kit.fs, kit.settings, definitions, months, scanner, kit.ui.heap, kit.ui.reporter) {
     kit.settings.GenPath = "C:\\MAIL\\";
     kit.settings.IndexPath = "C:\\INDEX\\";
     kit.settings.CodePath = "C:\\CODE\\";
@@ -65,7 +65,7 @@ struct BrowserWorld {
   void FileMeanwhile(const std::string& board, const std::string& mail) {
     kit.settings.EditorProgram = "vi";
     runner = [this, board, mail](const std::string&, const std::vector<std::string>&) {
-      BoardStore cron(kit.fs, kit.settings, definitions, months, scanner, kit.ui);
+      BoardStore cron(kit.fs, kit.settings, definitions, months, scanner, kit.ui.heap, kit.ui.reporter);
       cron.LoadBoardList();
       const PString p = cron.NewMessagePath(board);
       TextWriter out;

@@ -11,7 +11,7 @@
 
 #include "boards/board_list.h"
 #include "boards/index_record.h"
-#include "boards/store_test_world.h"
+#include "tests/store_screen_world.h"
 #include "tests/pty_harness.h"
 
 namespace velk {

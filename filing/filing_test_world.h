@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "boards/store_test_world.h"
+#include "tests/store_screen_world.h"
 #include "filing/filing.h"
 
 namespace velk::testing_world {
@@ -62,9 +62,9 @@ inline HeaderDefinition PackboxHeader() {
   return h;
 }
 
-struct FilingWorld : StoreWorld {
+struct FilingWorld : ScreenStoreWorld {
   explicit FilingWorld(std::vector<int> keys = {}, int64_t heap_bytes = int64_t{1} << 30)
-      : StoreWorld(heap_bytes, std::move(keys)),
+      : ScreenStoreWorld(heap_bytes, std::move(keys)),
         filing(store, fs, settings, definitions, scanner, ui) {
     definitions.HeaderTable = {NordboxHeader(), MailgateHeader(), PackboxHeader()};
     definitions.PromptTable = {{0, "%M de %[^>]>"}, {0, "QQ0PBX>"}, {1, "QQ0PBX> %[^~]"}};

@@ -138,7 +138,7 @@ void Round(Installation& inst, std::string_view rub, std::string_view rest, uint
   velk::BoardList saved;
   {
     velk::BoardStore store(inst.fs, inst.config.settings, inst.config.definitions,
-                           inst.config.months, inst.scanner, inst.ui);
+                           inst.config.months, inst.scanner, inst.ui.heap, inst.ui.reporter);
     store.LoadBoardList();
     store.SortBoardList();
     CheckList(store.list(), MarksOf(rub));
@@ -205,7 +205,7 @@ void Round(Installation& inst, std::string_view rub, std::string_view rest, uint
 
   // A fresh store reads what was written.
   velk::BoardStore again(inst.fs, inst.config.settings, inst.config.definitions,
-                         inst.config.months, inst.scanner, inst.ui);
+                         inst.config.months, inst.scanner, inst.ui.heap, inst.ui.reporter);
   again.LoadBoardList();
   again.SortBoardList();
   std::map<std::string, uint8_t> marks;

@@ -171,7 +171,7 @@ RunResult FileOnce(const std::vector<Capture>& captures, uint8_t flags, bool kee
   const int64_t free_before = inst.heap.FreeBytes();
   {
     velk::BoardStore store(inst.fs, inst.config.settings, inst.config.definitions, inst.config.months,
-                           inst.scanner, inst.ui);
+                           inst.scanner, inst.ui.heap, inst.ui.reporter);
     velk::Filing filing(store, inst.fs, inst.config.settings, inst.config.definitions, inst.scanner, inst.ui);
     filing.Start();
     const velk::PString pattern = velk::PString(velk::fuzz::kCapturePath) + "*.TXT";

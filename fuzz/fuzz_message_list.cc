@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool outside_program = false;
   const velk::fuzz::RunEnd end = velk::fuzz::Run([&] {
     velk::BoardStore store(inst.fs, inst.config.settings, inst.config.definitions, inst.config.months,
-                           inst.scanner, inst.ui);
+                           inst.scanner, inst.ui.heap, inst.ui.reporter);
     store.LoadBoardList();
     store.SortBoardList();
     store.list().current = store.FindBoard("ALLE");

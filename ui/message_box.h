@@ -17,14 +17,12 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "platform/reporter.h"
 #include "terminal/console.h"
 #include "ui/keyboard.h"
 #include "ui/window_stack.h"
 
 namespace velk {
-
-/// Longest text a box shows.
-inline constexpr size_t kMessageCapacity = 77;
 
 /// Where a box of text length n (already cut) goes, 1-based: its window
 /// corners and the window cell at which the text starts, and how many of

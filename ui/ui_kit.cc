@@ -19,7 +19,8 @@ UiKit::UiKit(Console& console_in, const Settings& settings_in, const ColorScheme
       windows(console_in, heap_in),
       keyboard(console_in, settings_in),
       boxes(console_in, windows, keyboard, settings_in, colors_in),
-      progress(console_in) {}
+      progress(console_in),
+      reporter(boxes, windows) {}
 
 int UiKit::ReadPageKey(PageSize& drawn, const std::function<void()>& redraw) {
   return console.ReadKeyCode([&] {

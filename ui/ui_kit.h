@@ -22,6 +22,7 @@
 #include "ui/keyboard.h"
 #include "ui/message_box.h"
 #include "ui/progress.h"
+#include "ui/screen_reporter.h"
 #include "ui/window_stack.h"
 
 namespace velk {
@@ -52,6 +53,8 @@ struct UiKit {
   Keyboard keyboard;
   MessageBoxes boxes;
   Progress progress;
+  /// The message boxes as a Reporter, for models without a screen.
+  ScreenReporter reporter;
 
   int ReadKeyCode() { return keyboard.ReadKeyCode(); }
   /// Reads a command key of a full-screen page (board menu, message list,

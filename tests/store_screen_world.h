@@ -1,0 +1,52 @@
+// Test fixture of the pages and subsystems over the board store: the
+// store's inputs (boards/store_test_world.h), a headless console with
+// scripted keys whose screens are kept, a heap account, the screen kit and
+// a fresh BoardStore reporting through the kit's message boxes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "boards/board_store.h"
+#include "boards/store_test_world.h"
+#include "platform/heap.h"
+#include "terminal/console.h"
+#include "terminal/screen.h"
+#include "ui/ui_kit.h"
+
+namespace velk::testing_world {
+
+/// Scripted keys; every screen presented (before each key read) is kept as
+/// text and attribute dumps.
+struct RecordingBackend : ScriptedBackend {
+  explicit RecordingBackend(std::vector<int> keys) : ScriptedBackend(std::move(keys)) {}
+  void Present(const Screen& s) override {
+    ScriptedBackend::Present(s);
+    screens.push_back(DumpText(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
+    attrs.push_back(DumpAttrs(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
+  }
+  std::vector<std::string> screens;
+  std::vector<std::string> attrs;
+};
+
+/// Everything a BoardStore and a screen over it need, made fresh.
+struct ScreenStoreWorld : StoreInputs {
+  explicit ScreenStoreWorld(int64_t heap_bytes = int64_t{1} << 30, std::vector<int> keys = {})
+      : backend(new RecordingBackend(std::move(keys))),
+        console(std::unique_ptr<ConsoleBackend>(backend)),
+        heap(heap_bytes),
+        ui(console, settings, colors, heap),
+        store(fs, settings, definitions, months, scanner, ui.heap, ui.reporter) {}
+
+  ColorScheme colors;
+  RecordingBackend* backend;  // owned by the console
+  Console console;
+  HeapAccount heap;
+  UiKit ui;
+  BoardStore store;
+};
+
+}  // namespace velk::testing_world
