@@ -112,7 +112,7 @@ TEST(CheckConfiguration, BrokenConfigurationsNameTheirLines) {
       {"no blank after the key", 0, {"BEEP=\"ON\""}, {"16:E:zwischen BEEP und dem Wert muss ein Leerzeichen stehen"}},
       {"indented key line", 0, {" BEEP \"ON\""}, {"16:E:die Zeile beginnt mit einem Leerzeichen"}},
       {"key set twice", 0, {"MOUSE \"ON\"", "MOUSE \"OFF\""}, {"17:W:MOUSE steht schon in Zeile 16"}},
-      {"path without its backslash", 2, {"GENPATH \"C:\\MAIL\""}, {"2:E:GENPATH muss mit \"\\\" enden"}},
+      {"path without its backslash", 2, {"GENPATH \"C:\\MAIL\""}, {"2:W:GENPATH endet nicht mit \"\\\": VELK setzt es an"}},
       {"path too long", 2, {"GENPATH \"C:\\" + std::string(kGenPathCapacity, 'G') + "\\\""},
        {"2:E:GENPATH ist l\x84nger als " + std::to_string(kGenPathCapacity) + " Zeichen"}},
       {"MYCALL the placeholder", 1, {"MYCALL \"qq0zz\""}, {"1:E:MYCALL ist noch der Platzhalter QQ0ZZ"}},

@@ -241,6 +241,12 @@ void ConfigReader::KeyLine(const PString& line) {
   }
   PString value = UpperCase(QuotedText(line));
   Settings& s = config_.settings;
+  // Names are set right behind a directory key's value: "C:\MAIL" would
+  // put board ALLE into C:\MAILALLE, so the separator is added.
+  if ((key == "INDEXPATH" || key == "GENPATH" || key == "QSOPATH" || key == "CODEPATH") && !value.empty() &&
+      value.view().back() != '\\' && value.view().back() != '/' && value.size() < PString::kCapacity) {
+    value = PString(value.str() + "\\");
+  }
   if (key == "MYCALL") {
     if (context_.scanner != nullptr) context_.scanner->SetCallMacro(value);
     s.MyCall = PString(value, kMyCallCapacity);

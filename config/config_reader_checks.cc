@@ -265,9 +265,7 @@ void ConfigReader::CheckKeyLine(const PString& key, const PString& line) {
     if (v.empty()) {
       Error(k + " ist leer");
     } else if (v.back() != '\\' && v.back() != '/') {
-      std::string example = k == "GENPATH" ? " (aus " + Quoted(v) + " und ALLE wird " + Quoted(value.str() + "ALLE") + ")"
-                                           : "";
-      Error(k + " muss mit \"\\\" enden: VELK setzt die Namen unmittelbar dahinter" + example);
+      Warning(k + " endet nicht mit \"\\\": VELK setzt es an");
     } else if (v.size() > capacity) {
       Error(k + " ist l\x84nger als " + std::to_string(capacity) +
             " Zeichen: die Namen darunter passten nicht in 255 Zeichen, VELK legt dort nichts ab");

@@ -125,6 +125,27 @@ TEST(ConfigKeys, DefaultsWithOnlyComments) {
   EXPECT_EQ(r.config.colors.TextColor, 30);
 }
 
+// Names are set right behind a directory key: "C:\MAIL" once filed board
+// ALLE into C:\MAILALLE.
+TEST(ConfigKeys, DirectoryKeysGetTheirSeparator) {
+  struct Row {
+    const char* line;
+    const char* gen_path;
+  } rows[] = {
+      {"GENPATH \"C:\\MAIL\"", "C:\\MAIL\\"},
+      {"GENPATH \"C:\\MAIL\\\"", "C:\\MAIL\\"},
+      {"GENPATH \"/srv/mail/\"", "/SRV/MAIL/"},
+      {"GENPATH \"\"", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    ReadResult r = Read(std::string("MYCALL \"QQ1ABC\"\r\n") + row.line + "\r\nQSOPATH \"D:\\QSO\"\r\n");
+    ASSERT_FALSE(r.end);
+    EXPECT_EQ(r.config.settings.GenPath, row.gen_path);
+    EXPECT_EQ(r.config.settings.QsoPath, "D:\\QSO\\");
+  }
+}
+
 TEST(ConfigKeys, EveryKey) {
   ReadResult r = Read(
       "MYCALL \"qq1abc\"\r\n"
@@ -195,7 +216,7 @@ TEST(ConfigKeys, KeyLineShapes) {
 }
 
 TEST(ConfigKeys, CapacitiesCut) {
-  std::string seventy(70, 'A');
+  const std::string seventy = std::string(69, 'A') + "\\";
   std::string long_value(300, 'B');
   ReadResult r = Read("GENPATH \"" + seventy + "\"\nQSOPATH \"" + seventy + "\"\nINDEXPATH \"" +
                       long_value + "\"\n");
