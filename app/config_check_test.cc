@@ -13,7 +13,7 @@
 #include "config/config_lint.h"
 #include "app/example_config.h"
 #include "app/init_command.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

@@ -1,7 +1,7 @@
 // "velk CHECK" run as a user runs it, headless: the findings on standard
 // output with the file's path and line, the exit code, the file found as
 // at start or named as typed, and nothing written anywhere.
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 
 namespace velk::e2e {
 namespace {

@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 #include "boards/index_record.h"
 #include "tests/headless_run.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <regex>
 
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 #include "boards/index_record.h"
 
 namespace velk::e2e {

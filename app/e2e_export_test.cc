@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 #include "platform/process.h"
 
 namespace velk::e2e {

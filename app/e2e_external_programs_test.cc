@@ -5,7 +5,7 @@
 // empty EDITORPROGRAM takes $VISUAL, then $EDITOR, then vi.
 #include <cstdlib>
 
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 
 namespace velk::e2e {
 namespace {

@@ -1,7 +1,7 @@
 // X on the example captures in a real terminal, without /QUIT: the mails
 // are filed and the board menu follows, five boards to a row, the boards
 // with new mail marked; the menu's keys, and the marks saved at its end.
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 #include "boards/board_list.h"
 
 namespace velk::e2e {

@@ -4,7 +4,7 @@
 // monitor capture is split and a file listed, each picked the same way.
 // (A typed name that does not exist: StartupEndToEnd's end with windows
 // open.)
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 #include "boards/board_list.h"
 
 namespace velk::e2e {

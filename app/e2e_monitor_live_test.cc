@@ -13,7 +13,7 @@
 #include <csignal>
 #include <map>
 
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 #include "monitor/afsk_test_support.h"
 #include "monitor/kiss_test_server.h"
 #include "monitor/monitor_test_support.h"

@@ -2,7 +2,7 @@
 // files, the splitter's window on the way, the terminal given back; and a
 // capture whose 201st QSO stops the split with its fatal box, which holds
 // the window (spinner, progress bar, QSO lines) on the screen for a look.
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 
 namespace velk::e2e {
 namespace {

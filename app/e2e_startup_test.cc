@@ -4,7 +4,7 @@
 // terminal back (windows open, SIGHUP, a resize, mouse and garbage input).
 #include <signal.h>
 
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 
 namespace velk::e2e {
 namespace {

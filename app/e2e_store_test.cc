@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 #include "boards/board_list.h"
 #include "boards/index_record.h"
 #include "tests/headless_run.h"

@@ -2,7 +2,7 @@
 // installation's value): an 80 x 24 terminal shows every page whole, a
 // tall and wide one is used to its last row and column, and a resize
 // draws the page anew for the new size.
-#include "app/e2e_fixture.h"
+#include "tests/installation.h"
 
 namespace velk::e2e {
 namespace {

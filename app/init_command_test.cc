@@ -12,7 +12,7 @@
 
 #include "config/config_reader.h"
 #include "app/example_config.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

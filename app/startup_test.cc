@@ -12,7 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

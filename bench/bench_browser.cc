@@ -11,7 +11,7 @@
 #include "boards/board_store.h"
 #include "browser/message_list.h"
 #include "lister/lister.h"
-#include "lister/screen_test_kit.h"
+#include "tests/screen_kit.h"
 #include "terminal/keys.h"
 #include "terminal/renderer.h"
 

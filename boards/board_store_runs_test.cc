@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "boards/board_store.h"
-#include "boards/store_test_world.h"
+#include "tests/store_world.h"
 
 namespace velk {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "boards/store_test_world.h"
+#include "tests/store_world.h"
 
 namespace velk {
 namespace {

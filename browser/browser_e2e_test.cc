@@ -11,7 +11,7 @@
 
 #include "config/settings.h"
 #include "boards/index_record.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "tests/pty_harness.h"
 
 namespace velk {

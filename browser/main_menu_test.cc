@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "terminal/keys.h"
-#include "ui/ui_test_support.h"
+#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

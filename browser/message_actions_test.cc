@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_test_world.h"
+#include "tests/browser_world.h"
 #include "browser/message_list.h"
 #include "terminal/keys.h"
 

@@ -12,8 +12,8 @@
 
 #include "platform/heap.h"
 #include "platform/program_end.h"
-#include "platform/test_sandbox.h"
-#include "text/line_end_test_support.h"
+#include "tests/temp_tree.h"
+#include "tests/line_ends.h"
 
 namespace velk {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

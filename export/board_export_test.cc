@@ -7,8 +7,8 @@
 
 #include "platform/file_calls.h"
 #include "platform/program_end.h"
-#include "platform/test_zone.h"
-#include "boards/message_test_world.h"
+#include "tests/time_zone.h"
+#include "tests/search_world.h"
 
 namespace velk {
 namespace {

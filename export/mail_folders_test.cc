@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_sandbox.h"
-#include "platform/test_zone.h"
+#include "tests/temp_tree.h"
+#include "tests/time_zone.h"
 
 namespace velk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "platform/test_zone.h"
+#include "tests/time_zone.h"
 
 namespace velk {
 namespace {

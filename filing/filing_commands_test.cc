@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "filing/filing.h"
-#include "filing/filing_test_world.h"
+#include "tests/filing_world.h"
 #include "platform/wildcard_iterator.h"
 
 namespace velk {

@@ -12,7 +12,7 @@
 
 #include "filing/extraction_observer.h"
 #include "filing/filing.h"
-#include "filing/filing_test_world.h"
+#include "tests/filing_world.h"
 
 namespace velk {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "filing/filing.h"
-#include "filing/filing_test_world.h"
+#include "tests/filing_world.h"
 #include "tests/durability_check.h"
 
 namespace velk {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "filing/filing.h"
-#include "filing/filing_test_world.h"
-#include "text/line_end_test_support.h"
+#include "tests/filing_world.h"
+#include "tests/line_ends.h"
 #include "text/strings.h"
 
 namespace velk {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_world.h"
-#include "monitor/monitor_run_support.h"
+#include "tests/monitor_run.h"
 #include "monitor/monitor_split.h"
 #include "monitor/qso_file.h"
 #include "ui/ui_kit.h"

@@ -30,8 +30,8 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
-#include "platform/test_sandbox.h"
 #include "terminal/console.h"
+#include "tests/temp_tree.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "lister/screen_test_kit.h"
+#include "tests/screen_kit.h"
 #include "ui/screen_text.h"
 #include "terminal/keys.h"
 #include "platform/program_end.h"
-#include "text/line_end_test_support.h"
+#include "tests/line_ends.h"
 
 namespace velk {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lister/screen_test_kit.h"
+#include "tests/screen_kit.h"
 #include "terminal/keys.h"
 #include "platform/program_end.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "monitor/kiss_test_server.h"
-#include "monitor/monitor_run_support.h"
+#include "tests/monitor_run.h"
 #include "monitor/monitor_test_support.h"
 #include "monitor/pcap_reader.h"
 #include "terminal/keys.h"

@@ -10,9 +10,9 @@
 
 #include "monitor/monitor_split.h"
 #include "platform/heap.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "tests/durability_check.h"
-#include "ui/ui_test_support.h"
+#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_run_support.h"
+#include "tests/monitor_run.h"
 #include "monitor/monitor_test_support.h"
 
 namespace velk {

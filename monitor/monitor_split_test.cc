@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_run_support.h"
+#include "tests/monitor_run.h"
 #include "monitor/monitor_test_support.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "terminal/screen.h"
-#include "platform/test_sandbox.h"
-#include "text/line_end_test_support.h"
-#include "ui/ui_test_support.h"
+#include "tests/temp_tree.h"
+#include "tests/line_ends.h"
+#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

@@ -13,7 +13,7 @@
 #include "monitor/monitor_test_support.h"
 #include "monitor/pcap_writer.h"
 #include "monitor/tnc_text_reader.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "text/line_reader.h"
 
 namespace velk {

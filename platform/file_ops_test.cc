@@ -7,7 +7,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/files.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

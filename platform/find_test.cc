@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

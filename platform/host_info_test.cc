@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/test_zone.h"
+#include "tests/time_zone.h"
 
 namespace velk {
 namespace {

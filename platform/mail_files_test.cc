@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/file_calls.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

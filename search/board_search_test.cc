@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boards/message_test_world.h"
+#include "tests/search_world.h"
 
 namespace velk {
 namespace {

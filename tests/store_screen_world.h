@@ -1,5 +1,5 @@
 // Test fixture of the pages and subsystems over the board store: the
-// store's inputs (boards/store_test_world.h), a headless console with
+// store's inputs (tests/store_world.h), a headless console with
 // scripted keys whose screens are kept, a heap account, the screen kit and
 // a fresh BoardStore reporting through the kit's message boxes.
 #pragma once
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boards/board_store.h"
-#include "boards/store_test_world.h"
+#include "tests/store_world.h"
 #include "platform/heap.h"
 #include "terminal/console.h"
 #include "terminal/screen.h"

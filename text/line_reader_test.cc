@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/program_end.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

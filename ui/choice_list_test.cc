@@ -7,7 +7,7 @@
 #include "terminal/keys.h"
 #include "terminal/renderer.h"
 #include "ui/ui_kit.h"
-#include "ui/ui_test_support.h"
+#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/keys.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 
 namespace velk {
 namespace {

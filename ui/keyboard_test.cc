@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/keys.h"
-#include "ui/ui_test_support.h"
+#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

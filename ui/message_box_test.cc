@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/heap.h"
-#include "ui/ui_test_support.h"
+#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "terminal/keys.h"
-#include "ui/ui_test_support.h"
+#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "boards/board_store.h"
 #include "browser/message_list.h"
-#include "lister/screen_test_kit.h"
+#include "tests/screen_kit.h"
 
 namespace velk::testkit {
 

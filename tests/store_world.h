@@ -20,7 +20,7 @@
 #include "platform/program_end.h"
 #include "platform/pstring.h"
 #include "platform/reporter.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "text/scanner.h"
 
 namespace velk::testing_world {

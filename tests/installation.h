@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "tests/headless_run.h"
 #include "tests/pty_harness.h"
 

@@ -14,7 +14,7 @@
 #include "platform/heap.h"
 #include "terminal/renderer.h"
 #include "terminal/screen.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "ui/ui_kit.h"
 
 namespace velk::testkit {

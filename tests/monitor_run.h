@@ -12,9 +12,9 @@
 #include "config/settings.h"
 #include "monitor/monitor_split.h"
 #include "platform/heap.h"
-#include "platform/test_sandbox.h"
+#include "tests/temp_tree.h"
 #include "ui/ui_kit.h"
-#include "ui/ui_test_support.h"
+#include "tests/ui_console.h"
 
 namespace velk::testing_monitor {
 

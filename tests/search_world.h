@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boards/index_record.h"
-#include "boards/store_test_world.h"
+#include "tests/store_world.h"
 
 namespace velk::testing_world {
 
