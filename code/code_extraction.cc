@@ -8,20 +8,11 @@
 
 #include "platform/program_end.h"
 #include "text/line_reader.h"
+#include "text/line_window.h"
 #include "text/strings.h"
 #include "ui/screen_text.h"
 
 namespace velk {
-
-namespace {
-
-const PString kEmptyLine;
-
-const PString& WindowLine(const PString* window, int offset) {
-  return (offset >= 0 && offset < kWindowLines) ? window[offset] : kEmptyLine;
-}
-
-}  // namespace
 
 PString CodeFileName(const CodeDefinition& code, const PString& code_name, int32_t part,
                      int32_t total) {
@@ -35,14 +26,14 @@ CodeExtractor::CodeExtractor(UiKit& ui, const FileSystem& fs, const std::vector<
                              const Scanner& scanner)
     : ui_(ui), fs_(fs), codes_(codes), scanner_(scanner) {}
 
-void CodeExtractor::StartBlock(const CodeDefinition& c, const PString* window) {
+void CodeExtractor::StartBlock(const CodeDefinition& c, const LineWindow& window) {
   Screen& s = ui_.screen;
   const PString& code_path = ui_.settings.CodePath;
   s.SetTextAttr(ui_.colors.FragmentMessageColor);
   s.WriteLn("Header Kodierer:" + c.Name.str());
-  const PString code_name = scanner_.Scan(WindowLine(window, c.NameLine), c.NamePattern);
-  const int32_t part = ParseNumber(scanner_.Scan(WindowLine(window, c.PartLine), c.PartPattern));
-  const int32_t total = ParseNumber(scanner_.Scan(WindowLine(window, c.TotalLine), c.TotalPattern));
+  const PString code_name = scanner_.Scan(window.At(c.NameLine), c.NamePattern);
+  const int32_t part = ParseNumber(scanner_.Scan(window.At(c.PartLine), c.PartPattern));
+  const int32_t total = ParseNumber(scanner_.Scan(window.At(c.TotalLine), c.TotalPattern));
   s.WriteLn("Name:" + code_name.str());
   s.WriteLn("Teil Nr.:" + FormatNumber(part).str());
   s.WriteLn("Teile Insgesammt:" + FormatNumber(total).str());
@@ -112,35 +103,23 @@ void CodeExtractor::ExtractCodes(const PString& message_file) {
 
   {
     LineReader reader(file);
-    PString window[kWindowLines];
+    LineWindow window(reader);
     bool in_code = false;
     const CodeDefinition* current = nullptr;
     int line_number = 0;
-    int lines_left = 1;
-    while (!reader.Eof() && lines_left < kWindowLines) {
-      reader.ReadTextLine(window[lines_left]);
-      ++lines_left;
-    }
     auto close_output = [this] {
       if (!out_.IsOpen()) return;  // a block refused its file
       if (int err = out_.Close(); err != 0) RunTimeError(err);
     };
-    while (!(reader.Eof() && lines_left <= 0)) {
+    while (window.Next()) {
       ui_.progress.Spinner(10, 14, 7, ui_.colors.TextColor);
-      for (int i = 0; i + 1 < kWindowLines; ++i) window[i] = window[i + 1];
-      if (reader.Eof()) {
-        window[kWindowLines - 1].clear();
-        --lines_left;
-      } else {
-        reader.ReadTextLine(window[kWindowLines - 1]);
-      }
 
       for (const CodeDefinition& c : codes_) {
-        if (!Matched(scanner_.Scan(WindowLine(window, c.IdLine), c.IdPattern))) continue;
+        if (!Matched(scanner_.Scan(window.At(c.IdLine), c.IdPattern))) continue;
         bool all = true;
         for (int m = c.MatchCount() - 1; m >= 0 && all; --m) {
           const LinePattern& lp = c.MatchLines[static_cast<size_t>(m)];
-          all = Matched(scanner_.Scan(WindowLine(window, lp.Line), lp.Pattern));
+          all = Matched(scanner_.Scan(window.At(lp.Line), lp.Pattern));
         }
         if (!all) continue;
         if (in_code) close_output();

@@ -42,6 +42,7 @@
 #include "boards/board_store.h"
 #include "platform/files.h"
 #include "platform/pstring.h"
+#include "text/line_window.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 
@@ -85,7 +86,7 @@ class CodeExtractor {
   const std::vector<PString>& written() const { return written_; }
 
  private:
-  void StartBlock(const CodeDefinition& c, const PString* window);
+  void StartBlock(const CodeDefinition& c, const LineWindow& window);
 
   UiKit& ui_;
   const FileSystem& fs_;

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "platform/pstring.h"
+#include "text/line_window.h"
 
 namespace velk {
 
 inline constexpr size_t kPatternCapacity = 80;
-inline constexpr int kWindowLines = 10;
 
 inline constexpr int kMaxPrompts = 50;
 inline constexpr int kMaxHeaders = 50;

@@ -1,5 +1,4 @@
 // Capture extraction: the mails of one capture file into their boards.
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -7,6 +6,7 @@
 #include "filing/rest_capture.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
+#include "text/line_window.h"
 #include "text/strings.h"
 #include "ui/screen_text.h"
 
@@ -42,28 +42,6 @@ std::vector<QuickPrompt> QuickPrompts(const Scanner& scanner,
   for (const PromptDefinition& p : prompts) out.push_back({Quick(scanner, p.Pattern), p.Mode});
   return out;
 }
-
-// The look-ahead window as a ring of ten lines: no line is copied when the
-// window moves on.
-class LineWindow {
- public:
-  PString& operator[](int i) { return ring_[static_cast<size_t>((base_ + i) % kWindowLines)]; }
-  /// Line i of the window, the empty text for an offset outside 0..9.
-  const PString& At(int i) {
-    if (i < 0 || i >= kWindowLines) return empty_;
-    return (*this)[i];
-  }
-  /// Line 0 goes; the slot it held becomes line 9 (to be filled).
-  PString& Shift() {
-    base_ = (base_ + 1) % kWindowLines;
-    return (*this)[kWindowLines - 1];
-  }
-
- private:
-  std::array<PString, kWindowLines> ring_{};
-  int base_ = 0;
-  const PString empty_;
-};
 
 bool Fits(const Scanner& scanner, const QuickPattern& q, const PString& text, PString* result) {
   // Most lines fail on the first character: no call for the comparison.
@@ -177,25 +155,13 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
 
   {
     LineReader reader(capture);
-    LineWindow window;
-    int lines_left = 1;
-    while (!reader.Eof() && lines_left < kWindowLines) {
-      reader.ReadTextLine(window[lines_left]);
-      ++lines_left;
-      ++lines_read;
-    }
+    LineWindow window(reader);
+    lines_read = window.LinesRead();
 
-    for (; !(reader.Eof() && lines_left <= 0); ++line_index) {
+    for (; window.Next(); ++line_index) {
       ui_.progress.Spinner(10, 14, 7, colors.TextColor);
-      PString& incoming = window.Shift();
-      if (reader.Eof()) {
-        incoming.clear();
-        --lines_left;
-      } else {
-        reader.ReadTextLine(incoming);
-        ++lines_read;
-      }
-      PString& line0 = window[0];
+      lines_read = window.LinesRead();
+      PString& line0 = window.Current();
       if (set_aside) ender = line0;
       ended_set_aside = false;
 
