@@ -107,15 +107,17 @@ std::string ConfigText() {
   return c;
 }
 
-// Writes the capture; returns its size.
-int64_t WriteCapture(const std::string& path) {
+// Writes the capture (mails of the same size and kind, as many as make
+// about megabytes MB); returns its size.
+int64_t WriteCapture(const std::string& path, int megabytes = 100) {
   Rng rng(1994);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   const int64_t per_mail = kTargetBytes / kMails;
+  const int64_t mails = int64_t{kMails} * megabytes / 100;
   std::string out;
   int64_t total = 0;
-  for (int m = 0; m < kMails; ++m) {
+  for (int m = 0; m < mails; ++m) {
     const std::string board = BoardName(static_cast<int>(rng.Below(kBoards)));
     const std::string from = Call(rng);
     const size_t start = out.size();
@@ -197,11 +199,22 @@ void Line(const char* what, double seconds, double mb, double csplit) {
 
 int main(int argc, char** argv) {
   // --in-process-only: FileCaptures alone (for a profiler); --keep: the
-  // temporary directory stays (its path is printed).
+  // temporary directory stays (its path is printed); --inputs DIR [MB]:
+  // only writes DIR/VELK.CFG and the capture DIR/drive-c/CAPTURES/BIG.TXT
+  // (about MB megabytes, 100 unless given) for bench/race.sh.
   bool only_in_process = false, keep = false;
   for (int i = 1; i < argc; ++i) {
     only_in_process |= std::string(argv[i]) == "--in-process-only";
     keep |= std::string(argv[i]) == "--keep";
+    if (std::string(argv[i]) == "--inputs" && i + 1 < argc) {
+      const fs::path dir = argv[i + 1];
+      const int megabytes = i + 2 < argc ? std::atoi(argv[i + 2]) : 100;
+      fs::create_directories(dir / "drive-c" / "CAPTURES");
+      std::ofstream(dir / "VELK.CFG", std::ios::binary) << ConfigText();
+      return WriteCapture((dir / "drive-c" / "CAPTURES" / "BIG.TXT").string(), megabytes > 0 ? megabytes : 100) > 0
+                 ? 0
+                 : 1;
+    }
   }
   std::string tmpl = (fs::temp_directory_path() / "velk-bench-filing-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());

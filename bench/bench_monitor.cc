@@ -135,7 +135,17 @@ constexpr const char* kAwkScript =
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
+  // --inputs DIR: only writes the capture DIR/CAP/BENCH.MON and
+  // DIR/VELK.CFG (QSO files into DIR/QSO) for bench/race.sh.
+  if (argc == 3 && std::string(argv[1]) == "--inputs") {
+    const fs::path dir = argv[2];
+    fs::create_directories(dir / "CAP");
+    fs::create_directories(dir / "QSO");
+    std::ofstream(dir / "VELK.CFG", std::ios::binary)
+        << velk::bench::kMonitorConfig;
+    return WriteMonitorCapture((dir / "CAP" / "BENCH.MON").string(), int64_t{100} << 20) > 0 ? 0 : 1;
+  }
   char tmpl[] = "/tmp/velk-bench-monitor-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) {
     std::perror("mkdtemp");

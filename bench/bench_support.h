@@ -87,6 +87,10 @@ inline double SplitInProcess(const std::filesystem::path& root, const char* patt
       [&] { EmptyDirectory(root / "QSO"); });
 }
 
+/// The VELK.CFG of the monitor runs: QSO files into C:\QSO\.
+inline constexpr const char* kMonitorConfig =
+    "MYCALL \"QQ9ZZZ\"\r\nQSOPATH \"C:\\QSO\\\"\r\nMOUSE \"OFF\"\r\nBEEP \"OFF\"\r\n";
+
 /// velk M of pattern as a headless process (velk the binary), drive C and
 /// VELK.CFG at root, QSO files into root/QSO (emptied before each run):
 /// the best time, -1 when it fails or makes no QSO file.
@@ -94,7 +98,7 @@ inline double VelkMProcess(const std::filesystem::path& root, const std::string&
   if (velk.empty() || !std::filesystem::exists(velk)) return -1;
   std::FILE* cfg = std::fopen((root / "VELK.CFG").c_str(), "wb");
   if (cfg == nullptr) return -1;
-  std::fputs("MYCALL \"QQ9ZZZ\"\r\nQSOPATH \"C:\\QSO\\\"\r\nMOUSE \"OFF\"\r\nBEEP \"OFF\"\r\n", cfg);
+  std::fputs(kMonitorConfig, cfg);
   std::fclose(cfg);
   const std::string cmd = "VELK_HOME='" + root.string() + "' VELK_DRIVE_C='" + root.string() + "' '" + velk +
                           "' M '" + pattern + "' < /dev/null > /dev/null 2>&1";

@@ -423,6 +423,27 @@ TEST_F(MonitorSplitTest, AQsoFileIsCreatedExclusively) {
   EXPECT_EQ(tree.Read("QSO/QQ2XYZ.2"), "from b\r\nrest");
 }
 
+// The names come from one look at the directory per run: names in any
+// case and non-files found there are passed over, and a name another run
+// made after that look is still never written to.
+TEST_F(MonitorSplitTest, NumbersFromOneListingStillSkipNamesTakenSince) {
+  tree.File("QSO/qq2xyz.1", "klein");
+  fs::create_directories(root / "QSO/QQ2XYZ.2");
+  QsoFileWriter w(files);
+  std::vector<std::string> refused;
+  QsoRecord a = NewQsoRecord("QQ1ABC", "QQ2XYZ", "", 0);
+  w.Create(a, "C:\\QSO\\", "a\r\n", [&](const std::string& n) { refused.push_back(n); });
+  EXPECT_EQ(a.file_name, "C:\\QSO\\QQ2XYZ.3");
+  EXPECT_EQ(refused, std::vector<std::string>{"C:\\QSO\\QQ2XYZ.2"});
+  tree.File("QSO/QQ2XYZ.4", "von nebenan");
+  QsoRecord b = NewQsoRecord("QQ3DEF", "QQ2XYZ", "", 0);
+  w.Create(b, "C:\\QSO\\", "b\r\n");
+  EXPECT_EQ(b.file_name, "C:\\QSO\\QQ2XYZ.5");
+  EXPECT_EQ(tree.Read("QSO/qq2xyz.1"), "klein");
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.4"), "von nebenan");
+  EXPECT_EQ(tree.Read("QSO/QQ2XYZ.5"), "b\r\n");
+}
+
 // Two writers (as two velk M runs would) racing for the same names in
 // lockstep: no name is ever given to both.
 TEST_F(MonitorSplitTest, WritersRacingForTheSameNamesNeverShareAFile) {

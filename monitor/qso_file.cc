@@ -1,6 +1,10 @@
 // QSO files: names, header, and the block-wise appending of their bodies.
 #include "monitor/qso_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "platform/program_end.h"
 #include "text/scanner.h"
 #include "text/strings.h"
@@ -40,14 +44,67 @@ std::string QsoFileHeader(std::string_view from_call, std::string_view to_call,
   return h;
 }
 
+namespace {
+
+// A CP437 name folded for comparing without regard to case.
+std::string FoldedName(std::string_view name) {
+  std::string f(name);
+  for (char& c : f) c = FoldNameChar(c);
+  return f;
+}
+
+}  // namespace
+
+QsoFileWriter::Listing& QsoFileWriter::ListingOf(const std::string& dos_dir) {
+  auto at = listings_.find(dos_dir);
+  if (at != listings_.end()) return at->second;
+  Listing& l = listings_[dos_dir];
+  int err = dos::kOk;
+  const std::optional<std::string> host = fs_.HostPath(dos_dir, &err);
+  if (!host) RunTimeError(err);
+  l.host_dir = *host;
+  // One read of the directory: every name in it, and what it is.  A missing
+  // or unreadable directory lists nothing; creating the file says why.
+  DIR* d = opendir(l.host_dir.c_str());
+  if (d == nullptr) return l;
+  while (struct dirent* e = readdir(d)) {
+    const std::string_view host_name(e->d_name);
+    if (host_name == "." || host_name == "..") continue;
+    EntryKind kind = EntryKind::kOther;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+      }
+    }
+    if (type == DT_REG) kind = EntryKind::kFile;
+    else if (type == DT_DIR) kind = EntryKind::kDirectory;
+    else if (type == DT_LNK) kind = EntryKind::kLink;
+    l.taken.emplace(FoldedName(Cp437NameFromHost(host_name)), kind);
+  }
+  closedir(d);
+  return l;
+}
+
 void QsoFileWriter::Create(QsoRecord& record, std::string_view output_path, std::string_view header,
                            const std::function<void(const std::string&)>& refused) {
   const std::string prefix = std::string(output_path) + QsoBaseName(record.to_call.view()).str() + ".";
+  // The directory part of the names, up to the last separator or the drive
+  // colon; the names in it come from one listing per run, so finding the
+  // next free number does not look at the disk once per number.
+  size_t cut = prefix.find_last_of("\\/");
+  if (cut == std::string::npos && prefix.size() >= 2 && prefix[1] == ':') cut = 1;
+  const std::string dos_dir = cut == std::string::npos ? std::string() : prefix.substr(0, cut + 1);
+  const std::string leaf_prefix = cut == std::string::npos ? prefix : prefix.substr(cut + 1);
+  Listing& listing = ListingOf(dos_dir);
   for (int32_t n = 1;; ++n) {
-    const std::string name = prefix + FormatNumber(n).str();
-    const EntryKind kind = KindOfEntry(fs_, name);
-    if (kind != EntryKind::kNone) {
-      if (kind != EntryKind::kFile && refused) refused(name);
+    const std::string number = FormatNumber(n).str();
+    const std::string name = prefix + number;
+    const std::string leaf = leaf_prefix + number;
+    const std::string folded = FoldedName(leaf);
+    if (auto taken = listing.taken.find(folded); taken != listing.taken.end()) {
+      if (taken->second != EntryKind::kFile && refused) refused(name);
       continue;
     }
     if (dry_) {
@@ -55,20 +112,25 @@ void QsoFileWriter::Create(QsoRecord& record, std::string_view output_path, std:
       record.file_name = name;
       return;
     }
-    int err = dos::kOk;
-    const std::optional<std::string> host = fs_.HostPath(name, &err);
-    if (!host) RunTimeError(err);
+    const std::string host = listing.host_dir == "/" ? "/" + HostNameFromCp437(leaf)
+                                                     : listing.host_dir + "/" + HostNameFromCp437(leaf);
     TextWriter w;
-    err = w.OpenOwn(*host, TextWriter::Own::kNew);
-    if (err == dos::kFileExists) continue;  // taken since it was looked at
+    // Created without replacing anything: a name another run took since
+    // the listing was read is passed over like one that was listed.
+    int err = w.OpenOwn(host, TextWriter::Own::kNew);
+    if (err == dos::kFileExists) {
+      listing.taken.emplace(folded, EntryKind::kFile);
+      continue;
+    }
     if (err == dos::kOk) {
       w.Write(header);
       err = w.Close();
     }
     if (err != dos::kOk) RunTimeError(err);
+    listing.taken.emplace(folded, EntryKind::kFile);
     record.file_name = name;
-    hosts_[name] = *host;
-    unsynced_.AddNewFile(*host);
+    hosts_[name] = host;
+    unsynced_.AddNewFile(host);
     return;
   }
 }

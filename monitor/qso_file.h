@@ -14,7 +14,9 @@
 // The name is the to call's first three characters (up to a blank or '.')
 // and the letters A-Z right after them, so a suffix such as -2 drops out,
 // then "." and the smallest number from 1 on that nothing has yet: QQ2XYZ-2
-// gives QQ2XYZ.1, or QQ2XYZ.2 when QQ2XYZ.1 exists.  Callsigns come from the
+// gives QQ2XYZ.1, or QQ2XYZ.2 when QQ2XYZ.1 exists.  The writer reads the
+// output directory once per run and takes the numbers from that listing
+// (and from the names it made since), each still created exclusively.  Callsigns come from the
 // air: the base is reduced to one safe file name (no separator, no drive,
 // no "..", no control character) and becomes "QSO" when nothing is left,
 // so no QSO file lies outside the output directory or is hidden.  The
@@ -94,10 +96,19 @@ class QsoFileWriter : public QsoOutput {
   // Appends bytes to the file; returns the DOS error (0 = ok).
   int Append(const std::string& file_name, std::string_view bytes);
 
+  // The names in one output directory, read once per run (case-folded
+  // CP437 name -> what is there), with the names this run made since.
+  struct Listing {
+    std::string host_dir;
+    std::map<std::string, EntryKind> taken;
+  };
+  Listing& ListingOf(const std::string& dos_dir);
+
   const FileSystem& fs_;
   const bool dry_;
   std::set<std::string> named_;  // dry: the names given
   SyncList unsynced_;
+  std::map<std::string, Listing> listings_;
   std::map<std::string, std::string> hosts_;  // host path of each file made
 };
 

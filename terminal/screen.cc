@@ -65,7 +65,7 @@ void Screen::ScrollWindowUp(int from_row) {
     for (int c = wx1_; c <= wx2_; ++c) At(c, r) = At(c, r + 1);
   }
   for (int c = wx1_; c <= wx2_; ++c) At(c, wy2_) = Cell{' ', attr_};
-  if (wy1_ + from_row < wy2_) moves_.push_back(RowMove{wy1_ + from_row, wy2_, wx1_, wx2_, true});
+  if (wy1_ + from_row < wy2_) NoteMove(RowMove{wy1_ + from_row, wy2_, wx1_, wx2_, true});
 }
 
 void Screen::ScrollWindowDown(int from_row) {
@@ -73,7 +73,14 @@ void Screen::ScrollWindowDown(int from_row) {
     for (int c = wx1_; c <= wx2_; ++c) At(c, r) = At(c, r - 1);
   }
   for (int c = wx1_; c <= wx2_; ++c) At(c, wy1_ + from_row) = Cell{' ', attr_};
-  if (wy1_ + from_row < wy2_) moves_.push_back(RowMove{wy1_ + from_row, wy2_, wx1_, wx2_, false});
+  if (wy1_ + from_row < wy2_) NoteMove(RowMove{wy1_ + from_row, wy2_, wx1_, wx2_, false});
+}
+
+void Screen::NoteMove(const RowMove& move) {
+  // The renderer repaints whatever rows differ from the last frame, so the
+  // moves it is told are a saving, never needed: the older ones go.
+  if (moves_.size() >= kMaxRowMoves) moves_.clear();
+  moves_.push_back(move);
 }
 
 void Screen::NewLine() {

@@ -48,6 +48,11 @@ struct RowMove {
   bool up = true;   // true: rows moved up (the bottom row is new)
 };
 
+/// Row moves kept between two frames: beyond a screenful, repainting the
+/// rows that differ is as good, so older moves are let go (a screen that
+/// is never shown, headless, keeps no more than this).
+inline constexpr size_t kMaxRowMoves = 128;
+
 class Screen {
  public:
   Screen(int columns = 80, int rows = 25);
@@ -122,6 +127,7 @@ class Screen {
   void NewLine();
   void ScrollWindowUp(int from_row);
   void ScrollWindowDown(int from_row);
+  void NoteMove(const RowMove& move);
 
   int mode_ = kModeColor80;
   int columns_;

@@ -109,6 +109,23 @@ TEST(Screen, WriteLnAtTheBottomScrolls) {
   EXPECT_EQ(moves[0].bottom, 24);
 }
 
+TEST(Screen, RowMovesOfAScreenNeverShownStayBounded) {
+  // A headless run writes lines for as long as its input lasts and never
+  // takes the moves: they must not pile up, and the newest one is kept.
+  Screen s(80, 25);
+  s.SetWindow(1, 1, 80, 10);
+  s.GotoXY(1, 10);
+  for (int i = 0; i < 100000; ++i) s.WriteLn("x");
+  s.GotoXY(1, 3);
+  s.InsLine();
+  const auto moves = s.TakeRowMoves();
+  EXPECT_LE(moves.size(), kMaxRowMoves);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_FALSE(moves.back().up);
+  EXPECT_EQ(moves.back().top, 2);
+  EXPECT_TRUE(s.TakeRowMoves().empty());
+}
+
 TEST(Screen, ClearingUsesTheCurrentAttribute) {
   Screen s;
   s.Write("hello world");

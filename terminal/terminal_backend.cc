@@ -324,7 +324,7 @@ void TerminalBackend::Present(const Screen& screen) {
 
 void TerminalBackend::NoteRowMoves(std::vector<RowMove> moves) {
   // Kept to a sensible number: beyond a screenful, a repaint is as good.
-  if (moves_.size() + moves.size() > 128) {
+  if (moves_.size() + moves.size() > kMaxRowMoves) {
     moves_.clear();
     return;
   }
