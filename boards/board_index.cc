@@ -111,7 +111,11 @@ bool BoardStore::ReadIndexFile(std::string_view index_path) {
         reporter_.FatalMessage(kNoMemoryForIndex);
       }
       index_bytes_held_ += kIndexRecordBytes;
-      AddIndexRecord(DecodeIndexRecord(reinterpret_cast<const uint8_t*>(chunk.data()) + i * kIndexRecordBytes));
+      const IndexRecord r = DecodeIndexRecord(reinterpret_cast<const uint8_t*>(chunk.data()) + i * kIndexRecordBytes);
+      const size_t at = snapshot_.table.size();
+      snapshot_.table.resize(at + kIndexRecordSize);
+      EncodeIndexRecord(r, reinterpret_cast<uint8_t*>(snapshot_.table.data()) + at);
+      AddIndexRecord(r);
     }
     loaded += whole;
     if (whole < want) break;  // cut short meanwhile
@@ -259,6 +263,13 @@ void BoardStore::WriteIndex(std::string_view index_path) {
   };
   // Not a regular file when the table was filled: named then, never written.
   if (snapshot_.valid && snapshot_.path == index_path && snapshot_.refused) return done();
+  // Nothing changed since the file gave the table: the file stays as it is
+  // (untouched, not even replaced by the same bytes).
+  if (snapshot_.valid && snapshot_.path == index_path && snapshot_.identity != FileIdentity{} &&
+      static_cast<int64_t>(n) == snapshot_.loaded &&
+      EncodeIndexFile(std::span<const IndexRecord>(index_.records.data(), n)) == snapshot_.table) {
+    return done();
+  }
 
   BoardLock lock;
   if (!LockBoard(board, lock)) return done();

@@ -200,7 +200,8 @@ class BoardStore {
   /// Writes the table back (atomically, under the board's lock) with the
   /// records the file holds beyond the table's and those appended since it
   /// was loaded, and releases the records; count 0 leaves the file as it
-  /// is.
+  /// is, and so does a table that is still what the file gave it (records
+  /// appended since are in the file already).
   void WriteIndex(std::string_view index_path);
   /// What became of a board whose last indexed message the list deleted.
   enum class EmptiedBoard { kRecordsRemain, kIndexRemoved, kBoardRemoved };
@@ -264,6 +265,7 @@ class BoardStore {
     int64_t disk_records = 0;
     int64_t loaded = 0;      // records the table took from the file
     bool refused = false;    // not a regular file: never written
+    std::string table;       // the table as loaded, encoded anew
   };
   // A board's lock file, locked while this lives.
   struct BoardLock {

@@ -1,6 +1,8 @@
 #include "browser/message_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -203,6 +205,29 @@ TEST(RunMessageList, LeavingWritesMarksInListOrderAndReopeningShowsThem) {
   w.Open("ALLE");
   EXPECT_NE(Row(w.kit.Shot(4), 0).find(" 1 Files markiert"), std::string::npos);
   EXPECT_EQ(w.kit.Shot(4).At(0, 1).attr, kColors.CursorMarkedTextColor);
+}
+
+// A list opened and left with its table as the file gave it (moves, a mark
+// set and taken back) writes nothing: the file keeps its inode and its
+// time.  A change that stays is written, as above.
+TEST(RunMessageList, LeavingWithoutAChangeLeavesTheIndexUntouched) {
+  for (int records : {3, 9999}) {
+    SCOPED_TRACE(records);
+    BrowserWorld w({key::kDown, key::kEnd, ' ', ' ', key::kHome, key::kEsc});
+    w.WriteIndexFile("ALLE", ManyRecords(records));
+    const std::string path = w.kit.dir.At("INDEX/ALLE.Dir");
+    const struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const std::string bytes = w.kit.ReadHostFile("INDEX/ALLE.Dir");
+    w.Open("ALLE");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(w.kit.ReadHostFile("INDEX/ALLE.Dir"), bytes);
+  }
 }
 
 // Cron files a mail into the board while the list is open: leaving the
