@@ -2,6 +2,7 @@
 #include "browser/message_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "code/code_extraction.h"
 #include "lister/lister.h"
@@ -89,6 +90,37 @@ void MessageList::DrawListRow(int p) {
   DrawRow(p, line, RowAttr(table().records[static_cast<size_t>(p)], false));
 }
 
+void MessageList::ScrollListTo(int first) {
+  const int rows = Lines() - 2;
+  const int by = first - top_;
+  top_ = first;
+  if (by == 0) return;
+  if (by <= -rows || by >= rows || Columns() != ui_.screen.Columns()) {
+    DrawListRows(first);
+    return;
+  }
+  // The rows still shown move (a terminal scrolls them in a region of the
+  // list's rows); only the rows that come into view are drawn.
+  Screen& s = ui_.screen;
+  const int left = s.WindowLeft(), top = s.WindowTop(), right = s.WindowRight(), bottom = s.WindowBottom();
+  const int x = s.WhereX(), y = s.WhereY();
+  s.SetTextAttr(ui_.colors.TextColor);
+  s.SetWindow(1, 2, Columns(), Lines() - 1);
+  for (int i = 0; i < std::abs(by); ++i) {
+    if (by > 0) {
+      s.GotoXY(1, 1);
+      s.DelLine();
+    } else {
+      s.GotoXY(1, 1);
+      s.InsLine();
+    }
+  }
+  s.SetWindow(left + 1, top + 1, right + 1, bottom + 1);
+  s.GotoXY(x, y);
+  const int fresh_first = by > 0 ? first + rows - by : first;
+  for (int p = fresh_first; p < fresh_first + std::abs(by); ++p) DrawListRow(p);
+}
+
 void MessageList::DrawListStatus() {
   Screen& s = ui_.screen;
   const int L = Lines();
@@ -134,13 +166,11 @@ void MessageList::PlaceCursor() {
   }
   if (c - t < 0) {
     t = c;
-    top_ = t;
-    DrawListRows(t);
+    ScrollListTo(t);
   }
   if (c - t > L - 3) {
     t = c - (L - 3);
-    top_ = t;
-    DrawListRows(t);
+    ScrollListTo(t);
   }
   DrawListStatus();
   if (c >= 0 && c < count) DrawRow(c, c - t + 2, RowAttr(table().records[static_cast<size_t>(c)], true));

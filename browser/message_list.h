@@ -102,6 +102,8 @@ class MessageList {
   // ---- list operations (also used by the actions) -------------------------------
   void RedrawList();
   void DrawListRows(int first);
+  /// Makes first the top record, moving the rows still in view.
+  void ScrollListTo(int first);
   void DrawListRow(int p);
   void PlaceCursor();
   void DrawListStatus();

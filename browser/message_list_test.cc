@@ -399,5 +399,50 @@ TEST(RunMessageList, CursorStepRedrawsOnlyTwoRowsAndTheStatus) {
   }
 }
 
+// Steps past the bottom and back past the top scroll the list by a line:
+// the rows between the status and command lines move (a scroll region on
+// the terminal), only the new row and the two cursor rows are drawn.
+TEST(RunMessageList, OneLineScrollMovesOnlyTheListRows) {
+  std::vector<int> keys(30, key::kDown);
+  for (int i = 0; i < 30; ++i) keys.push_back(key::kUp);
+  // Subjects as long as real ones, so a repaint of the rows would show.
+  std::vector<IndexRecord> records = testkit::ManyRecords(100);
+  for (size_t r = 0; r < records.size(); ++r) {
+    records[r].subject = PString("Rundspruch Nummer " + std::to_string(r) + " zum Thema Relaisfunkstellen", 80);
+  }
+  testkit::BrowserWorld w(keys);
+  w.WriteIndexFile("ALLE", records);
+  w.Open("ALLE");
+  const testkit::ScreenKit& k = w.kit;
+  int scrolls = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<RowMove>& moves = k.MovesAt(i + 1);
+    for (const RowMove& m : moves) {
+      EXPECT_EQ(m.top, 1);
+      EXPECT_EQ(m.bottom, 23);
+      EXPECT_EQ(m.left, 0);
+      EXPECT_EQ(m.right, 79);
+    }
+    scrolls += static_cast<int>(moves.size());
+    // The two rows whose attribute changes are written whole (about 75
+    // bytes each with these subjects), the region's scroll, the status
+    // line's digits: about 220 bytes for a scroll, against 505 for the
+    // rows repainted; a step inside the page stays within 200.
+    EXPECT_LE(testkit::RenderedBytes(k.Shot(i), k.Shot(i + 1), moves), moves.empty() ? 200u : 220u);
+  }
+  EXPECT_EQ(scrolls, 16);  // 8 down past row 23, 8 up past row 1
+  // The scrolled list is the list drawn afresh (Right and Left redraw
+  // every row).
+  std::vector<int> redraw(30, key::kDown);
+  redraw.push_back(key::kRight);
+  redraw.push_back(key::kLeft);
+  testkit::BrowserWorld fresh(redraw);
+  fresh.WriteIndexFile("ALLE", records);
+  fresh.Open("ALLE");
+  EXPECT_TRUE(k.Shot(30).Cells() == fresh.kit.Shot(32).Cells());
+  EXPECT_EQ(DumpText(k.Shot(30), 0, 0, 79, 24), DumpText(fresh.kit.Shot(32), 0, 0, 79, 24));
+}
+
 }  // namespace
 }  // namespace velk
