@@ -126,6 +126,7 @@ bool BoardStore::ReadIndexFile(std::string_view index_path) {
   snapshot_.identity = f.Identity();
   snapshot_.disk_records = disk_records;
   snapshot_.loaded = loaded;
+  snapshot_.whole_records = f.Size() % kIndexRecordBytes == 0;
   return true;
 }
 
@@ -263,16 +264,17 @@ void BoardStore::WriteIndex(std::string_view index_path) {
   };
   // Not a regular file when the table was filled: named then, never written.
   if (snapshot_.valid && snapshot_.path == index_path && snapshot_.refused) return done();
-  // Nothing changed since the file gave the table: the file stays as it is
-  // (untouched, not even replaced by the same bytes).
-  if (snapshot_.valid && snapshot_.path == index_path && snapshot_.identity != FileIdentity{} &&
-      static_cast<int64_t>(n) == snapshot_.loaded &&
-      EncodeIndexFile(std::span<const IndexRecord>(index_.records.data(), n)) == snapshot_.table) {
-    return done();
-  }
 
   BoardLock lock;
   if (!LockBoard(board, lock)) return done();
+  // Nothing changed since the file gave the table (a file of whole
+  // records): the file stays as it is (not even replaced by the same bytes).  The lock was taken all the
+  // same, so message files left without a record are adopted as ever.
+  if (snapshot_.valid && snapshot_.path == index_path && snapshot_.identity != FileIdentity{} &&
+      snapshot_.whole_records && static_cast<int64_t>(n) == snapshot_.loaded &&
+      EncodeIndexFile(std::span<const IndexRecord>(index_.records.data(), n)) == snapshot_.table) {
+    return done();
+  }
   Directory dir;
   if (int err = OpenConfigured(PString(parts.dir), "INDEXPATH", dir); err != 0) RunTimeError(err);
   const std::string host = dir.Match(parts.file);

@@ -265,6 +265,7 @@ class BoardStore {
     int64_t disk_records = 0;
     int64_t loaded = 0;      // records the table took from the file
     bool refused = false;    // not a regular file: never written
+    bool whole_records = false;  // the file's size was a whole number of records
     std::string table;       // the table as loaded, encoded anew
   };
   // A board's lock file, locked while this lives.
