@@ -80,6 +80,7 @@ bool BoardStore::LoadBoardIndex(int i) {
 }
 
 bool BoardStore::ReadIndexFile(std::string_view index_path) {
+  FilePending();
   taken_.clear();
   ReleaseIndexRecords();
   snapshot_ = IndexSnapshot{};
@@ -136,6 +137,7 @@ void BoardStore::RebuildIndex() {
 }
 
 void BoardStore::RebuildRecords() {
+  FilePending();
   taken_.clear();
   ReleaseIndexRecords();
   index_.count = 0;
@@ -251,6 +253,7 @@ std::string BoardStore::MergedIndex(const Directory& index_dir, const std::strin
 }
 
 void BoardStore::WriteIndex(std::string_view index_path) {
+  FilePending();
   taken_.clear();
   // Nothing held (count 0, or the records were released already): the file
   // stays as it is rather than being emptied.
@@ -292,6 +295,7 @@ BoardStore::EmptiedBoard BoardStore::CloseEmptiedBoard(int i) {
   const PString name = list_.at(i).name;
   const PString index_name = Concat({name, ".Dir"});
   const std::string index_path = Join({settings_.IndexPath.view(), index_name.view()});
+  FilePending();
   BoardLock lock;
   if (!LockBoard(name, lock)) return EmptiedBoard::kRecordsRemain;
   // Temp files left by runs that are gone do not keep the board.
@@ -330,6 +334,7 @@ BoardStore::EmptiedBoard BoardStore::CloseEmptiedBoard(int i) {
 }
 
 void BoardStore::FreeIndex() {
+  FilePending();
   taken_.clear();
   ReleaseIndexRecords();
   snapshot_ = IndexSnapshot{};

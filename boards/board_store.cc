@@ -3,7 +3,10 @@
 // board_index.cc.
 #include "boards/board_store.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +69,9 @@ constexpr int64_t kListReserve = 800;
 constexpr std::string_view kBoardFileName = "VELK.RUB";
 constexpr std::string_view kBoardFileLock = "VELK.RUB.Lck";
 constexpr std::string_view kTempPrefix = ".velk-new-";
+// Seconds since its last change before a temp file nobody holds counts as
+// left behind (its maker locks it right after making it).
+constexpr int64_t kLeftoverAge = 10;
 constexpr int64_t kBoardFileBytes = static_cast<int64_t>(kMaxBoards) * static_cast<int64_t>(kBoardRecordSize);
 
 
@@ -137,7 +143,8 @@ BoardStore::BoardStore(FileSystem& fs, const Settings& settings, const Definitio
       months_(months),
       scanner_(scanner),
       heap_(heap),
-      reporter_(reporter) {}
+      reporter_(reporter),
+      pid_text_(std::to_string(getpid())) {}
 
 BoardStore::~BoardStore() {
   DiscardPending();
@@ -156,14 +163,19 @@ void BoardStore::CheckBoardMemory(int64_t reserve, std::string_view text) {
 // ---- directories, refusals, locks ---------------------------------------------
 
 int BoardStore::OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out) {
-  const size_t capacity = key == "GENPATH" ? kGenPathCapacity : kIndexPathCapacity;
-  int err = 0;
-  std::optional<std::string> host = fs_.HostPath(dos_dir.view(), &err);
-  if (!host) return err != 0 ? err : dos::kPathNotFound;
-  if (dos_dir.size() > capacity || !Directory::HostCanHold(*host)) {
-    reporter_.FatalMessage(Join({key, " zu lang: ", dos_dir.view(), " (", Cp437PathFromHost(*host), ")"}));
+  // The host path of a configured directory is worked out once a run.
+  auto known = configured_hosts_.find(dos_dir.str());
+  if (known == configured_hosts_.end()) {
+    const size_t capacity = key == "GENPATH" ? kGenPathCapacity : kIndexPathCapacity;
+    int err = 0;
+    std::optional<std::string> host = fs_.HostPath(dos_dir.view(), &err);
+    if (!host) return err != 0 ? err : dos::kPathNotFound;
+    if (dos_dir.size() > capacity || !Directory::HostCanHold(*host)) {
+      reporter_.FatalMessage(Join({key, " zu lang: ", dos_dir.view(), " (", Cp437PathFromHost(*host), ")"}));
+    }
+    known = configured_hosts_.emplace(dos_dir.str(), *host).first;
   }
-  return out.Open(*host);
+  return out.Open(known->second);
 }
 
 int BoardStore::OpenBoardFiles(int i, Directory& out) {
@@ -171,19 +183,21 @@ int BoardStore::OpenBoardFiles(int i, Directory& out) {
   return OpenBoardDirectory(list_.at(i).name, false, out);
 }
 
-int BoardStore::OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found) {
-  Directory gen;
-  if (int err = OpenConfigured(settings_.GenPath, "GENPATH", gen); err != 0) return err;
-  const std::string host = gen.Match(name.view());
-  EntryKind kind = gen.Kind(host);
-  if (kind == EntryKind::kNone && make) {
-    if (gen.MakeDirectory(host) == dos::kOk) genpath_synced_ = false;
-    kind = gen.Kind(host);  // made here, or by another run meanwhile
+int BoardStore::OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found,
+                                   const Directory* gen_open) {
+  Directory own;
+  if (gen_open == nullptr) {
+    if (int err = OpenConfigured(settings_.GenPath, "GENPATH", own); err != 0) return err;
   }
-  if (found != nullptr) *found = kind;
-  if (kind == EntryKind::kNone) return dos::kPathNotFound;
-  if (kind != EntryKind::kDirectory) return dos::kAccessDenied;
-  return out.OpenBelow(gen, host, found);
+  const Directory& gen = gen_open != nullptr ? *gen_open : own;
+  const std::string host = gen.Match(name.view());
+  int err = out.OpenBelow(gen, host, found);
+  if (err == dos::kPathNotFound && make) {
+    if (gen.MakeDirectory(host) == dos::kOk) genpath_synced_ = false;
+    // Made here, or by another run meanwhile.
+    err = out.OpenBelow(gen, host, found);
+  }
+  return err;
 }
 
 void BoardStore::Refuse(const std::string& dos_path, EntryKind kind, bool directory_expected) {
@@ -223,11 +237,14 @@ void BoardStore::Sweep(const PString& name, bool adopt, std::string_view filing)
   Directory board_dir;
   if (OpenBoardDirectory(name, false, board_dir) != 0) return;
   const std::vector<std::string> names = board_dir.Names();
-  // Temp files of runs that are gone: nobody holds their lock.
+  // Temp files of runs that are gone: nobody holds their lock, and they
+  // are older than the moment between a temp file's making and its lock.
+  const int64_t now = static_cast<int64_t>(time(nullptr));
   for (const std::string& host : names) {
     if (host.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
     RegularFile t;
-    if (t.Open(board_dir, host, RegularFile::Mode::kRead) != 0 || !t.TryLock()) continue;
+    if (t.Open(board_dir, host, RegularFile::Mode::kRead) != 0) continue;
+    if (now - t.ModifiedAt() < kLeftoverAge || !t.TryLock()) continue;
     if (board_dir.Unlink(host) == dos::kOk) states_[name.str()].dir_synced = false;
   }
   if (!adopt) return;
@@ -305,6 +322,10 @@ void BoardStore::AppendRecords(const PString& board, RegularFile& index, std::st
 // ---- the board list -----------------------------------------------------------
 
 void BoardStore::LoadBoardList() {
+  configured_hosts_.clear();
+  // Messages still waiting here are of a run cut short (every run ends
+  // with MakeDurable): its inputs were kept, and they are given up.
+  DiscardPending();
   heap_.Give(board_bytes_held_);
   board_bytes_held_ = 0;
   list_ = BoardList{};
@@ -460,19 +481,21 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   if (name.empty()) reporter_.FatalMessage(Concat({kCannotMakeBoard, settings_.GenPath}).view());
   const PString dir = Concat({settings_.GenPath, name});
 
-  // What stands at the board's name: a link or device is no board.  (A
-  // dry run takes a GENPATH that is not there yet as one without boards.)
+  // What stands at the board's name, its index file's and its lock
+  // file's: a link or device is no board.  Looked at once a run (the
+  // files are refused, too, where they are opened).  (A dry run takes a
+  // GENPATH that is not there yet as one without boards.)
   Directory gen;
   const bool have_gen = OpenConfigured(settings_.GenPath, "GENPATH", gen) == 0;
   if (!have_gen && !dry_) reporter_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
-  const EntryKind there = have_gen ? gen.Kind(gen.Match(name.view())) : EntryKind::kNone;
-  if (there == EntryKind::kLink || there == EntryKind::kOther) {
-    Refuse(dir.str(), there, true);
-    ++refused_since_commit_;
-    return PString();
-  }
-  {
-    // The board's index file and lock file.
+  BoardState& state = states_[name.str()];
+  if (!state.looked_at) {
+    const EntryKind there = have_gen ? gen.Kind(gen.Match(name.view())) : EntryKind::kNone;
+    if (there == EntryKind::kLink || there == EntryKind::kOther) {
+      Refuse(dir.str(), there, true);
+      ++refused_since_commit_;
+      return PString();
+    }
     Directory index_dir;
     if (OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir) == 0) {
       for (const PString& file : {Concat({name, ".Dir"}), Concat({name, ".Lck"})}) {
@@ -484,6 +507,7 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
         }
       }
     }
+    state.looked_at = true;
   }
 
   int cur = list_.FindBoard(name);
@@ -495,7 +519,7 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   Directory board_dir;
   EntryKind found = EntryKind::kNone;
   // A dry run makes no board: one that is not there is an empty one.
-  const int open_err = have_gen ? OpenBoardDirectory(name, !dry_, board_dir, &found) : dos::kPathNotFound;
+  const int open_err = have_gen ? OpenBoardDirectory(name, !dry_, board_dir, &found, &gen) : dos::kPathNotFound;
   if (open_err != 0 && !(dry_ && found == EntryKind::kNone)) {
     if (found == EntryKind::kLink || found == EntryKind::kOther) {
       // Planted since the look above.
@@ -528,63 +552,109 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   }
   t.lowest_unknown = n;
   if (n > kMaxMessageFiles) return no_room(BoardLimit::kMessages);
+  list_.Current().mark = 1;
   // A dry run makes no file there: the number is this message's all the same.
   if (dry_) t.taken[static_cast<size_t>(n)] = true;
-  list_.Current().mark = 1;
   last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
   last_new_board_ = name.str();
   last_new_number_ = n;
+  new_board_dir_ = std::move(board_dir);
   return last_new_path_;
 }
 
 void BoardStore::DiscardPending() {
-  if (!pending_) return;
-  Directory board_dir;
-  if (OpenBoardDirectory(pending_->board, false, board_dir) == 0) board_dir.Unlink(pending_->temp_name);
-  pending_.reset();
+  for (PendingMessage& m : pending_) {
+    Directory board_dir;
+    if (OpenBoardDirectory(m.board, false, board_dir) == 0) board_dir.Unlink(m.temp_name);
+  }
+  pending_.clear();
 }
 
 int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
   if (dry_) return out.OpenDiscarding();
   if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
-  DiscardPending();
+  // A message begun before and never handed on is given up.
+  if (!pending_.empty() && !pending_.back().written) {
+    PendingMessage dropped = std::move(pending_.back());
+    pending_.pop_back();
+    Directory board_dir;
+    if (OpenBoardDirectory(dropped.board, false, board_dir) == 0) board_dir.Unlink(dropped.temp_name);
+  }
   const PString name(last_new_board_);
-  BoardLock lock;
-  if (!LockBoard(name, lock)) return dos::kAccessDenied;
-  // Made again if another run removed the emptied board meanwhile.
-  Directory board_dir;
-  if (int err = OpenBoardDirectory(name, true, board_dir); err != 0) return err;
+  // The directory NewMessagePath opened, made again if another run
+  // removed the emptied board meanwhile.
+  Directory board_dir = std::move(new_board_dir_);
+  if (!board_dir.IsOpen()) {
+    if (int err = OpenBoardDirectory(name, true, board_dir); err != 0) return err;
+  }
   PendingMessage p;
   p.path = last_new_path_;
   p.board = name;
   p.number = last_new_number_;
   // A name of this run's own: its process number and a count.
   int err = dos::kAccessDenied;
+  bool reopened = false;
+  bool filed_waiting = false;
   for (int tries = 0; tries < 100 && err != 0; ++tries) {
-    p.temp_name = Join({kTempPrefix, std::to_string(getpid()), "-", std::to_string(++temp_serial_)});
+    p.temp_name = Join({kTempPrefix, pid_text_, "-", std::to_string(++temp_serial_)});
     err = p.temp.Open(board_dir, p.temp_name, RegularFile::Mode::kNew);
+    if ((err == dos::kFileNotFound || err == dos::kPathNotFound) && !reopened) {
+      reopened = true;
+      if (int e = OpenBoardDirectory(name, true, board_dir); e != 0) return e;
+      continue;
+    }
+    if (err == dos::kTooManyOpenFiles && !filed_waiting) {
+      // The waiting messages hold the descriptors: they are filed now.
+      filed_waiting = true;
+      FilePending();
+      continue;
+    }
     if (err != 0 && (err != dos::kAccessDenied || p.temp.refused() != EntryKind::kNone)) return err;
   }
   if (err != 0) return err;
   // Locked while it lives: a sweep of another run leaves it alone.
-  if (int err = p.temp.Lock(); err != 0) {
+  if (int e = p.temp.Lock(); e != 0) {
     board_dir.Unlink(p.temp_name);
-    return err;
+    return e;
   }
-  const int fd = p.temp.Duplicate();
+  int fd = p.temp.Duplicate();
+  if (fd < 0) {
+    FilePending();
+    fd = p.temp.Duplicate();
+  }
   if (fd < 0) {
     board_dir.Unlink(p.temp_name);
     return dos::kTooManyOpenFiles;
   }
   out.TakeDescriptor(fd);
+  // The number is this run's until the message is filed: the next
+  // message of the board is given the next one.
+  TakenFor(name, board_dir).taken[static_cast<size_t>(p.number)] = true;
   states_[name.str()].dir_synced = false;
-  pending_ = std::move(p);
+  pending_.push_back(std::move(p));
   return dos::kOk;
 }
 
-PString BoardStore::AppendIndexRecord(std::string_view path) {
-  if (dry_) return PString(path);
-  if (pending_ && path == pending_->path.view()) return FilePending();
+bool BoardStore::AppendIndexRecord(std::string_view path) {
+  if (dry_) return true;
+  for (PendingMessage& m : pending_) {
+    if (m.written || path != m.path.view()) continue;
+    RecognizeOpenFile(m.temp, m.record);
+    m.record.mark = 1;
+    m.written = true;
+    // Each waiting message holds a descriptor; filing them takes a few more.
+    struct rlimit files {};
+    int batch = kFilingBatch;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+      batch = static_cast<int>(std::clamp<rlim_t>(files.rlim_cur / 2, 33, kFilingBatch + 32) - 32);
+    }
+    if (std::count_if(pending_.begin(), pending_.end(), [](const PendingMessage& q) { return q.written; }) >=
+        batch) {
+      FilePending();
+    }
+    return true;
+  }
+  FilePending();
 
   // A file written at its final name by other means: its record only.
   size_t sep = path.size();
@@ -598,7 +668,7 @@ PString BoardStore::AppendIndexRecord(std::string_view path) {
   BoardLock lock;
   if (!LockBoard(board, lock, file)) {
     ++refused_since_commit_;
-    return PString();
+    return false;
   }
   IndexRecord r;
   r.file_name = PString(file, kIndexFileNameCapacity);
@@ -616,57 +686,99 @@ PString BoardStore::AppendIndexRecord(std::string_view path) {
   RegularFile index;
   if (!OpenIndexToAppend(board, index)) {
     ++refused_since_commit_;
-    return PString();
+    return false;
   }
   AppendRecords(board, index, EncodedRecord(r));
-  return PString(path);
+  return true;
 }
 
-PString BoardStore::FilePending() {
-  PendingMessage p = std::move(*pending_);
-  pending_.reset();
-  Directory board_dir;
-  if (int err = OpenBoardDirectory(p.board, false, board_dir); err != 0) RunTimeError(err);
+void BoardStore::FilePending() {
+  std::vector<PendingMessage> batch;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->written) {
+      batch.push_back(std::move(*it));
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (batch.empty()) return;
   try {
-    // The mail is on disk before it gets a name that lists and indexes see.
-    if (int err = p.temp.Sync(); err != 0) RunTimeError(err);
-    IndexRecord r;
-    RecognizeOpenFile(p.temp, r);
-    r.mark = 1;
-
-    BoardLock lock;
-    RegularFile index;
-    if (!LockBoard(p.board, lock) || !OpenIndexToAppend(p.board, index)) {
-      board_dir.Unlink(p.temp_name);
-      ++refused_since_commit_;
-      return PString();
+    // The mails are on disk before they get names that lists and indexes
+    // see: one sync of each file system they lie on for the whole batch.
+    std::vector<uint64_t> devices;
+    for (PendingMessage& m : batch) {
+      const uint64_t device = m.temp.Identity().device;
+      if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
+      if (int err = m.temp.SyncFileSystem(); err != 0) RunTimeError(err);
+      devices.push_back(device);
     }
-    // The number: the one NewMessagePath found free, else the next one no
-    // other run has taken.
-    TakenNumbers& t = TakenFor(p.board, board_dir);
-    int n = p.number;
-    PString file;
-    for (;; ++n) {
-      while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)] && n != p.number) ++n;
-      // Other runs may have taken the last numbers meanwhile.
-      if (n > kMaxMessageFiles) reporter_.FatalMessage(BoardLimitText(BoardLimit::kMessages, p.board.view()).view());
-      file = Concat({p.board, ".", MessageNumberText(n)});
-      bool taken = false;
-      const int err = board_dir.RenameNoReplace(p.temp_name, HostNameFromCp437(file.view()), &taken);
-      t.taken[static_cast<size_t>(n)] = true;
-      if (err == 0) break;
-      if (!taken) RunTimeError(err);
+    // Board by board, in the order the mails came, each under its lock.
+    for (size_t first = 0; first < batch.size(); ++first) {
+      if (batch[first].temp_name.empty()) continue;
+      const PString board = batch[first].board;
+      Directory board_dir;
+      BoardLock lock;
+      RegularFile index;
+      // A board directory gone meanwhile took the messages with it; one
+      // that became a link or device is named.
+      EntryKind found = EntryKind::kNone;
+      const int dir_err = OpenBoardDirectory(board, false, board_dir, &found);
+      if (found == EntryKind::kLink || found == EntryKind::kOther) {
+        Refuse(Join({settings_.GenPath.view(), board.view()}), found, true);
+      } else if (dir_err != 0 && dir_err != dos::kPathNotFound) {
+        RunTimeError(dir_err);
+      }
+      const bool open = dir_err == 0 && LockBoard(board, lock) && OpenIndexToAppend(board, index);
+      TakenNumbers& t = TakenFor(board, board_dir);
+      std::string records;
+      for (size_t k = first; k < batch.size(); ++k) {
+        PendingMessage& m = batch[k];
+        if (m.board != board || m.temp_name.empty()) continue;
+        if (!open) {
+          if (board_dir.IsOpen()) board_dir.Unlink(m.temp_name);
+          m.temp_name.clear();
+          ++refused_since_commit_;
+          continue;
+        }
+        // The number NewMessagePath found free, else the next one no other
+        // run has taken meanwhile.
+        PString file;
+        int err = dos::kOk;
+        for (int n = m.number;; ++n) {
+          while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)] && n != m.number) ++n;
+          if (n > kMaxMessageFiles) reporter_.FatalMessage(BoardLimitText(BoardLimit::kMessages, board.view()).view());
+          file = Concat({board, ".", MessageNumberText(n)});
+          bool taken = false;
+          err = board_dir.RenameNoReplace(m.temp_name, HostNameFromCp437(file.view()), &taken);
+          if (err == 0 || taken) t.taken[static_cast<size_t>(n)] = true;
+          if (!taken) break;
+        }
+        m.temp_name.clear();
+        // A temp file removed by another hand: that mail is not filed (its
+        // input stays).
+        if (err == dos::kFileNotFound) {
+          ++refused_since_commit_;
+          continue;
+        }
+        if (err != 0) RunTimeError(err);
+        m.temp.Close();
+        m.record.file_name = file;
+        records += EncodedRecord(m.record);
+      }
+      if (!records.empty()) {
+        states_[board.str()].dir_synced = false;
+        AppendRecords(board, index, records);
+      }
     }
-    if (t.lowest_unknown == n) t.lowest_unknown = n + 1;
-    states_[p.board.str()].dir_synced = false;
-    r.file_name = file;
-    AppendRecords(p.board, index, EncodedRecord(r));
-    p.temp.Close();
-    return Concat({settings_.GenPath, p.board, "\\", file});
   } catch (const ProgramEnd&) {
-    // Ending here: no temp file is left behind (one already named stays,
-    // for the next run to adopt).
-    board_dir.Unlink(p.temp_name);
+    // Ending here: no temp file is left behind (a message named already
+    // stays, for the next run to adopt).
+    for (PendingMessage& m : batch) {
+      if (m.temp_name.empty()) continue;
+      Directory board_dir;
+      if (OpenBoardDirectory(m.board, false, board_dir) == 0) board_dir.Unlink(m.temp_name);
+    }
     throw;
   }
 }
@@ -678,10 +790,11 @@ bool BoardStore::MakeDurable() {
     refused_since_commit_ = 0;
     return all_filed;
   }
+  FilePending();
   // A message still being written is not filed.
-  if (pending_) {
+  if (!pending_.empty()) {
+    refused_since_commit_ += static_cast<int>(pending_.size());
     DiscardPending();
-    ++refused_since_commit_;
   }
   Directory index_dir;
   Directory gen;

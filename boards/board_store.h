@@ -38,11 +38,12 @@
 // message file is made, a number claimed and its record appended, and
 // while the message list writes its index back.  A message is written to a
 // hidden temp file ".velk-new-<pid>-<n>" in the board directory (locked
-// while it lives), synced, and claimed under its number by a rename that
-// never replaces anything: a number another run took meanwhile moves it on
-// to the next.  Index records are appended (O_APPEND) after the last whole
+// while it lives, so no other run takes it for left behind); once synced (a batch of them by one sync of the file
+// system) it is claimed under its number by a rename that never replaces
+// anything: a number another run took meanwhile moves it on to the next.  Index records are appended (O_APPEND) after the last whole
 // record.  The first time a run takes a board's lock it removes temp files
-// that no live run holds and adopts message files that have no record
+// that no live run holds (older than 10 s) and adopts message files that
+// have no record
 // (their records appended, marked): what a crash between the two steps
 // left.  Writing the index back re-reads it under the lock: records other
 // runs appended since it was loaded, and records the table did not hold,
@@ -51,10 +52,11 @@
 // IndexPath + "VELK.RUB.Lck": boards another run added are kept, and a
 // mark this run did not change takes the value on disk.
 //
-// Durability.  Each message file is synced before it is claimed;
-// MakeDurable syncs the index files appended to and the directories
-// changed since the last commit, and is what a filer calls before it
-// deletes an input.
+// Durability.  Each message file is synced before it is claimed (a batch
+// of them by one sync of their file system); MakeDurable files the waiting
+// messages, syncs the index files appended to and the directories changed
+// since the last call, and is what a filer calls before it deletes an
+// input.
 #pragma once
 
 #include <array>
@@ -83,6 +85,10 @@ inline constexpr int kMaxMessageFiles = 999;
 inline constexpr int kMaxIndexRecords = 10000;
 /// RebuildIndex stops below the table's size, as it always has.
 inline constexpr int kMaxRebuiltRecords = 9999;
+/// Messages written before one sync of the file system covers them all
+/// (fewer when the process runs short of file descriptors: each waiting
+/// message holds one).
+inline constexpr int kFilingBatch = 500;
 
 /// The records of the current board's index, as the message list uses them.
 struct IndexTable {
@@ -135,7 +141,8 @@ class BoardStore {
 
   /// Builds the list from the directories below GenPath (at most 200, in
   /// listing order) and the marks in VELK.RUB; current := 0.  Also forgets
-  /// the message numbers remembered as taken.
+  /// the message numbers remembered as taken, and gives up messages still
+  /// waiting to be filed (a run cut short left them).
   void LoadBoardList();
   /// Sorts by name; current stays on its board.
   void SortBoardList() { list_.SortBoardList(); }
@@ -174,15 +181,19 @@ class BoardStore {
   /// error number.
   int CreateMessageFile(std::string_view path, TextWriter& out);
   /// Files the message just written at path (as NewMessagePath gave it):
-  /// syncs it, claims its number (the next free one when another run took
-  /// it meanwhile) and appends its record, marked, to the board's index.
-  /// Returns the message's path, or the empty text when the board refused
-  /// it (the temp file is removed).
-  PString AppendIndexRecord(std::string_view path);
-  /// Makes what was filed since the last commit durable: the index files
-  /// and directories it changed are synced.  True when every message given
-  /// to AppendIndexRecord since then was filed (none refused).  A failing
-  /// sync ends the program with a run-time error.
+  /// its record, marked, goes to the end of the board's index.  The
+  /// message waits with others (up to a batch of them) under its temp
+  /// name; then one sync covers them all, and each is claimed under its
+  /// number (the next free one when another run took it meanwhile) with
+  /// its record appended.  Whatever reads or writes back an index, and
+  /// MakeDurable, files the waiting ones first.  False when the board
+  /// refused the message.
+  bool AppendIndexRecord(std::string_view path);
+  /// Files the waiting messages and makes everything filed since the last
+  /// call durable: the index files and directories it changed are synced.
+  /// True when every message given to AppendIndexRecord since then was
+  /// filed (none refused, none left half written).  A failing sync ends
+  /// the program with a run-time error.
   bool MakeDurable();
   /// Fills the table from the index file, or rebuilds it from the
   /// directory when the file cannot be opened.
@@ -214,8 +225,11 @@ class BoardStore {
   /// Releases the records without writing.
   void FreeIndex();
   /// Forgets the message numbers a run has found taken (after messages
-  /// were deleted, for instance).
-  void ForgetTakenNumbers() { taken_.clear(); }
+  /// were deleted, for instance); the waiting messages are filed first.
+  void ForgetTakenNumbers() {
+    FilePending();
+    taken_.clear();
+  }
 
   /// A dry run ("velk X /EXPLAIN"): nothing below GenPath and IndexPath is
   /// made, written, locked, swept or removed, while every answer stays what
@@ -223,7 +237,7 @@ class BoardStore {
   /// would get (a board or a GenPath not there yet counts as empty, and a
   /// name given counts as taken for the rest of the run), and changes the
   /// list in memory only; CreateMessageFile opens a writer that keeps
-  /// nothing; AppendIndexRecord files nothing and gives the path;
+  /// nothing; AppendIndexRecord files nothing and says it did;
   /// MakeDurable syncs nothing; SaveBoardList writes nothing.
   void SetDryRun(bool dry) { dry_ = dry; }
   bool dry_run() const { return dry_; }
@@ -246,16 +260,20 @@ class BoardStore {
   // What the run knows of a board beyond its numbers (kept for the run).
   struct BoardState {
     bool swept = false;        // leftovers removed, orphans adopted
+    bool looked_at = false;    // no link or device found at its names
     bool index_synced = true;  // nothing appended since the last commit
     bool dir_synced = true;    // no entry changed since the last commit
   };
-  // The message file being written: its temp file, locked while it lives.
+  // A message written to its temp file (locked while it lives), waiting
+  // to be filed.
   struct PendingMessage {
     PString path;  // as NewMessagePath gave it
     PString board;
     int number = 0;
-    std::string temp_name;  // host name in the board directory
+    std::string temp_name;  // host name in the board directory; empty once named
     RegularFile temp;
+    bool written = false;   // handed to AppendIndexRecord
+    IndexRecord record;     // its record then, but for the file name
   };
   // The index file the table was loaded from, as it was then.
   struct IndexSnapshot {
@@ -288,7 +306,8 @@ class BoardStore {
   int OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out);
   // The board's directory below GenPath; made when missing and asked to.
   // 5 for something other than a directory there (*found tells what).
-  int OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found = nullptr);
+  int OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found = nullptr,
+                         const Directory* gen_open = nullptr);
   // Names what stands where a store file or directory should be, once.
   void Refuse(const std::string& dos_path, EntryKind kind, bool directory_expected = false);
   // Takes the board's lock (sweeping the board the first time in the run;
@@ -302,7 +321,8 @@ class BoardStore {
   // Appends whole records after the last whole record of such a file.
   void AppendRecords(const PString& board, RegularFile& index, std::string_view records);
   void DiscardPending();
-  PString FilePending();
+  // Files the messages handed to AppendIndexRecord that are waiting.
+  void FilePending();
   // Reads the lines of an open message file and fills record.
   int RecognizeOpenFile(const RegularFile& f, IndexRecord& record);
   // The bytes to write back for the index file at host_name in dir: the
@@ -326,13 +346,16 @@ class BoardStore {
   std::map<std::string, BoardState> states_;
   std::map<std::string, uint8_t> loaded_marks_;  // VELK.RUB's marks as loaded
   std::vector<std::string> refused_paths_;       // named already
-  std::optional<PendingMessage> pending_;
+  std::map<std::string, std::string> configured_hosts_;  // DOS directory -> host path
+  std::vector<PendingMessage> pending_;  // in the order they came
   IndexSnapshot snapshot_;
   bool genpath_synced_ = true;
   bool indexpath_synced_ = true;
   int refused_since_commit_ = 0;
   bool dry_ = false;
   int temp_serial_ = 0;
+  std::string pid_text_;  // this process's number, in temp file names
+  Directory new_board_dir_;  // NewMessagePath's board, for CreateMessageFile
   PString last_new_path_;
   std::string last_new_board_;
   int last_new_number_ = 0;

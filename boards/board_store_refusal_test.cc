@@ -35,7 +35,7 @@ struct RefusalWorld : StoreWorld {
   void Link(const std::string& rel, const std::string& target) const {
     ASSERT_EQ(symlink(target.c_str(), dir.At(rel).c_str()), 0) << rel;
   }
-  PString File(const std::string& board) { return FileMail(store, board, kMail); }
+  bool File(const std::string& board) { return FileMail(store, board, kMail); }
   void ExpectOutsideUnchanged() const {
     EXPECT_EQ(dir.Read("OUTSIDE/victim"), victim);
     EXPECT_EQ(ListNames(dir, "OUTSIDE"), (std::vector<std::string>{"dir", "victim"}));
@@ -76,13 +76,14 @@ TEST(StoreRefusals, NothingPlantedForABoardIsFollowedAndTheRunGoesOn) {
     r.plant(w);
     w.store.LoadBoardList();
     EXPECT_EQ(w.store.FindBoard("ALLE"), 0) << "a link is no board";
-    EXPECT_EQ(w.File("ALLE"), "");
-    EXPECT_EQ(w.File("ALLE"), "");
+    EXPECT_FALSE(w.File("ALLE"));
+    EXPECT_FALSE(w.File("ALLE"));
     EXPECT_EQ(w.Messages(), std::vector<std::string>{r.message}) << "named once";
     EXPECT_FALSE(w.store.MakeDurable()) << "the filer keeps its input";
     // The next board is filed as ever.
-    EXPECT_EQ(w.File("SAT"), "C:\\MAIL\\SAT\\SAT.001");
+    EXPECT_TRUE(w.File("SAT"));
     EXPECT_TRUE(w.store.MakeDurable());
+    EXPECT_TRUE(w.dir.Exists("MAIL/SAT/SAT.001"));
     w.store.SaveBoardList();
     w.ExpectOutsideUnchanged();
     EXPECT_EQ(w.store.FindBoard("ALLE"), 0);
@@ -145,7 +146,8 @@ TEST(StoreRefusals, AMessageFileThatIsALink) {
   w.dir.Dir("MAIL/ALLE");
   w.Link("MAIL/ALLE/ALLE.001", w.dir.At("OUTSIDE/victim"));
   w.store.LoadBoardList();
-  EXPECT_EQ(w.File("ALLE"), "C:\\MAIL\\ALLE\\ALLE.002");
+  EXPECT_TRUE(w.File("ALLE"));
+  EXPECT_TRUE(w.store.MakeDurable());
   const std::vector<IndexRecord> stored = DecodeIndexFile(w.dir.Read("INDEX/ALLE.Dir"), 10);
   ASSERT_EQ(stored.size(), 1u) << "the link is no orphan";
   EXPECT_EQ(stored[0].file_name, "ALLE.002");
@@ -168,7 +170,8 @@ TEST(StoreRefusals, TheListNeverWritesAnIndexThroughALink) {
     SCOPED_TRACE(at_load ? "a link when loaded" : "a link planted while the list was open");
     RefusalWorld w;
     w.store.LoadBoardList();
-    ASSERT_FALSE(w.File("ALLE").empty());
+    ASSERT_TRUE(w.File("ALLE"));
+    ASSERT_TRUE(w.store.MakeDurable());
     const std::string index = w.dir.Read("INDEX/ALLE.Dir");
     if (at_load) {
       std::filesystem::remove(w.dir.At("INDEX/ALLE.Dir"));

@@ -4,12 +4,14 @@
 // paths of any length.  A second run is a second BoardStore on the same
 // directories.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "boards/board_store.h"
+#include "platform/file_calls.h"
 #include "tests/store_world.h"
 
 namespace velk {
@@ -17,6 +19,8 @@ namespace {
 
 using testing_world::FatalText;
 using testing_world::FileMail;
+using testing_world::FileNow;
+using testing_world::AgeFile;
 using testing_world::FromSubjectHeader;
 using testing_world::ListNames;
 using testing_world::StoreWorld;
@@ -51,8 +55,8 @@ struct RunsWorld : StoreWorld {
   }
   /// Two mails in ALLE, its list loaded.
   void TwoMailsLoaded() {
-    FileMail(store, "ALLE", Mail("QQ1AAA", "Eins"));
-    FileMail(store, "ALLE", Mail("QQ2BBB", "Zwei"));
+    FileNow(store, "ALLE", Mail("QQ1AAA", "Eins"));
+    FileNow(store, "ALLE", Mail("QQ2BBB", "Zwei"));
     Select("ALLE");
     store.LoadIndex(store.IndexFilePath().view());
   }
@@ -75,19 +79,23 @@ TEST(FileMessage, ANumberTakenMeanwhileMovesOnAndNothingIsReplaced) {
   ASSERT_EQ(writing.size(), 1u);
   EXPECT_EQ(writing[0].substr(0, 10), ".velk-new-");
 
-  w.dir.File("MAIL/ALLE/ALLE.001", "die des anderen");
-  w.dir.File("MAIL/ALLE/ALLE.002", "auch");
-  EXPECT_EQ(w.store.AppendIndexRecord(p.view()), "C:\\MAIL\\ALLE\\ALLE.003");
+  // Meanwhile another run files two mails into the board.
+  auto other = w.OtherRun();
+  EXPECT_TRUE(FileNow(*other, "ALLE", Mail("QQ3DEF", "Des anderen")));
+  EXPECT_TRUE(FileNow(*other, "ALLE", Mail("QQ3DEF", "Auch")));
+  EXPECT_TRUE(w.store.AppendIndexRecord(p.view()));
+  EXPECT_TRUE(w.store.MakeDurable());
   EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
-  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), "die des anderen");
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), Mail("QQ3DEF", "Des anderen"));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.003"), Mail("QQ2XYZ", "Meins"));
-  ASSERT_EQ(w.Stored("ALLE").size(), 1u);
-  EXPECT_EQ(w.Stored("ALLE")[0].file_name, "ALLE.003");
-  EXPECT_EQ(w.Stored("ALLE")[0].subject, "Meins");
-  EXPECT_EQ(w.Stored("ALLE")[0].size, static_cast<int32_t>(Mail("QQ2XYZ", "Meins").size()));
+  ASSERT_EQ(w.Stored("ALLE").size(), 3u);
+  EXPECT_EQ(w.Stored("ALLE")[2].file_name, "ALLE.003");
+  EXPECT_EQ(w.Stored("ALLE")[2].subject, "Meins");
+  EXPECT_EQ(w.Stored("ALLE")[2].size, static_cast<int32_t>(Mail("QQ2XYZ", "Meins").size()));
   EXPECT_TRUE(w.store.MakeDurable());
   // The next one goes on after the numbers known taken.
-  EXPECT_EQ(FileMail(w.store, "ALLE", Mail("QQ2XYZ", "Noch")), "C:\\MAIL\\ALLE\\ALLE.004");
+  EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Noch")));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.004"), Mail("QQ2XYZ", "Noch"));
 }
 
 // Two runs write a message each at once, both having found the same
@@ -96,7 +104,7 @@ TEST(FileMessage, TwoRunsWritingAtOnceNeverShareAFile) {
   RunsWorld w;
   auto other = w.OtherRun();
   BoardStore* runs[2] = {&w.store, other.get()};
-  std::vector<std::string> expected;
+  auto mail = [](int k, int round) { return Mail("QQ" + std::to_string(k) + "AB", "Runde " + std::to_string(round)); };
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     PString paths[2];
@@ -104,20 +112,71 @@ TEST(FileMessage, TwoRunsWritingAtOnceNeverShareAFile) {
       paths[k] = runs[k]->NewMessagePath("ALLE");
       TextWriter out;
       ASSERT_EQ(runs[k]->CreateMessageFile(paths[k].view(), out), 0);
-      out.Write(Mail("QQ" + std::to_string(k) + "AB", "Runde " + std::to_string(round)));
+      out.Write(mail(k, round));
       ASSERT_EQ(out.Close(), 0);
     }
     EXPECT_EQ(paths[0], paths[1]);
     for (int k = 0; k < 2; ++k) {
-      const PString filed = runs[k]->AppendIndexRecord(paths[k].view());
-      const std::string file = filed.str().substr(filed.size() - 8);
-      EXPECT_EQ(w.dir.Read("MAIL/ALLE/" + file), Mail("QQ" + std::to_string(k) + "AB", "Runde " + std::to_string(round)));
-      expected.push_back(file + "*");
+      EXPECT_TRUE(runs[k]->AppendIndexRecord(paths[k].view()));
+      EXPECT_TRUE(runs[k]->MakeDurable());
     }
   }
-  EXPECT_EQ(expected, (std::vector<std::string>{"ALLE.001*", "ALLE.002*", "ALLE.003*", "ALLE.004*", "ALLE.005*",
-                                                "ALLE.006*"}));
-  EXPECT_EQ(w.FileNames("ALLE"), expected) << "every record names its own file";
+  // Every record names its own file, which holds the mail it describes.
+  const std::vector<IndexRecord> stored = w.Stored("ALLE");
+  ASSERT_EQ(stored.size(), 6u);
+  for (size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int k = static_cast<int>(i % 2);
+    const int round = static_cast<int>(i / 2);
+    EXPECT_EQ(stored[i].file_name.str(), "ALLE.00" + std::to_string(i + 1));
+    EXPECT_EQ(w.dir.Read("MAIL/ALLE/" + stored[i].file_name.str()), mail(k, round));
+    EXPECT_EQ(stored[i].call.str(), "QQ" + std::to_string(k) + "AB");
+  }
+}
+
+// Mails wait under their temp names until a batch is full or the filer
+// makes them durable; one sync of the file system covers a batch.
+TEST(FileMessage, ABatchOfMailsTakesOneSyncOfTheFileSystem) {
+  RunsWorld w;
+  const size_t batch = static_cast<size_t>(kFilingBatch);
+  FileFault counting(FileCall::kFsync, 0);
+  for (size_t i = 0; i < batch; ++i) ASSERT_TRUE(FileMail(w.store, "ALLE", Mail("QQ1AAA", "Nr " + std::to_string(i))));
+  EXPECT_EQ(w.Stored("ALLE").size(), batch) << "the last one filed the batch";
+  EXPECT_EQ(counting.calls(), 1);
+  ASSERT_TRUE(FileMail(w.store, "ALLE", Mail("QQ1AAA", "Noch einer")));
+  EXPECT_EQ(w.Stored("ALLE").size(), batch) << "waits for the next batch";
+  EXPECT_TRUE(w.store.MakeDurable());
+  ASSERT_EQ(w.Stored("ALLE").size(), batch + 1);
+  // Both batches' syncs, the index file, the board directory, and the
+  // directories that got the new board and the new index.
+  EXPECT_EQ(counting.calls(), 1 + 1 + 1 + 1 + 1 + 1);
+  EXPECT_EQ(w.Stored("ALLE")[batch].file_name.str(), "ALLE." + MessageNumberText(static_cast<int>(batch) + 1).str());
+  EXPECT_EQ(w.Stored("ALLE")[batch].subject, "Noch einer");
+}
+
+// Each waiting message holds a descriptor: a process allowed few files the
+// store files a smaller batch instead of failing.
+TEST(FileMessage, FewFileDescriptorsMakeSmallerBatches) {
+  RunsWorld w;
+  int open_now = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++open_now;
+  }
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit few = old;
+  few.rlim_cur = static_cast<rlim_t>(open_now + 40);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  bool all = true;
+  for (int i = 0; i < 150; ++i) all = FileMail(w.store, "ALLE", Mail("QQ1AAA", "Nr " + std::to_string(i))) && all;
+  all = w.store.MakeDurable() && all;
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_TRUE(all);
+  const std::vector<IndexRecord> stored = w.Stored("ALLE");
+  ASSERT_EQ(stored.size(), 150u);
+  EXPECT_EQ(stored[149].subject, "Nr 149");
+  EXPECT_EQ(stored[149].file_name, "ALLE.150");
 }
 
 // A run that ends before its message was filed leaves no temp file.
@@ -139,28 +198,33 @@ TEST(FileMessage, AMessageNeverFiledLeavesNothing) {
 
 // The first lock of a run removes temp files nobody holds (a run killed
 // while writing) and adopts message files that have no record (killed
-// between the claim and the record); a temp file a live run holds stays.
+// between the claim and the record); a temp file a live run holds stays,
+// and so does one just made (its maker locks it a moment later).
 TEST(Sweep, LeftoversOfDeadRunsGoLiveOnesStay) {
   RunsWorld w;
   w.dir.File("MAIL/ALLE/.velk-new-99999-1", "abgebrochen");
   w.dir.File("MAIL/ALLE/ALLE.001", Mail("QQ9ZZZ", "Waise"));
   w.dir.File("MAIL/ALLE/.velk-new-99999-2", "lebt noch");
+  w.dir.File("MAIL/ALLE/.velk-new-99999-3", "eben gemacht");
+  AgeFile(w.dir.At("MAIL/ALLE/.velk-new-99999-1"));
+  AgeFile(w.dir.At("MAIL/ALLE/.velk-new-99999-2"));
   Directory board;
   ASSERT_EQ(board.Open(w.dir.At("MAIL/ALLE")), 0);
   RegularFile live;
   ASSERT_EQ(live.Open(board, ".velk-new-99999-2", RegularFile::Mode::kRead), 0);
   ASSERT_EQ(live.Lock(), 0);
 
-  EXPECT_EQ(FileMail(w.store, "ALLE", Mail("QQ2XYZ", "Neu")), "C:\\MAIL\\ALLE\\ALLE.002");
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{".velk-new-99999-2", "ALLE.001", "ALLE.002"}));
+  EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu")));
+  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"),
+            (std::vector<std::string>{".velk-new-99999-2", ".velk-new-99999-3", "ALLE.001", "ALLE.002"}));
   EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*"}));
   EXPECT_EQ(w.Stored("ALLE")[0].subject, "Waise");
 
   // Once a run: a leftover that appears later waits for the next run.
   live.Close();
-  FileMail(w.store, "ALLE", Mail("QQ2XYZ", "Neu"));
+  FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu"));
   EXPECT_TRUE(w.dir.Exists("MAIL/ALLE/.velk-new-99999-2"));
-  FileMail(*w.OtherRun(), "ALLE", Mail("QQ2XYZ", "Neu"));
+  FileNow(*w.OtherRun(), "ALLE", Mail("QQ2XYZ", "Neu"));
   EXPECT_FALSE(w.dir.Exists("MAIL/ALLE/.velk-new-99999-2"));
   EXPECT_EQ(w.FileNames("ALLE").size(), 4u) << "the orphan adopted once";
 }
@@ -172,7 +236,7 @@ TEST(WriteIndex, RecordsAppendedSinceTheLoadFollowTheTable) {
   w.TwoMailsLoaded();
   w.store.index().records[0].mark = 0;  // the user's change
 
-  FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));  // cron, meanwhile
+  FileNow(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));  // cron, meanwhile
   const std::string appended = w.dir.Read("INDEX/ALLE.Dir").substr(2 * kIndexRecordSize);
   ASSERT_EQ(appended.size(), kIndexRecordSize);
 
@@ -218,13 +282,13 @@ TEST(WriteIndex, AnIndexLargerThanTheTableKeepsEveryRecord) {
 // records name too: no record comes twice.
 TEST(WriteIndex, ARebuiltTableTakesNoRecordTwice) {
   RunsWorld w;
-  FileMail(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
+  FileNow(w.store, "ALLE", Mail("QQ1AAA", "Eins"));
   w.dir.File("MAIL/ALLE/ALLE.002", Mail("QQ2BBB", "Zwei"));  // no record yet
   w.Select("ALLE");
   w.store.RebuildIndex();  // V: ALLE.001 and ALLE.002, unmarked
   ASSERT_EQ(w.store.index().count, 2);
   // Another run adopts ALLE.002 and files ALLE.003.
-  FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
+  FileNow(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
   ASSERT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*", "ALLE.003*"}));
   w.store.WriteIndex(w.store.IndexFilePath().view());
   EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003*"}));
@@ -242,7 +306,7 @@ TEST(WriteIndex, AnIndexReplacedMeanwhileKeepsTheMessagesThatExist) {
   other->SortBoardList();
   other->list().current = other->FindBoard("ALLE");
   other->LoadIndex(other->IndexFilePath().view());
-  FileMail(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
+  FileNow(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
   std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.001"));  // the other list's D
   IndexTable& t = other->index();
   t.records.erase(t.records.begin());
@@ -297,7 +361,7 @@ TEST(NewMessagePath, ALongGenPathFilesIntoTheConfiguredDirectory) {
   w.settings.GenPath = PString("C:\\" + deep + "\\" + deep + "\\");
   ASSERT_GT(w.settings.GenPath.size(), 140u);
   w.store.LoadBoardList();
-  EXPECT_EQ(FileMail(w.store, "ALLE", Mail("QQ1AAA", "Lang")).str(), w.settings.GenPath.str() + "ALLE\\ALLE.001");
+  EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ1AAA", "Lang")));
   EXPECT_EQ(w.dir.Read(deep + "/" + deep + "/ALLE/ALLE.001"), Mail("QQ1AAA", "Lang"));
   EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{deep, "INDEX", "MAIL"}));
 }

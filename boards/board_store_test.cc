@@ -191,7 +191,8 @@ TEST(NewMessagePath, ALowerCaseDirectoryIsTheBoard) {
   TextWriter out;
   ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
   ASSERT_EQ(out.Close(), 0);
-  EXPECT_EQ(w.store.AppendIndexRecord(p.view()), p);
+  EXPECT_TRUE(w.store.AppendIndexRecord(p.view()));
+  EXPECT_TRUE(w.store.MakeDurable());
   EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"sat"});
   EXPECT_EQ(ListNames(w.dir, "MAIL/sat"), (std::vector<std::string>{"SAT.002", "sat.001"}));
 }
@@ -292,7 +293,8 @@ struct IndexWorld : StoreWorld {
     definitions.HeaderTable = {OneLineHeader()};
     store.LoadBoardList();
   }
-  // Files one message as the filers do and returns its path.
+  // Files one message as the filers do, on disk at once, and returns the
+  // path NewMessagePath gave.
   PString File(const std::string& board, const std::string& text) {
     PString p = store.NewMessagePath(board);
     TextWriter out;
@@ -300,6 +302,7 @@ struct IndexWorld : StoreWorld {
     out.Write(text);
     EXPECT_EQ(out.Close(), 0);
     store.AppendIndexRecord(p.view());
+    store.MakeDurable();
     return p;
   }
   uint32_t DosTimeOf(const std::string& rel) {

@@ -288,7 +288,7 @@ bool MessageList::FileCopy(const PString& source, const PString& target) {
   }
   if (int err = out.Close(); err != 0) RunTimeError(err);
   in.Close();
-  return !store_.AppendIndexRecord(new_path.view()).empty() && store_.MakeDurable();
+  return store_.AppendIndexRecord(new_path.view()) && store_.MakeDurable();
 }
 
 void MessageList::CopyMessage() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/browser_world.h"
+#include "tests/store_world.h"
 #include "browser/message_list.h"
 #include "terminal/keys.h"
 
@@ -167,6 +168,7 @@ TEST(DeleteEntry, LeftoverTempFilesDoNotKeepAnEmptiedBoard) {
     BrowserWorld w({'d', 'j'});
     w.FileMessages("ALLE", {TestMail("QQ1ABC", "Eins")});
     w.kit.WriteHostFile("MAIL/ALLE/.velk-new-99999-1", "abgebrochen");
+    testing_world::AgeFile(w.kit.dir.At("MAIL/ALLE/.velk-new-99999-1"));
     Directory dir;
     RegularFile held;
     if (live) {

@@ -120,7 +120,9 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
     if (message.IsOpen()) {
       int err = message.Close();
       if (err != 0) RunTimeError(err);
-      filed = store_.AppendIndexRecord(message_path.view());
+      // The path NewMessagePath gave: the number the message is filed
+      // under unless another run takes it meanwhile.
+      if (store_.AppendIndexRecord(message_path.view())) filed = message_path;
       if (!filed.empty()) {
         total_characters += message_characters;
         ++mails;

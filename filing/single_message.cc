@@ -117,13 +117,13 @@ void Filing::AddSingleMessage(const PString& source_file) {
 
   // The record first: the source goes only when everything made from it
   // is written and on the disk.
-  const bool filed = !store_.AppendIndexRecord(path.view()).empty();
+  const bool filed = store_.AppendIndexRecord(path.view()) && store_.MakeDurable();
   ++tally_.inputs_read;
   if (filed) {
     ++tally_.made;
     tally_.boards.insert(store_.list().Current().name.str());
   }
-  if (settings_.DeleteA && filed && store_.MakeDurable()) {
+  if (settings_.DeleteA && filed) {
     err = DeleteFile(fs_, source_file.view());
     if (err != 0) RunTimeError(err);
     ++tally_.deleted;

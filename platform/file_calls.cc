@@ -51,10 +51,10 @@ std::string PathAt(int dir, const char* name) {
 
 // Writes the call down while a fault stands; gives the call's result.
 template <class R>
-R Note(FileCall call, bool faulted, R result, std::string path, std::string from = {}) {
+R Note(FileCall call, bool faulted, R result, std::string path, std::string from = {}, bool whole_fs = false) {
   if (g_fault.armed.load(std::memory_order_relaxed) && g_fault.journal != nullptr) {
     const int e = errno;
-    g_fault.journal->push_back({call, std::move(path), std::move(from), result < 0, faulted});
+    g_fault.journal->push_back({call, std::move(path), std::move(from), result < 0, faulted, whole_fs});
     errno = e;
   }
   return result;
@@ -93,7 +93,7 @@ int Fdatasync(int fd) {
 int SyncFs(int fd) {
   const bool faulted = Fails(FileCall::kFsync);
   const int r = faulted ? -1 : ::syncfs(fd);
-  return Journaling() ? Note(FileCall::kFsync, faulted, r, PathOfFd(fd)) : r;
+  return Journaling() ? Note(FileCall::kFsync, faulted, r, PathOfFd(fd), {}, true) : r;
 }
 
 int Rename(const char* from, const char* to) {

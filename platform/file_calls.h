@@ -51,6 +51,7 @@ struct FileCallRecord {
   std::string from;  // a rename's or link's old name
   bool failed;       // it gave an error (the fault's or the system's)
   bool faulted;      // it was the call the fault failed
+  bool whole_file_system = false;  // syncfs: everything on path's file system
 };
 
 /// While it stands, the nth call of one kind fails with `error` (nth 0:

@@ -82,17 +82,17 @@ int Directory::Open(const std::string& host_path) {
 
 int Directory::OpenBelow(const Directory& parent, const std::string& host_name, EntryKind* found) {
   Close();
-  const EntryKind kind = KindAt(parent.fd(), host_name);
-  if (found != nullptr) *found = kind;
-  if (kind == EntryKind::kNone) return dos::kPathNotFound;
-  if (kind != EntryKind::kDirectory) return dos::kAccessDenied;
+  // O_DIRECTORY refuses anything else before it is opened (a device is
+  // never opened, a FIFO never waited on); O_NOFOLLOW a link.
   const int fd = openat(parent.fd(), host_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    // Replaced between the look and the open.
-    if (found != nullptr) *found = KindAt(parent.fd(), host_name);
-    if (errno == ENOENT) return dos::kPathNotFound;
+    const int e = errno;
+    const EntryKind kind = KindAt(parent.fd(), host_name);
+    if (found != nullptr) *found = kind;
+    if (kind == EntryKind::kNone || e == ENOENT) return dos::kPathNotFound;
     return dos::kAccessDenied;
   }
+  if (found != nullptr) *found = EntryKind::kDirectory;
   fd_ = fd;
   host_path_ = parent.PathOf(host_name);
   return dos::kOk;
@@ -279,8 +279,8 @@ int RegularFile::Open(const Directory& dir, const std::string& host_name, Mode m
     refused_ = KindOf(st.st_mode);
     return dos::kAccessDenied;
   }
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // O_NONBLOCK, which kept a FIFO from blocking the open, means nothing
+  // for a regular file: it stays.
   fd_ = fd;
   return dos::kOk;
 }
@@ -294,6 +294,12 @@ FileIdentity RegularFile::Identity() const {
 }
 
 uint32_t RegularFile::DosTime() const { return DosTimeOfDescriptor(fd_); }
+
+int64_t RegularFile::ModifiedAt() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_mtime);
+}
 
 int64_t RegularFile::ReadAt(int64_t pos, void* buf, size_t n) const {
   if (fd_ < 0) return -dos::kFileNotOpen;
@@ -336,6 +342,12 @@ int RegularFile::Truncate(int64_t size) {
 int RegularFile::Sync() {
   if (fd_ < 0) return dos::kFileNotOpen;
   if (host::Fsync(fd_) != 0) return DosErrorFromErrno(errno, dos::kWriteError);
+  return dos::kOk;
+}
+
+int RegularFile::SyncFileSystem() {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  if (host::SyncFs(fd_) != 0) return DosErrorFromErrno(errno, dos::kWriteError);
   return dos::kOk;
 }
 

@@ -135,6 +135,8 @@ class RegularFile {
   FileIdentity Identity() const;
   /// Packed DOS date-time of the file's modification.
   uint32_t DosTime() const;
+  /// The file's modification time (Unix seconds; 0 when not open).
+  int64_t ModifiedAt() const;
   /// Reads up to n bytes at pos: the count (fewer only at the end), or
   /// minus a DOS error number.
   int64_t ReadAt(int64_t pos, void* buf, size_t n) const;
@@ -145,6 +147,9 @@ class RegularFile {
   int Truncate(int64_t size);
   /// fsync.
   int Sync();
+  /// syncfs: everything written on the file's file system reaches the
+  /// disk (one sync for many files).
+  int SyncFileSystem();
   /// Waits for the exclusive lock.
   int Lock();
   /// Takes the exclusive lock when nobody holds it.

@@ -72,7 +72,7 @@ struct BrowserWorld {
       EXPECT_EQ(cron.CreateMessageFile(p.view(), out), 0);
       out.Write(mail);
       EXPECT_EQ(out.Close(), 0);
-      EXPECT_FALSE(cron.AppendIndexRecord(p.view()).empty());
+      EXPECT_TRUE(cron.AppendIndexRecord(p.view()));
       EXPECT_TRUE(cron.MakeDurable());
       return 0;
     };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -35,11 +36,11 @@ inline int UnlinkOf(const std::vector<FileCallRecord>& journal, const std::strin
 /// "" when, before `input` was unlinked, every file written below one of
 /// the `made_in` directories (host paths) was fsynced after its last write,
 /// and every directory holding such a file was fsynced after the file got
-/// its name there; otherwise what was not.  A rename carries a file's
-/// writes and syncs to its new name (a temp file written, synced, then
-/// renamed into place is synced), and gives it its name at that moment; a
-/// file unlinked again needs nothing.  An input never unlinked is no
-/// complaint.
+/// its name there (a syncfs counts for both); otherwise what was not.  A
+/// rename carries a file's writes and syncs to its new name (a temp file
+/// written, synced, then renamed into place is synced), and gives it its
+/// name at that moment; a file unlinked again needs nothing.  An input
+/// never unlinked is no complaint.
 inline std::string DurableBeforeUnlink(const std::vector<FileCallRecord>& journal,
                                        const std::string& input,
                                        const std::vector<std::string>& made_in) {
@@ -58,6 +59,7 @@ inline std::string DurableBeforeUnlink(const std::vector<FileCallRecord>& journa
   };
   std::map<std::string, File> files;
   std::map<std::string, int> synced;  // any path -> its last fsync
+  int synced_all = -1;                // the last syncfs
   for (int i = 0; i < gone; ++i) {
     const FileCallRecord& r = journal[static_cast<size_t>(i)];
     if (r.failed) continue;
@@ -75,15 +77,19 @@ inline std::string DurableBeforeUnlink(const std::vector<FileCallRecord>& journa
       files[r.path] = f;
     } else if (r.call == FileCall::kUnlink) {
       files.erase(r.path);
+    } else if (r.call == FileCall::kFsync && r.whole_file_system) {
+      synced_all = i;
     } else if (r.call == FileCall::kFsync) {
       synced[r.path] = i;
       if (auto f = files.find(r.path); f != files.end()) f->second.last_sync = i;
     }
   }
   for (const auto& [file, f] : files) {
-    if (f.last_write >= 0 && f.last_sync < f.last_write) return "not synced before the input went: " + file;
+    if (f.last_write >= 0 && std::max(f.last_sync, synced_all) < f.last_write) {
+      return "not synced before the input went: " + file;
+    }
     auto d = synced.find(DirOf(file));
-    if (d == synced.end() || d->second < f.named) {
+    if (std::max(d == synced.end() ? -1 : d->second, synced_all) < f.named) {
       return "directory not synced before the input went: " + DirOf(file);
     }
   }

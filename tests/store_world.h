@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,16 +93,30 @@ inline HeaderDefinition FromSubjectHeader() {
   return h;
 }
 
-/// Files one mail as the filers do: the path it was filed under, empty
-/// when the board refused it.
-inline PString FileMail(BoardStore& store, const std::string& board, const std::string& text) {
+/// Dates a file's last change a minute back (a temp file left behind long
+/// enough ago).
+inline void AgeFile(const std::string& host_path) {
+  std::error_code ec;
+  std::filesystem::last_write_time(host_path, std::filesystem::last_write_time(host_path, ec) - std::chrono::minutes(1),
+                                   ec);
+}
+
+/// Files one mail as the filers do; false when the board refused it.  It
+/// is on disk under its number once the store files the waiting messages
+/// (MakeDurable, or a look at an index).
+inline bool FileMail(BoardStore& store, const std::string& board, const std::string& text) {
   const PString p = store.NewMessagePath(board);
-  if (p.empty()) return p;
+  if (p.empty()) return false;
   TextWriter out;
   EXPECT_EQ(store.CreateMessageFile(p.view(), out), 0);
   out.Write(text);
   EXPECT_EQ(out.Close(), 0);
   return store.AppendIndexRecord(p.view());
+}
+
+/// FileMail, then the waiting messages filed and on disk (MakeDurable).
+inline bool FileNow(BoardStore& store, const std::string& board, const std::string& text) {
+  return FileMail(store, board, text) && store.MakeDurable();
 }
 
 /// The text of the fatal end that running f causes ("" when none).
