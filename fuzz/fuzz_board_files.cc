@@ -9,6 +9,9 @@
 // the message files it lacks, VELK.RUB as the list, and a fresh store
 // reading both again gets the same.  The heap's books must balance, and
 // nothing may be written outside the installation's directories.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +54,9 @@ void Prepare(const Sandbox& box, std::string_view rub, std::string_view rest, bo
   for (int i = 0; i < 3; ++i) box.File(mail + "/ALLE/ALLE.00" + std::to_string(i + 1), kAlle[i]);
   box.File(mail + "/ALLE/NOTIZ.TXT", "keine Nachricht\r\n");
   box.File(mail + "/ALLE/.velk-new-1-1", "Rest eines Laufs, der nicht mehr ist");
+  // Left a while ago: a temp file just made is its maker's, locked or not.
+  const struct timespec long_ago[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  utimensat(AT_FDCWD, box.At(mail + "/ALLE/.velk-new-1-1").c_str(), long_ago, 0);
   box.File(mail + "/TECHNIK/TECHNIK.001",
            "From: QQ3DEF\r\nTo: TECHNIK@QQ0GW\r\nSubject: Antenne\r\nDate: 05/12/94\r\n\r\nfertig\r\n");
   box.File(mail + "/NOBOARD.X/NOBOARD.001", "keine Rubrik: ein Punkt im Namen\r\n");
