@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "platform/program_end.h"
+#include "platform/program_title.h"
 #include "text/scanner.h"
 #include "text/strings.h"
-#include "ui/ui_kit.h"
 
 namespace velk {
 

@@ -17,6 +17,7 @@
 #include "config/settings.h"
 #include "terminal/console.h"
 #include "platform/heap.h"
+#include "platform/program_title.h"
 #include "terminal/screen.h"
 #include "ui/choice_list.h"
 #include "ui/keyboard.h"
@@ -26,10 +27,6 @@
 #include "ui/window_stack.h"
 
 namespace velk {
-
-/// The program title: status lines, the about box, the error report, the
-/// first line of a QSO file.
-inline constexpr std::string_view kProgramTitle = "VELK V 1.50";
 
 /// The screen size a full-screen page was last drawn for.
 struct PageSize {
