@@ -11,7 +11,8 @@
 #   velk M into a QSOPATH of 10,000 files    vs  velk M into an empty one
 #   the message list and lister figures of bench_browser (time, bytes)
 #
-# Builds in Release into RACE_BUILD (build-release beside the sources).
+# Builds in Release into RACE_BUILD (build-release beside the sources);
+# RACE_RUNS runs of each (3) give the best time.
 # Needs cmake, csplit, awk and GNU time (/usr/bin/time).  Everything lives
 # in a temporary directory that is removed at the end.
 set -eu
@@ -19,6 +20,7 @@ set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${RACE_BUILD:-$src/build-release}
 big_mb=${RACE_BIG_MB:-1000}
+runs=${RACE_RUNS:-3}
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j6 --target velk bench_filing bench_monitor bench_browser >/dev/null
@@ -37,11 +39,13 @@ measure() {
   RSS=$(tail -n 1 "$work/rss")
 }
 
-# best PREPARE CMD: the best of three runs of CMD, PREPARE (not timed) run
+# best PREPARE CMD: the best of $runs runs of CMD, PREPARE (not timed) run
 # before each; sets BEST and BEST_RSS (the peak RSS of the best run).
 best() {
   BEST=""
-  for _ in 1 2 3; do
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    i=$((i + 1))
     sh -c "$1"
     measure "$2"
     if [ -z "$BEST" ] || awk -v a="$SEC" -v b="$BEST" 'BEGIN { exit !(a < b) }'; then

@@ -564,7 +564,7 @@ TEST(RunLister, OneLineScrollIsCheapOnTheTerminal) {
     SCOPED_TRACE(i);
     ASSERT_EQ(k.MovesAt(i + 1).size(), 1u);
     const size_t n = testkit::RenderedBytes(k.Shot(i), k.Shot(i + 1), k.MovesAt(i + 1));
-    EXPECT_LE(n, 400u);
+    EXPECT_LE(n, 200u);
     EXPECT_LT(n * 8, full);  // far from a repaint
   }
 }
