@@ -85,6 +85,8 @@ TEST(ParsePidText, HexOfOneOrTwoDigits) {
   EXPECT_EQ(ParsePidText("pid=F0(Text)"), 0xF0);
   EXPECT_EQ(ParsePidText("pid=1(X.25)"), 0x01);
   EXPECT_EQ(ParsePidText("pid=3DF0(Text)"), -1);  // quoted-printable: read as it stands
+  // A long run of digits overflowed the value while it was read.
+  EXPECT_EQ(ParsePidText("pid=F0F0F0F0F0F0F0F0(Text)"), -1);
   EXPECT_EQ(ParsePidText("F0,"), -1);
   EXPECT_EQ(ParsePidText(""), -1);
 }
