@@ -8,7 +8,6 @@
 
 #include "platform/program_end.h"
 #include "text/line_reader.h"
-#include "text/line_window.h"
 #include "text/strings.h"
 #include "ui/screen_text.h"
 
@@ -26,14 +25,15 @@ CodeExtractor::CodeExtractor(UiKit& ui, const FileSystem& fs, const std::vector<
                              const Scanner& scanner)
     : ui_(ui), fs_(fs), codes_(codes), scanner_(scanner) {}
 
-void CodeExtractor::StartBlock(const CodeDefinition& c, const LineWindow& window) {
+void CodeExtractor::StartBlock(const CodeBlock& block) {
+  const CodeDefinition& c = *block.code;
   Screen& s = ui_.screen;
   const PString& code_path = ui_.settings.CodePath;
   s.SetTextAttr(ui_.colors.FragmentMessageColor);
   s.WriteLn("Header Kodierer:" + c.Name.str());
-  const PString code_name = scanner_.Scan(window.At(c.NameLine), c.NamePattern);
-  const int32_t part = ParseNumber(scanner_.Scan(window.At(c.PartLine), c.PartPattern));
-  const int32_t total = ParseNumber(scanner_.Scan(window.At(c.TotalLine), c.TotalPattern));
+  const PString& code_name = block.name;
+  const int32_t part = block.part;
+  const int32_t total = block.total;
   s.WriteLn("Name:" + code_name.str());
   s.WriteLn("Teil Nr.:" + FormatNumber(part).str());
   s.WriteLn("Teile Insgesammt:" + FormatNumber(total).str());
@@ -103,66 +103,42 @@ void CodeExtractor::ExtractCodes(const PString& message_file) {
 
   {
     LineReader reader(file);
-    LineWindow window(reader);
-    bool in_code = false;
-    const CodeDefinition* current = nullptr;
-    int line_number = 0;
-    auto close_output = [this] {
-      if (!out_.IsOpen()) return;  // a block refused its file
-      if (int err = out_.Close(); err != 0) RunTimeError(err);
-    };
-    while (window.Next()) {
-      ui_.progress.Spinner(10, 14, 7, ui_.colors.TextColor);
-
-      for (const CodeDefinition& c : codes_) {
-        if (!Matched(scanner_.Scan(window.At(c.IdLine), c.IdPattern))) continue;
-        bool all = true;
-        for (int m = c.MatchCount() - 1; m >= 0 && all; --m) {
-          const LinePattern& lp = c.MatchLines[static_cast<size_t>(m)];
-          all = Matched(scanner_.Scan(window.At(lp.Line), lp.Pattern));
-        }
-        if (!all) continue;
-        if (in_code) close_output();
-        in_code = false;
-        StartBlock(c, window);
-        ui_.console.PresentWhileWorking();
-        current = &c;
-        in_code = true;
-        line_number = 1;
-        break;
-      }
-
-      if (in_code) {
-        const CodeDefinition& d = *current;
-        if (d.EndMode == 1 && Matched(scanner_.Scan(window[0], d.EndPattern))) {
-          close_output();
-          in_code = false;
-          s.SetTextAttr(ui_.colors.FragmentMessageColor);
-          s.WriteLn("Code-Ende");
-          ui_.console.PresentWhileWorking();
-        }
-        if (line_number <= d.ShowLines) {
-          s.SetTextAttr(ui_.colors.TextColor);
-          s.WriteLn(window[0]);
-        }
-        ++line_number;
-        if (out_.IsOpen()) {
-          out_.WriteLn(window[0]);
-          if (out_.error() != 0) RunTimeError(out_.error());
-        }
-        if (d.EndMode != 1 && Matched(scanner_.Scan(window[0], d.EndPattern))) {
-          close_output();
-          in_code = false;
-          s.SetTextAttr(ui_.colors.FragmentMessageColor);
-          s.WriteLn("Code-Ende");
-          ui_.console.PresentWhileWorking();
-        }
-      }
-    }
-    if (in_code) close_output();
+    CutCodes(reader, codes_, scanner_, *this);
   }
   file.Close();
   ui_.CloseWorkWindow();
+}
+
+void CodeExtractor::BlockBegins(const CodeBlock& block) {
+  current_ = block.code;
+  StartBlock(block);
+  ui_.console.PresentWhileWorking();
+}
+
+void CodeExtractor::LineBegins() { ui_.progress.Spinner(10, 14, 7, ui_.colors.TextColor); }
+
+void CodeExtractor::BlockLine(const PString& line, int line_number) {
+  Screen& s = ui_.screen;
+  if (line_number <= current_->ShowLines) {
+    s.SetTextAttr(ui_.colors.TextColor);
+    s.WriteLn(line);
+  }
+  if (out_.IsOpen()) {
+    out_.WriteLn(line);
+    if (out_.error() != 0) RunTimeError(out_.error());
+  }
+}
+
+void CodeExtractor::BlockEnds(bool by_end_line) {
+  // A block that refused its file has none open.
+  if (out_.IsOpen()) {
+    if (int err = out_.Close(); err != 0) RunTimeError(err);
+  }
+  if (!by_end_line) return;
+  Screen& s = ui_.screen;
+  s.SetTextAttr(ui_.colors.FragmentMessageColor);
+  s.WriteLn("Code-Ende");
+  ui_.console.PresentWhileWorking();
 }
 
 void CodeExtractor::ExtractCodesFromList(const CodeListAccess& list) {

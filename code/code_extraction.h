@@ -42,7 +42,7 @@
 #include "boards/board_store.h"
 #include "platform/files.h"
 #include "platform/pstring.h"
-#include "text/line_window.h"
+#include "code/code_cutter.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 
@@ -65,7 +65,7 @@ struct CodeListAccess {
   std::function<void()> redraw_list;
 };
 
-class CodeExtractor {
+class CodeExtractor : private CodeSink {
  public:
   CodeExtractor(UiKit& ui, const FileSystem& fs, const std::vector<CodeDefinition>& codes,
                 const Scanner& scanner);
@@ -86,7 +86,12 @@ class CodeExtractor {
   const std::vector<PString>& written() const { return written_; }
 
  private:
-  void StartBlock(const CodeDefinition& c, const LineWindow& window);
+  // The drawing and the output files of the blocks CutCodes finds.
+  void StartBlock(const CodeBlock& block);
+  void LineBegins() override;
+  void BlockBegins(const CodeBlock& block) override;
+  void BlockLine(const PString& line, int line_number) override;
+  void BlockEnds(bool by_end_line) override;
 
   UiKit& ui_;
   const FileSystem& fs_;
@@ -94,6 +99,7 @@ class CodeExtractor {
   const Scanner& scanner_;
   std::vector<PString> written_;
   TextWriter out_;
+  const CodeDefinition* current_ = nullptr;  // of the open block
 };
 
 }  // namespace velk
