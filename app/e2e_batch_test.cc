@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 using velk::testing::HeadlessOptions;
@@ -210,4 +210,4 @@ TEST(BatchEndToEnd, TwoMRunsAtOnceNeverShareAQsoFile) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

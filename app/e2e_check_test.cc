@@ -3,7 +3,7 @@
 // at start or named as typed, and nothing written anywhere.
 #include "tests/installation.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 // Lines holding ": error: ".
@@ -102,4 +102,4 @@ TEST(CheckHeadless, TheStartingFileHasOneErrorUntilMyCallIsEdited) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

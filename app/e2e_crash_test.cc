@@ -17,7 +17,7 @@
 #include "boards/index_record.h"
 #include "tests/headless_run.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 using velk::testing::HeadlessOptions;
@@ -346,4 +346,4 @@ TEST(CrashEndToEnd, KillNineAtEveryChangeLosesNoMail) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -9,7 +9,7 @@
 #include "tests/installation.h"
 #include "boards/index_record.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -227,4 +227,4 @@ TEST(ExplainHeadless, OnlyForXXcAndMOnFiles) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

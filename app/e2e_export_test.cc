@@ -10,7 +10,7 @@
 #include "tests/installation.h"
 #include "platform/process.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 // Two mails of the example installation's first mailbox (CP437): one to
@@ -293,4 +293,4 @@ TEST(BoardSearchEndToEnd, SlashListsTheHitsAndOpensTheMessageAtTheHit) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

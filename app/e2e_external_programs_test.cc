@@ -7,7 +7,7 @@
 
 #include "tests/installation.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 // A script that writes its $0 and each argument on a line of <name>.ARGS
@@ -93,4 +93,4 @@ TEST(ExternalProgramsEndToEnd, EmptyEditorProgramFallsBack) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

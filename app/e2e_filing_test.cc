@@ -4,7 +4,7 @@
 #include "tests/installation.h"
 #include "boards/board_list.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 // Board i's first cell in the menu (0-based column and row).
@@ -148,4 +148,4 @@ TEST(FilingMenuEndToEnd, TheWindowIsOnTheScreenWhileALongCaptureIsFiled) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -5,7 +5,7 @@
 // and ends with its exit code; only a real fault gives the report.
 #include "tests/installation.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 constexpr const char* kSeeUsage = " (velk ? zeigt die Aufrufm\u00f6glichkeiten)\n";
@@ -231,4 +231,4 @@ TEST(FirstRunHeadless, FailingWriteEndsThroughTheReportAndHidesSecrets) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -7,7 +7,7 @@
 #include "tests/installation.h"
 #include "boards/board_list.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 TEST(MainMenuEndToEnd, EveryCommandOnAPickedFileFromAnEmptyInstallation) {
@@ -118,4 +118,4 @@ TEST(MainMenuEndToEnd, FileSelectionOnOddDirectories) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -20,10 +20,10 @@
 #include "tests/child_process.h"
 #include "tests/headless_run.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
-using namespace velk::testing_monitor;
+using namespace velk::testing;
 using velk::testing::ChildProcess;
 
 // A TCP port on 127.0.0.1 that nothing uses at the moment, below the
@@ -217,4 +217,4 @@ TEST(MonitorLiveEndToEnd, SigintHeadlessAndEscInATerminalEndTheRun) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -4,7 +4,7 @@
 // the window (spinner, progress bar, QSO lines) on the screen for a look.
 #include "tests/installation.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 TEST(MonitorEndToEnd, ExampleCapturesIntoQsoFiles) {
@@ -79,4 +79,4 @@ TEST(MonitorEndToEnd, TheWindowStandsUnderTheFatalBoxOfThe201stQso) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

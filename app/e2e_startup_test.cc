@@ -6,7 +6,7 @@
 
 #include "tests/installation.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 constexpr std::string_view kAltScreenOn = "\x1b[?1049h";
@@ -297,4 +297,4 @@ TEST(StartupEndToEnd, MouseStreamAndGarbageInput) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -14,7 +14,7 @@
 #include "boards/index_record.h"
 #include "tests/headless_run.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 using velk::testing::HeadlessResult;
@@ -245,4 +245,4 @@ TEST(StoreEndToEnd, AnIndexLargerThanTheListKeepsEveryRecord) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -4,7 +4,7 @@
 // draws the page anew for the new size.
 #include "tests/installation.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 namespace {
 
 const std::string kKeyLine = " Enter Liste  Tab Befehle  / Suche  Leertaste markieren  ^A/^U alle  Esc Ende";
@@ -162,4 +162,4 @@ TEST(TerminalSizeEndToEnd, NoColourSequencesWithoutColours) {
 }
 
 }  // namespace
-}  // namespace velk::e2e
+}  // namespace velk::testing

@@ -56,7 +56,7 @@ struct BoardFixture {
     store.LoadBoardList();
     store.list().current = store.FindBoard("ALLE");
   }
-  testkit::ScreenKit kit;
+  testing::ScreenKit kit;
   Definitions definitions;
   MonthNames months;
   Scanner scanner;
@@ -76,7 +76,7 @@ void BM_OpenBoard9999(benchmark::State& state) {
 BENCHMARK(BM_OpenBoard9999)->Unit(benchmark::kMillisecond);
 
 void BM_ListerOpen2000Lines(benchmark::State& state) {
-  testkit::ScreenKit kit;
+  testing::ScreenKit kit;
   kit.WriteHostFile("T.TXT", TextLines(2000));
   Lister lister(kit.ui, kit.fs);
   for (auto _ : state) {
@@ -91,16 +91,16 @@ void BM_ListCursorStepBytes(benchmark::State& state) {
   std::vector<int> keys(40, key::kDown);
   BoardFixture f(9999, keys);
   f.list.RunMessageList();
-  const testkit::ScreenKit& k = f.kit;
+  const testing::ScreenKit& k = f.kit;
   size_t most = 0, total = 0, steps = 0;
   // Steps 1..21 move inside the page; later ones scroll.
   for (size_t i = 0; i + 1 <= 21; ++i) {
-    const size_t n = testkit::RenderedBytes(k.Shot(i), k.Shot(i + 1), k.MovesAt(i + 1));
+    const size_t n = testing::RenderedBytes(k.Shot(i), k.Shot(i + 1), k.MovesAt(i + 1));
     most = std::max(most, n);
     total += n;
     ++steps;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(testkit::RenderedBytes(k.Shot(3), k.Shot(4), k.MovesAt(4)));
+  for (auto _ : state) benchmark::DoNotOptimize(testing::RenderedBytes(k.Shot(3), k.Shot(4), k.MovesAt(4)));
   state.counters["max_bytes"] = static_cast<double>(most);
   state.counters["mean_bytes"] = static_cast<double>(total) / static_cast<double>(steps);
 }
@@ -109,17 +109,17 @@ BENCHMARK(BM_ListCursorStepBytes)->Iterations(1);
 void BM_ListerLineScrollBytes(benchmark::State& state) {
   std::vector<int> keys(30, key::kDown);
   for (int i = 0; i < 10; ++i) keys.push_back(key::kUp);
-  testkit::ScreenKit kit(keys);
+  testing::ScreenKit kit(keys);
   kit.WriteHostFile("T.TXT", TextLines(200));
   Lister lister(kit.ui, kit.fs);
   lister.RunLister("C:\\T.TXT");
   size_t most = 0, total = 0;
   for (size_t i = 0; i < 40; ++i) {
-    const size_t n = testkit::RenderedBytes(kit.Shot(i), kit.Shot(i + 1), kit.MovesAt(i + 1));
+    const size_t n = testing::RenderedBytes(kit.Shot(i), kit.Shot(i + 1), kit.MovesAt(i + 1));
     most = std::max(most, n);
     total += n;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(testkit::RenderedBytes(kit.Shot(3), kit.Shot(4), kit.MovesAt(4)));
+  for (auto _ : state) benchmark::DoNotOptimize(testing::RenderedBytes(kit.Shot(3), kit.Shot(4), kit.MovesAt(4)));
   state.counters["max_bytes"] = static_cast<double>(most);
   state.counters["mean_bytes"] = static_cast<double>(total) / 40.0;
 }

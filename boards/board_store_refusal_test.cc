@@ -18,10 +18,10 @@
 namespace velk {
 namespace {
 
-using testing_world::FileMail;
-using testing_world::FromSubjectHeader;
-using testing_world::ListNames;
-using testing_world::StoreWorld;
+using testing::FileMail;
+using testing::FromSubjectHeader;
+using testing::ListNames;
+using testing::StoreWorld;
 
 const char kMail[] = "From: QQ2XYZ\r\nSubject: Test\r\n\r\nText\r\n";
 

@@ -17,13 +17,13 @@
 namespace velk {
 namespace {
 
-using testing_world::FatalText;
-using testing_world::FileMail;
-using testing_world::FileNow;
-using testing_world::AgeFile;
-using testing_world::FromSubjectHeader;
-using testing_world::ListNames;
-using testing_world::StoreWorld;
+using testing::FatalText;
+using testing::FileMail;
+using testing::FileNow;
+using testing::AgeFile;
+using testing::FromSubjectHeader;
+using testing::ListNames;
+using testing::StoreWorld;
 
 std::string Mail(const std::string& call, const std::string& subject) {
   return "From: " + call + "\r\nSubject: " + subject + "\r\n\r\nText\r\n";

@@ -10,10 +10,10 @@
 namespace velk {
 namespace {
 
-using testing_world::FatalText;
-using testing_world::ListNames;
-using testing_world::RunTimeErrorOf;
-using testing_world::StoreWorld;
+using testing::FatalText;
+using testing::ListNames;
+using testing::RunTimeErrorOf;
+using testing::StoreWorld;
 
 HeaderDefinition OneLineHeader() {
   HeaderDefinition h;

@@ -11,7 +11,7 @@
 namespace velk {
 namespace {
 
-using testing_world::SearchWorld;
+using testing::SearchWorld;
 
 TEST(SelectBoards, NamesWildcardsAndLists) {
   BoardList list;

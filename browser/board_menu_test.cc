@@ -14,7 +14,7 @@
 namespace velk {
 namespace {
 
-using testing_world::ScreenStoreWorld;
+using testing::ScreenStoreWorld;
 
 struct MenuWorld : ScreenStoreWorld {
   MenuWorld(std::vector<std::string> boards, std::vector<int> keys) : ScreenStoreWorld(int64_t{1} << 30, keys) {

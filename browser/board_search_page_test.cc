@@ -12,7 +12,7 @@
 namespace velk {
 namespace {
 
-using testing_world::ScreenStoreWorld;
+using testing::ScreenStoreWorld;
 
 MessageHit Hit(const char* board, const char* file, const char* call, const char* subject, const char* line,
                size_t column, size_t length) {

@@ -13,10 +13,10 @@
 namespace velk {
 namespace {
 
-using testkit::BrowserWorld;
-using testkit::Marks;
-using testkit::Row;
-using testkit::TestMail;
+using testing::BrowserWorld;
+using testing::Marks;
+using testing::Row;
+using testing::TestMail;
 
 const ColorScheme kColors;
 
@@ -168,7 +168,7 @@ TEST(DeleteEntry, LeftoverTempFilesDoNotKeepAnEmptiedBoard) {
     BrowserWorld w({'d', 'j'});
     w.FileMessages("ALLE", {TestMail("QQ1ABC", "Eins")});
     w.kit.WriteHostFile("MAIL/ALLE/.velk-new-99999-1", "abgebrochen");
-    testing_world::AgeFile(w.kit.dir.At("MAIL/ALLE/.velk-new-99999-1"));
+    testing::AgeFile(w.kit.dir.At("MAIL/ALLE/.velk-new-99999-1"));
     Directory dir;
     RegularFile held;
     if (live) {
@@ -190,14 +190,14 @@ TEST(KeywordSearch, MarksExactlyTheMatchingSubjects) {
                            'f', 'z', 'z', 'z', key::kEnter};
   BrowserWorld w(keys);
   w.WriteIndexFile("ALLE", {
-                               testkit::ListRecord("A", "nichts", "ALLE.001", 1, "", 1),
-                               testkit::ListRecord("A", "Rundspruch QQ1XYZ", "ALLE.002", 1, "", 0),
-                               testkit::ListRecord("A", "Qq1 Treffen", "ALLE.003", 1, "", 0),
-                               testkit::ListRecord("A", "XAAAB", "ALLE.004", 1, "", 0),
-                               testkit::ListRecord("A", "auch qq1", "ALLE.005", 1, "", 1),
+                               testing::ListRecord("A", "nichts", "ALLE.001", 1, "", 1),
+                               testing::ListRecord("A", "Rundspruch QQ1XYZ", "ALLE.002", 1, "", 0),
+                               testing::ListRecord("A", "Qq1 Treffen", "ALLE.003", 1, "", 0),
+                               testing::ListRecord("A", "XAAAB", "ALLE.004", 1, "", 0),
+                               testing::ListRecord("A", "auch qq1", "ALLE.005", 1, "", 1),
                            });
   w.Open("ALLE");
-  const testkit::ScreenKit& k = w.kit;
+  const testing::ScreenKit& k = w.kit;
   EXPECT_NE(ScreenText(k.Shot(1)).find("Suchbegriff"), std::string::npos);
   const Screen& s = k.Shot(5);
   EXPECT_NE(Row(s, 0).find(" 3 Files markiert"), std::string::npos);
@@ -219,7 +219,7 @@ TEST(KeywordSearch, MarksExactlyTheMatchingSubjects) {
 
 TEST(KeywordSearch, EmptyTermMarksEverything) {
   BrowserWorld w({key::kEnd, 'f', key::kEnter});
-  w.WriteIndexFile("ALLE", testkit::ManyRecords(4));
+  w.WriteIndexFile("ALLE", testing::ManyRecords(4));
   w.Open("ALLE");
   EXPECT_NE(Row(w.kit.Shot(3), 0).find(" 4 Files markiert"), std::string::npos);
   EXPECT_EQ(w.last_cursor, 0);
@@ -417,8 +417,8 @@ TEST(EditMessage, TheTotalOfADamagedIndexWrapsOnDeleteAndEdit) {
   w.kit.WriteHostFile("MAIL/ALLE/ALLE.001", "eins\r\n");
   w.kit.WriteHostFile("MAIL/ALLE/ALLE.002", "kein Kopf\r\n");
   const int32_t least = std::numeric_limits<int32_t>::min();
-  w.WriteIndexFile("ALLE", {testkit::ListRecord("QQ1ABC", "Eins", "ALLE.001", least, "", 0),
-                            testkit::ListRecord("QQ2ABC", "Zwei", "ALLE.002", least, "", 0)});
+  w.WriteIndexFile("ALLE", {testing::ListRecord("QQ1ABC", "Eins", "ALLE.001", least, "", 0),
+                            testing::ListRecord("QQ2ABC", "Zwei", "ALLE.002", least, "", 0)});
   WriteScript(w, "EDIT.SH", "printf 'From: QQ9ZZZ\\r\\nSubject: Neu\\r\\n' > \"$1\"\n");
   w.kit.settings.EditorProgram = "C:\\EDIT.SH";
   w.Open("ALLE");

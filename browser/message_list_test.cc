@@ -13,12 +13,12 @@
 namespace velk {
 namespace {
 
-using testkit::BrowserWorld;
-using testkit::ListRecord;
-using testkit::ManyRecords;
-using testkit::Marks;
-using testkit::Row;
-using testkit::TestMail;
+using testing::BrowserWorld;
+using testing::ListRecord;
+using testing::ManyRecords;
+using testing::Marks;
+using testing::Row;
+using testing::TestMail;
 
 const ColorScheme kColors;
 
@@ -93,7 +93,7 @@ TEST(RunMessageList, SidewaysLimitsAndStatusColumn) {
   BrowserWorld w(keys);
   w.WriteIndexFile("ALLE", ThreeRecords());
   w.Open("ALLE");
-  const testkit::ScreenKit& k = w.kit;
+  const testing::ScreenKit& k = w.kit;
   EXPECT_EQ(Row(k.Shot(1), 0).substr(0, 25), " VELK V 1.50    1+ 10    ");
   EXPECT_EQ(Row(k.Shot(1), 0).substr(25, 5), "  3 F");
   EXPECT_EQ(Row(k.Shot(1), 1).substr(0, 14), "dspruch QQ1XYZ");
@@ -128,7 +128,7 @@ TEST(RunMessageList, PagingRules) {
                   key::kDown, key::kDown, key::kDown, key::kPgUp});
   w.WriteIndexFile("ALLE", ManyRecords(100));
   w.Open("ALLE");
-  const testkit::ScreenKit& k = w.kit;
+  const testing::ScreenKit& k = w.kit;
   auto cursor_line = [](const Screen& s) {
     for (int r = 1; r < 24; ++r)
       if (s.At(0, r).attr == kColors.CursorTextColor) return r;
@@ -253,7 +253,7 @@ TEST(RunMessageList, AnIndexLargerThanTheTableSaysSo) {
 TEST(RunMessageList, EmptyIndexIgnoresEveryKeyButEsc) {
   BrowserWorld w({key::kDown, ' ', 'a', 'd', 'v', key::kTab, key::kF1, key::kEnter, key::kEsc, 'x'});
   w.WriteIndexFile("ALLE", {});
-  w.kit.WriteHostFile("MAIL/ALLE/ALLE.001", testkit::TestMail("QQ1ABC", "x"));
+  w.kit.WriteHostFile("MAIL/ALLE/ALLE.001", testing::TestMail("QQ1ABC", "x"));
   w.kit.console.screen().Put(3, 3, 'Q', 0x47);
   const std::string before = DumpText(w.kit.console.screen(), 0, 0, 79, 24);
   w.Open("ALLE");
@@ -291,7 +291,7 @@ TEST(RunMessageList, KeyHelp) {
 TEST(RunMessageList, LowerCaseLettersActLikeCapitals) {
   // l lists the message, d asks whether to delete it.
   BrowserWorld w({'l', key::kEsc, 'd', 'n'});
-  w.FileMessages("ALLE", {testkit::TestMail("QQ1ABC", "Hallo")});
+  w.FileMessages("ALLE", {testing::TestMail("QQ1ABC", "Hallo")});
   w.Open("ALLE");
   EXPECT_EQ(Row(w.kit.Shot(1), 0), " VELK V 1.50    1       liste: C:\\MAIL\\ALLE\\ALLE.001 tof");
   EXPECT_NE(DumpText(w.kit.Shot(3), 0, 0, 79, 24).find("Diese Datei l\u00F6schen?"), std::string::npos);
@@ -302,8 +302,8 @@ TEST(RunMessageList, RereadTheDirectory) {
   // V rebuilds from the directory: the file the index did not know shows;
   // the sideways position stays.
   BrowserWorld w({key::kRight, 'v'});
-  w.FileMessages("ALLE", {testkit::TestMail("QQ1ABC", "Eins")});
-  w.kit.WriteHostFile("MAIL/ALLE/ALLE.002", testkit::TestMail("QQ2ABC", "Zwei"));
+  w.FileMessages("ALLE", {testing::TestMail("QQ1ABC", "Eins")});
+  w.kit.WriteHostFile("MAIL/ALLE/ALLE.002", testing::TestMail("QQ2ABC", "Zwei"));
   w.Open("ALLE");
   EXPECT_NE(Row(w.kit.Shot(0), 0).find("    1 Files"), std::string::npos);
   EXPECT_NE(Row(w.kit.Shot(2), 0).find("    2 Files"), std::string::npos);
@@ -379,23 +379,23 @@ namespace {
 
 TEST(RunMessageList, CursorStepRedrawsOnlyTwoRowsAndTheStatus) {
   std::vector<int> keys(25, key::kDown);
-  testkit::BrowserWorld w(keys);
-  w.WriteIndexFile("ALLE", testkit::ManyRecords(100));
+  testing::BrowserWorld w(keys);
+  w.WriteIndexFile("ALLE", testing::ManyRecords(100));
   w.Open("ALLE");
-  const testkit::ScreenKit& k = w.kit;
+  const testing::ScreenKit& k = w.kit;
   for (size_t i = 0; i < 21; ++i) {
     SCOPED_TRACE(i);
     const Screen& a = k.Shot(i);
     const Screen& b = k.Shot(i + 1);
     // Two rows change attribute (80 cells each), the status line the
     // cursor number's digits.
-    const int changed = testkit::ChangedCells(a, b);
+    const int changed = testing::ChangedCells(a, b);
     EXPECT_GE(changed, 161);
     EXPECT_LE(changed, 162);
     EXPECT_TRUE(k.MovesAt(i + 1).empty());
     // What the terminal gets: the two rows and a few control bytes, within
     // the 200 bytes a step may cost over a slow link.
-    EXPECT_LE(testkit::RenderedBytes(a, b, k.MovesAt(i + 1)), 200u);
+    EXPECT_LE(testing::RenderedBytes(a, b, k.MovesAt(i + 1)), 200u);
   }
 }
 
@@ -406,14 +406,14 @@ TEST(RunMessageList, OneLineScrollMovesOnlyTheListRows) {
   std::vector<int> keys(30, key::kDown);
   for (int i = 0; i < 30; ++i) keys.push_back(key::kUp);
   // Subjects as long as real ones, so a repaint of the rows would show.
-  std::vector<IndexRecord> records = testkit::ManyRecords(100);
+  std::vector<IndexRecord> records = testing::ManyRecords(100);
   for (size_t r = 0; r < records.size(); ++r) {
     records[r].subject = PString("Rundspruch Nummer " + std::to_string(r) + " zum Thema Relaisfunkstellen", 80);
   }
-  testkit::BrowserWorld w(keys);
+  testing::BrowserWorld w(keys);
   w.WriteIndexFile("ALLE", records);
   w.Open("ALLE");
-  const testkit::ScreenKit& k = w.kit;
+  const testing::ScreenKit& k = w.kit;
   int scrolls = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(i);
@@ -429,7 +429,7 @@ TEST(RunMessageList, OneLineScrollMovesOnlyTheListRows) {
     // bytes each with these subjects), the region's scroll, the status
     // line's digits: about 220 bytes for a scroll, against 505 for the
     // rows repainted; a step inside the page stays within 200.
-    EXPECT_LE(testkit::RenderedBytes(k.Shot(i), k.Shot(i + 1), moves), moves.empty() ? 200u : 220u);
+    EXPECT_LE(testing::RenderedBytes(k.Shot(i), k.Shot(i + 1), moves), moves.empty() ? 200u : 220u);
   }
   EXPECT_EQ(scrolls, 16);  // 8 down past row 23, 8 up past row 1
   // The scrolled list is the list drawn afresh (Right and Left redraw
@@ -437,7 +437,7 @@ TEST(RunMessageList, OneLineScrollMovesOnlyTheListRows) {
   std::vector<int> redraw(30, key::kDown);
   redraw.push_back(key::kRight);
   redraw.push_back(key::kLeft);
-  testkit::BrowserWorld fresh(redraw);
+  testing::BrowserWorld fresh(redraw);
   fresh.WriteIndexFile("ALLE", records);
   fresh.Open("ALLE");
   EXPECT_TRUE(k.Shot(30).Cells() == fresh.kit.Shot(32).Cells());

@@ -15,7 +15,7 @@
 namespace velk {
 namespace {
 
-using testkit::ScreenKit;
+using testing::ScreenKit;
 
 // A 7PLUS-like coder: header " go_7+. 001 of 003 TEST.ZIP ...", end line
 // " stop_7+. ...".
@@ -150,7 +150,7 @@ TEST(ExtractCodes, EveryLineEndFormGivesTheSameCodeFiles) {
   const std::string crlf =
       Mail(Part(1, 2) + Lines({"begin 644 prog.zip", "M12345", std::string(300, 'M'), "`", "end"}) + Part(2, 2));
   std::map<std::string, std::string> expected;
-  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+  for (const testing::LineEndForm& form : testing::LineEndForms(crlf)) {
     SCOPED_TRACE(form.name);
     CodeRun run({SevenPlus(), Uuencode()});
     run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", form.bytes);

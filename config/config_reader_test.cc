@@ -299,7 +299,7 @@ TEST(ConfigKeys, EveryLineEndFormReadsTheSame) {
   EXPECT_NE(expected.find("H NORDBOX|%s > %s %s %s %s Zeilen|%s > %s|Titel: %[^~]|101\n 1Titel: \n PQQ0BOX>\n"),
             std::string::npos)
       << expected;
-  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+  for (const testing::LineEndForm& form : testing::LineEndForms(crlf)) {
     SCOPED_TRACE(form.name);
     const ReadResult r = Read(form.bytes);
     EXPECT_FALSE(r.end);

@@ -13,12 +13,12 @@
 namespace velk {
 namespace {
 
-using testing_world::CrLf;
-using testing_world::FatalText;
-using testing_world::FiledFiles;
-using testing_world::FilingWorld;
-using testing_world::ListNames;
-using testing_world::RunTimeErrorOf;
+using testing::CrLf;
+using testing::FatalText;
+using testing::FiledFiles;
+using testing::FilingWorld;
+using testing::ListNames;
+using testing::RunTimeErrorOf;
 
 const std::vector<std::string> kMail1 = {
     "QQ2XYZ > ALLE 12.03.94 18:22 3 Zeilen",
@@ -178,7 +178,7 @@ TEST(ExtractCapture, ModeOnePromptOfAHeaderFreesTheNextHeader) {
 
 TEST(ExtractCapture, HeaderRecognisedOnItsFirstLineFromLinesFurtherDown) {
   FilingWorld w;
-  HeaderDefinition late = testing_world::MailgateHeader();
+  HeaderDefinition late = testing::MailgateHeader();
   late.Name = "LATE";
   // Identified by its fourth line, yet the mail begins at its first.
   late.IdLine = 3;
@@ -215,7 +215,7 @@ TEST(ExtractCapture, EveryLineEndFormFilesTheSameMails) {
   const std::string crlf = CrLf(c);
   std::map<std::string, std::string> expected;
   int32_t expected_characters = 0;
-  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+  for (const testing::LineEndForm& form : testing::LineEndForms(crlf)) {
     SCOPED_TRACE(form.name);
     FilingWorld w;
     w.dir.File("CAPTURES/S1.TXT", form.bytes);

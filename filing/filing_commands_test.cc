@@ -11,9 +11,9 @@
 namespace velk {
 namespace {
 
-using testing_world::CrLf;
-using testing_world::FilingWorld;
-using testing_world::ListNames;
+using testing::CrLf;
+using testing::FilingWorld;
+using testing::ListNames;
 using velk::testing::TempTree;
 
 TEST(CallFromFileName, FirstCharactersOfTheName) {

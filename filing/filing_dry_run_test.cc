@@ -17,7 +17,7 @@
 namespace velk {
 namespace {
 
-using testing_world::FilingWorld;
+using testing::FilingWorld;
 
 // Every call, as one line.
 class Recorder : public ExtractionObserver {

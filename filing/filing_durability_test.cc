@@ -26,9 +26,9 @@ using testing::FaultedRun;
 using testing::FileCallName;
 using testing::kEveryFileCall;
 using testing::UnlinkOf;
-using testing_world::CrLf;
-using testing_world::FilingWorld;
-using testing_world::ListNames;
+using testing::CrLf;
+using testing::FilingWorld;
+using testing::ListNames;
 
 const std::vector<std::string> kAlle1 = {"QQ2XYZ > ALLE 12.03.94 18:22 2 Zeilen", "Titel: Treffen",
                                          "am Sonntag"};
@@ -162,7 +162,7 @@ TEST(ADurability, AFailureAtAnyCallKeepsTheSource) {
 // The fault seam's journal sees what it must: a run that deleted before
 // syncing would be caught.
 TEST(ADurability, TheOrderCheckCatchesADeleteBeforeTheSync) {
-  testing_world::FilingWorld w;
+  testing::FilingWorld w;
   w.dir.File("IN.TXT", "x");
   w.dir.File("MAIL/ALLE/ALLE.001", "");
   FileFault counting(FileCall::kWrite, 0);

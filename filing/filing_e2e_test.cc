@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using velk::testing::PtyOptions;
 using velk::testing::PtySession;
 using velk::testing::TempTree;
-using testing_world::ListNames;
+using testing::ListNames;
 
 // The example installation next to this source file.
 fs::path Examples() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }

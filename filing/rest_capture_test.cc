@@ -20,10 +20,10 @@
 namespace velk {
 namespace {
 
-using testing_world::CrLf;
-using testing_world::FiledFiles;
-using testing_world::FilingWorld;
-using testing_world::ListNames;
+using testing::CrLf;
+using testing::FiledFiles;
+using testing::FilingWorld;
+using testing::ListNames;
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> out;

@@ -13,8 +13,8 @@
 namespace velk {
 namespace {
 
-using testing_world::FilingWorld;
-using testing_world::ListNames;
+using testing::FilingWorld;
+using testing::ListNames;
 
 std::vector<int> Keys(const std::string& typed) {
   std::vector<int> k;
@@ -85,7 +85,7 @@ TEST(AddSingleMessage, EveryLineEndFormGivesTheSameMessage) {
   const std::string expected = "*** QQ1AB  - 05.03.94 - ALLGEMEI\r\n\r\n\r\nText\r\n" "Zeile 1\r\n\r\n" +
                                std::string(255, 'z') + "\r\nzzzzz\r\nZeile 4 \r\n\r\n";
   std::string preview;
-  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+  for (const testing::LineEndForm& form : testing::LineEndForms(crlf)) {
     SCOPED_TRACE(form.name);
     SingleWorld w("allgemeines\rqq1ab\rText\r");
     w.dir.File("TEXT.TXT", form.bytes);

@@ -150,7 +150,7 @@ int SplitLive(const uint8_t flags, std::string_view bytes) {
   const int64_t free_before = inst.heap.FreeBytes();
 
   OneShotKissPort port{std::string(bytes)};
-  velk::MonitorContext ctx{inst.ui, inst.fs, velk::testing_monitor::FixedTime};
+  velk::MonitorContext ctx{inst.ui, inst.fs, velk::testing::FixedTime};
   ctx.live.retry_every_ms = 0;  // the port is gone once it has served: end then
   ctx.live.retry_for_ms = 0;
   ctx.live.wait_ms = 20;
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t free_before = inst.heap.FreeBytes();
 
   velk::BatchTally tally;
-  const velk::MonitorContext ctx{inst.ui, inst.fs, velk::testing_monitor::FixedTime};
+  const velk::MonitorContext ctx{inst.ui, inst.fs, velk::testing::FixedTime};
   const velk::fuzz::RunEnd end = velk::fuzz::Run([&] {
     tally = velk::SplitMonitorFiles(ctx, velk::PString(velk::fuzz::kCapturePath) + "*.MON");
   });

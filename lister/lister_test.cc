@@ -14,8 +14,8 @@
 namespace velk {
 namespace {
 
-using testkit::Row;
-using testkit::ScreenKit;
+using testing::Row;
+using testing::ScreenKit;
 
 const PString kPath = "C:\\T.TXT";
 
@@ -211,7 +211,7 @@ TEST(RunLister, TabsMoveToTheNextMultipleOfEightColumns) {
 TEST(RunLister, EveryLineEndFormShowsTheSameLines) {
   const std::string crlf = NumberedLines(3) + "\r\n" + std::string(300, 'w') + "\r\nletzte";
   std::string expected;
-  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+  for (const testing::LineEndForm& form : testing::LineEndForms(crlf)) {
     SCOPED_TRACE(form.name);
     ListerRun run(form.bytes, {});
     EXPECT_EQ(run.lister.count(), 7);
@@ -558,12 +558,12 @@ TEST(RunLister, OneLineScrollIsCheapOnTheTerminal) {
   std::vector<int> keys(30, key::kDown);
   for (int i = 0; i < 10; ++i) keys.push_back(key::kUp);
   ListerRun run(text, keys);
-  const testkit::ScreenKit& k = run.kit;
-  const size_t full = testkit::RenderedBytes(Screen(80, 25), k.Shot(0));
+  const testing::ScreenKit& k = run.kit;
+  const size_t full = testing::RenderedBytes(Screen(80, 25), k.Shot(0));
   for (size_t i = 0; i < 40; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(k.MovesAt(i + 1).size(), 1u);
-    const size_t n = testkit::RenderedBytes(k.Shot(i), k.Shot(i + 1), k.MovesAt(i + 1));
+    const size_t n = testing::RenderedBytes(k.Shot(i), k.Shot(i + 1), k.MovesAt(i + 1));
     EXPECT_LE(n, 200u);
     EXPECT_LT(n * 8, full);  // far from a repaint
   }

@@ -12,7 +12,7 @@
 namespace velk {
 namespace {
 
-using testkit::ScreenKit;
+using testing::ScreenKit;
 
 // The seven codes of each set (ä ö ü Ä Ö Ü ß), written out here apart
 // from the module's table.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::testing_monitor {
+namespace velk::testing {
 
 class AfskAudio {
  public:
@@ -85,4 +85,4 @@ class AfskAudio {
   double phase_ = 0;
 };
 
-}  // namespace velk::testing_monitor
+}  // namespace velk::testing

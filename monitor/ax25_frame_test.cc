@@ -13,9 +13,9 @@
 namespace velk {
 namespace {
 
-using testing_monitor::IFrame;
-using testing_monitor::OtherFrame;
-using testing_monitor::SentFrame;
+using testing::IFrame;
+using testing::OtherFrame;
+using testing::SentFrame;
 
 // An address as bytes: the call shifted, the SSID byte as given.
 std::string Address(const std::string& call, uint8_t ssid_byte) {

@@ -25,7 +25,7 @@ std::string TestData(const std::string& name) {
 }
 
 std::vector<MonitorFrame> Read(std::string_view text, int64_t* skipped = nullptr) {
-  return testing_monitor::ReadPrintout<DirewolfTextReader>(text, skipped);
+  return testing::ReadPrintout<DirewolfTextReader>(text, skipped);
 }
 
 TEST(ParseDirewolfLine, FrameLines) {

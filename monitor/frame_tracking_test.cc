@@ -13,9 +13,9 @@
 namespace velk {
 namespace {
 
-using testing_monitor::kMarker;
-using testing_monitor::StringOutput;
-using testing_monitor::Trailer;
+using testing::kMarker;
+using testing::StringOutput;
+using testing::Trailer;
 
 // One QSO fed frame by frame as the splitter does: each frame's lines, then
 // the header of the next frame ends it.

@@ -21,7 +21,7 @@
 namespace velk {
 namespace {
 
-using namespace testing_monitor;
+using namespace testing;
 
 // The QSO files without line 4, which names the capture or the port.
 std::map<std::string, std::string> WithoutSource(std::map<std::string, std::string> files) {
@@ -166,7 +166,7 @@ TEST_F(KissLiveTest, EscOnATerminalAndSigtermEndTheRunWithOpenQsosWritten) {
   const std::vector<SentFrame> frames = {IFrame("QQ1ABC", "QQ2XYZ", 0, 0, "offen\r")};
   {
     // A terminal: the live line on the window's bottom frame line; Esc ends.
-    testing_ui::TestConsole term{{}, /*headless=*/false};
+    testing::TestConsole term{{}, /*headless=*/false};
     UiKit kit{*term.console, run.settings, run.colors, run.heap};
     MonitorContext ctx{kit, run.files, FixedTime};
     ctx.live = run.ctx.live;

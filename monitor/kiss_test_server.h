@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace velk::testing_monitor {
+namespace velk::testing {
 
 class KissTestServer {
  public:
@@ -93,4 +93,4 @@ class KissTestServer {
   std::atomic<int> accepted_{0};
 };
 
-}  // namespace velk::testing_monitor
+}  // namespace velk::testing

@@ -17,7 +17,7 @@ namespace {
 
 
 std::vector<MonitorFrame> Read(std::string_view text, int64_t* skipped = nullptr) {
-  return testing_monitor::ReadPrintout<LinuxTextReader>(text, skipped);
+  return testing::ReadPrintout<LinuxTextReader>(text, skipped);
 }
 
 TEST(ParseLinuxHeader, PortsLengthsAndProtocols) {

@@ -23,7 +23,7 @@ using testing::FaultedRun;
 using testing::FileCallName;
 using testing::kEveryFileCall;
 using testing::UnlinkOf;
-using testing_ui::TestConsole;
+using testing::TestConsole;
 
 std::tm Noon() {
   std::tm t{};

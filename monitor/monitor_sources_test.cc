@@ -15,7 +15,7 @@
 namespace velk {
 namespace {
 
-using namespace testing_monitor;
+using namespace testing;
 
 TEST(MonitorSources, TheSameFramesInEveryFormGiveTheSameQsoFiles) {
   struct Form {

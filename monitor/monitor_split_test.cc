@@ -29,11 +29,11 @@ namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_monitor::FixedTime;
-using testing_monitor::kMarker;
-using testing_monitor::StringOutput;
-using testing_monitor::Trailer;
-using testing_ui::TestConsole;
+using testing::FixedTime;
+using testing::kMarker;
+using testing::StringOutput;
+using testing::Trailer;
+using testing::TestConsole;
 
 const std::string kRule(80, '=');
 
@@ -237,7 +237,7 @@ TEST_F(MonitorSplitTest, EveryLineEndFormSplitsIntoTheSameQsoFiles) {
       std::string(255, 'm'), "", "", "fm QQ2XYZ to QQ1ABC ctl DISC+"});
   std::vector<std::string> names;
   std::map<std::string, std::string> expected;
-  for (const testing_text::LineEndForm& form : testing_text::LineEndForms(crlf)) {
+  for (const testing::LineEndForm& form : testing::LineEndForms(crlf)) {
     SCOPED_TRACE(form.name);
     fs::remove_all(root / "QSO");
     fs::create_directory(root / "QSO");
@@ -700,7 +700,7 @@ TEST_F(MonitorWindowTest, WindowSpinnerBarAndQsoNotes) {
 }
 
 TEST_F(MonitorWindowTest, ClosedAtOnceWithTheScreenAsBefore) {
-  testing_ui::FillPattern(kit.screen);
+  testing::FillPattern(kit.screen);
   kit.screen.SetTextAttr(0x07);
   kit.screen.GotoXY(3, 4);
   const std::vector<Cell> before = kit.screen.Cells();

@@ -17,7 +17,7 @@
 #include "monitor/qso_splitter.h"
 #include "text/text_lines.h"
 
-namespace velk::testing_monitor {
+namespace velk::testing {
 
 /// The marker line of a missing frame, with the line ends around it.
 inline const std::string kMarker = "\r\n#####Fehlendes Frame#####\r\n";
@@ -389,4 +389,4 @@ inline std::string AsKissStream(const std::vector<SentFrame>& frames) {
   return out;
 }
 
-}  // namespace velk::testing_monitor
+}  // namespace velk::testing

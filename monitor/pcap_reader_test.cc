@@ -19,7 +19,7 @@
 namespace velk {
 namespace {
 
-using namespace testing_monitor;
+using namespace testing;
 
 std::vector<SentFrame> Frames() {
   MonitorFrame digi_ui = OtherFrame("QQ9BCN", "BEACON", FrameType::kUI).frame;

@@ -13,10 +13,10 @@
 namespace velk {
 namespace {
 
-using testing_monitor::kMarker;
-using testing_monitor::MakeFrame;
-using testing_monitor::MemorySink;
-using testing_monitor::Trailer;
+using testing::kMarker;
+using testing::MakeFrame;
+using testing::MemorySink;
+using testing::Trailer;
 
 constexpr FrameType kI = FrameType::kI;
 

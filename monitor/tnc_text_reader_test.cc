@@ -12,7 +12,7 @@
 namespace velk {
 namespace {
 
-using testing_monitor::FrameCollector;
+using testing::FrameCollector;
 
 std::vector<MonitorFrame> Read(const std::vector<std::string>& lines, FrameCollector& c) {
   TncTextReader reader(c);

@@ -11,7 +11,7 @@
 namespace velk {
 namespace {
 
-using testing_world::SearchWorld;
+using testing::SearchWorld;
 
 // A hit as one line: board, file, call, date, subject, line, column,
 // length, offset, and "S" for a hit in the subject alone.
@@ -83,7 +83,7 @@ TEST(BoardSearch, UmlautsInEitherCaseAndLongLines) {
 // index and line order, window after window.
 TEST(BoardSearch, TheSameHitsInTheSameOrderWithSeveralWorkers) {
   SearchWorld w;
-  std::vector<testing_world::MailSpec> mails;
+  std::vector<testing::MailSpec> mails;
   for (int i = 1; i <= 300; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "ALLE.%03d", i);

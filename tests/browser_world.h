@@ -14,7 +14,7 @@
 #include "browser/message_list.h"
 #include "tests/screen_kit.h"
 
-namespace velk::testkit {
+namespace velk::testing {
 
 /// A mail the header definition below recognises: call, subject, date
 /// DD.MM.YY, then the body.
@@ -159,4 +159,4 @@ inline std::vector<IndexRecord> ManyRecords(int n) {
   return v;
 }
 
-}  // namespace velk::testkit
+}  // namespace velk::testing

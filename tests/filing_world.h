@@ -10,7 +10,7 @@
 #include "tests/store_screen_world.h"
 #include "filing/filing.h"
 
-namespace velk::testing_world {
+namespace velk::testing {
 
 /// A German one-line header: "QQ2XYZ > ALLE 12.03.94 18:22 3 Zeilen",
 /// subject on the next line, prompt "QQ0BOX>" of its own.
@@ -112,4 +112,4 @@ inline std::map<std::string, std::string> FiledFiles(const FilingWorld& w) {
   return out;
 }
 
-}  // namespace velk::testing_world
+}  // namespace velk::testing

@@ -38,7 +38,7 @@
 #include "tests/headless_run.h"
 #include "tests/pty_harness.h"
 
-namespace velk::e2e {
+namespace velk::testing {
 
 namespace fs = std::filesystem;
 using velk::testing::HeadlessOptions;
@@ -244,4 +244,4 @@ inline std::string TreeSnapshot(const std::string& root) {
   return text;
 }
 
-}  // namespace velk::e2e
+}  // namespace velk::testing

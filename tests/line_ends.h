@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::testing_text {
+namespace velk::testing {
 
 struct LineEndForm {
   const char* name;
@@ -37,4 +37,4 @@ inline std::vector<LineEndForm> LineEndForms(std::string_view crlf_text) {
   return forms;
 }
 
-}  // namespace velk::testing_text
+}  // namespace velk::testing

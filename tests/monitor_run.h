@@ -16,7 +16,7 @@
 #include "ui/ui_kit.h"
 #include "tests/ui_console.h"
 
-namespace velk::testing_monitor {
+namespace velk::testing {
 
 inline std::tm FixedTime() {
   std::tm t{};
@@ -59,10 +59,10 @@ struct MonitorRun {
   Settings settings;
   ColorScheme colors;
   HeapAccount heap{1 << 26};
-  testing_ui::TestConsole tc{{}, /*headless=*/true};
+  testing::TestConsole tc{{}, /*headless=*/true};
   UiKit kit{*tc.console, settings, colors, heap};
   FileSystem files{tree.Env()};
   MonitorContext ctx{kit, files, FixedTime};
 };
 
-}  // namespace velk::testing_monitor
+}  // namespace velk::testing

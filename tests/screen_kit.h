@@ -17,7 +17,7 @@
 #include "tests/temp_tree.h"
 #include "ui/ui_kit.h"
 
-namespace velk::testkit {
+namespace velk::testing {
 
 /// Replays keys; before each key it keeps a copy of the screen and the
 /// number of beeps so far, so a test can look at the screen as the user
@@ -164,4 +164,4 @@ inline int ChangedCells(const Screen& a, const Screen& b) {
   return n;
 }
 
-}  // namespace velk::testkit
+}  // namespace velk::testing

@@ -10,7 +10,7 @@
 #include "boards/index_record.h"
 #include "tests/store_world.h"
 
-namespace velk::testing_world {
+namespace velk::testing {
 
 struct MailSpec {
   std::string file;     // ALLE.001
@@ -54,4 +54,4 @@ struct SearchWorld : StoreWorld {
   }
 };
 
-}  // namespace velk::testing_world
+}  // namespace velk::testing

@@ -17,12 +17,12 @@
 #include "terminal/screen.h"
 #include "ui/ui_kit.h"
 
-namespace velk::testing_world {
+namespace velk::testing {
 
 /// Scripted keys; every screen presented (before each key read) is kept as
 /// text and attribute dumps.
-struct RecordingBackend : ScriptedBackend {
-  explicit RecordingBackend(std::vector<int> keys) : ScriptedBackend(std::move(keys)) {}
+struct DumpRecorder : ScriptedBackend {
+  explicit DumpRecorder(std::vector<int> keys) : ScriptedBackend(std::move(keys)) {}
   void Present(const Screen& s) override {
     ScriptedBackend::Present(s);
     screens.push_back(DumpText(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
@@ -35,18 +35,18 @@ struct RecordingBackend : ScriptedBackend {
 /// Everything a BoardStore and a screen over it need, made fresh.
 struct ScreenStoreWorld : StoreInputs {
   explicit ScreenStoreWorld(int64_t heap_bytes = int64_t{1} << 30, std::vector<int> keys = {})
-      : backend(new RecordingBackend(std::move(keys))),
+      : backend(new DumpRecorder(std::move(keys))),
         console(std::unique_ptr<ConsoleBackend>(backend)),
         heap(heap_bytes),
         ui(console, settings, colors, heap),
         store(fs, settings, definitions, months, scanner, ui.heap, ui.reporter) {}
 
   ColorScheme colors;
-  RecordingBackend* backend;  // owned by the console
+  DumpRecorder* backend;  // owned by the console
   Console console;
   HeapAccount heap;
   UiKit ui;
   BoardStore store;
 };
 
-}  // namespace velk::testing_world
+}  // namespace velk::testing

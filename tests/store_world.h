@@ -24,7 +24,7 @@
 #include "tests/temp_tree.h"
 #include "text/scanner.h"
 
-namespace velk::testing_world {
+namespace velk::testing {
 
 /// Names in a directory below the tree, sorted (hidden ones too).
 inline std::vector<std::string> ListNames(const velk::testing::TempTree& tree, const std::string& rel) {
@@ -143,4 +143,4 @@ int RunTimeErrorOf(F&& f) {
   return 0;
 }
 
-}  // namespace velk::testing_world
+}  // namespace velk::testing

@@ -10,11 +10,11 @@
 #include "terminal/console.h"
 #include "terminal/screen.h"
 
-namespace velk::testing_ui {
+namespace velk::testing {
 
-class RecordingBackend : public ScriptedBackend {
+class FrameRecorder : public ScriptedBackend {
  public:
-  explicit RecordingBackend(std::vector<int> keys = {}, bool headless = false)
+  explicit FrameRecorder(std::vector<int> keys = {}, bool headless = false)
       : ScriptedBackend(std::move(keys)), headless_(headless) {}
   void Present(const Screen& screen) override {
     ScriptedBackend::Present(screen);
@@ -30,14 +30,14 @@ class RecordingBackend : public ScriptedBackend {
   std::vector<Screen> frames_;
 };
 
-/// A console over a RecordingBackend; `backend` stays valid with it.
+/// A console over a FrameRecorder; `backend` stays valid with it.
 struct TestConsole {
   explicit TestConsole(std::vector<int> keys = {}, bool headless = false, int rows = 25) {
-    auto b = std::make_unique<RecordingBackend>(std::move(keys), headless);
+    auto b = std::make_unique<FrameRecorder>(std::move(keys), headless);
     backend = b.get();
     console = std::make_unique<Console>(std::move(b), 80, rows);
   }
-  RecordingBackend* backend;
+  FrameRecorder* backend;
   std::unique_ptr<Console> console;
 };
 
@@ -49,4 +49,4 @@ inline void FillPattern(Screen& s) {
       s.Put(c, r, static_cast<uint8_t>('A' + (r * 7 + c) % 26), static_cast<uint8_t>((r + c) % 127 + 1));
 }
 
-}  // namespace velk::testing_ui
+}  // namespace velk::testing

@@ -12,7 +12,7 @@
 namespace velk {
 namespace {
 
-using testing_ui::TestConsole;
+using testing::TestConsole;
 
 constexpr uint8_t kText = 0x1E;          // TextColor
 constexpr uint8_t kMarked = 0x2E;        // MarkedTextColor

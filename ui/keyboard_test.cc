@@ -8,7 +8,7 @@
 namespace velk {
 namespace {
 
-using testing_ui::TestConsole;
+using testing::TestConsole;
 
 struct KeyboardTest : ::testing::Test {
   TestConsole tc;

@@ -8,8 +8,8 @@
 namespace velk {
 namespace {
 
-using testing_ui::FillPattern;
-using testing_ui::TestConsole;
+using testing::FillPattern;
+using testing::TestConsole;
 
 TEST(PlaceMessage, Table) {
   struct Row {

@@ -11,8 +11,8 @@
 namespace velk {
 namespace {
 
-using testing_ui::FillPattern;
-using testing_ui::TestConsole;
+using testing::FillPattern;
+using testing::TestConsole;
 
 struct UiKitTest : ::testing::Test {
   explicit UiKitTest(std::vector<int> keys = {}) : tc(std::move(keys)), kit(*tc.console, settings, colors, heap) {}

@@ -11,8 +11,8 @@
 namespace velk {
 namespace {
 
-using testing_ui::FillPattern;
-using testing_ui::TestConsole;
+using testing::FillPattern;
+using testing::TestConsole;
 
 struct WindowStackTest : ::testing::Test {
   TestConsole tc;
