@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code/code_extraction.h"
 #include "fuzz/fuzz_world.h"
@@ -83,31 +83,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(inst.ui.windows.Depth() == depth_before);
 
   // Every file written: a name directly in CODEPATH, there as CR LF lines.
-  std::set<std::string> names;
+  // The list keeps a path in a PString, so a path longer than that holds
+  // is cut there (the file has its whole name): such a name stands for
+  // every file it begins.
+  struct Written {
+    std::string name;  // CP437
+    bool cut = false;
+  };
+  std::vector<Written> names;
   const std::string prefix = velk::fuzz::kCodePath;
   for (const velk::PString& path : written) {
     FUZZ_CHECK(path.view().starts_with(prefix));
     const std::string name = path.str().substr(prefix.size());
     FUZZ_CHECK(!name.empty() && name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..");
-    names.insert(velk::HostNameFromCp437(name));
+    names.push_back({name, path.size() == velk::PString::kCapacity});
   }
-  // Upper and lower case name the same file: compare as the disk has them.
+  // Upper and lower case name the same file.
+  auto names_file = [](const Written& w, const std::string& host) {
+    const std::string file = velk::Cp437NameFromHost(host);
+    if (w.cut && file.size() > w.name.size()) {
+      return velk::NamesEqualNoCase(std::string_view(file).substr(0, w.name.size()), w.name);
+    }
+    return velk::NamesEqualNoCase(file, w.name);
+  };
   const std::map<std::string, std::string> files = box.FilesIn(code_dir);
   for (const auto& file : files) {
     const std::string& host = file.first;
     const std::string& text = file.second;
-    const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-      return velk::NamesEqualNoCase(velk::Cp437NameFromHost(n), velk::Cp437NameFromHost(host));
-    });
     if (host == kOldFile && text == kOldText) continue;  // left as it was
+    const bool named =
+        std::any_of(names.begin(), names.end(), [&](const Written& w) { return names_file(w, host); });
     if (!named) std::fprintf(stderr, "%s in CODEPATH was not written by the extractor\n", host.c_str());
     FUZZ_CHECK(named);
     FUZZ_CHECK(CrLfLines(text));
   }
-  for (const std::string& n : names) {
-    const bool there = std::any_of(files.begin(), files.end(), [&](const auto& f) {
-      return velk::NamesEqualNoCase(velk::Cp437NameFromHost(n), velk::Cp437NameFromHost(f.first));
-    });
+  for (const Written& w : names) {
+    const bool there =
+        std::any_of(files.begin(), files.end(), [&](const auto& f) { return names_file(w, f.first); });
     FUZZ_CHECK(there);
   }
   return 0;
