@@ -3,36 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/temp_tree.h"
 #include "terminal/keys.h"
+#include "tests/select_world.h"
 #include "tests/ui_console.h"
 
 namespace velk {
 namespace {
 
-class MainMenuTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tree_.Dir("SUB/ZDIR");
-    tree_.File("SUB/b.txt", std::string(10, 'x'));
-    tree_.File("SUB/A.TXT", std::string(5, 'x'));
-    tree_.File("SUB/.hidden", "x");
-    fs_ = std::make_unique<FileSystem>(tree_.Env());
-    ASSERT_EQ(fs_->ChangeDirectory("\\SUB"), 0);
-  }
-  void Start(std::vector<int> keys) {
-    console_ = std::make_unique<Console>(std::make_unique<ScriptedBackend>(std::move(keys)));
-    ui_ = std::make_unique<UiKit>(*console_, settings_, colors_, heap_);
-  }
-
-  velk::testing::TempTree tree_;
-  std::unique_ptr<FileSystem> fs_;
-  Settings settings_;
-  ColorScheme colors_;
-  HeapAccount heap_{1 << 26};
-  std::unique_ptr<Console> console_;
-  std::unique_ptr<UiKit> ui_;
-};
+using MainMenuTest = testing::SelectWorld;
 
 TEST_F(MainMenuTest, MainMenuHotKeysRunTheirEntryInEitherCase) {
   for (int k : {'m', 'M'}) {
