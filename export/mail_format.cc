@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "text/line_split.h"
 
 namespace velk {
 namespace {
@@ -246,24 +247,21 @@ std::string MailBody(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   std::string line;
-  bool open = false;  // a line has begun and not ended
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<uint8_t>(text[i]);
-    if (c == '\r' || c == '\n') {
-      AppendBodyLine(out, line);
-      line.clear();
-      open = false;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      continue;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t left = text.size() - pos;
+    const line_split::LineEnd end = line_split::FindLineEnd(text.data() + pos, left, left);
+    line.clear();
+    for (const char ch : text.substr(pos, end.at)) {
+      const auto c = static_cast<uint8_t>(ch);
+      if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
+        line.push_back(ch);
+      } else {
+        AppendUtf8(line, Cp437ToUnicode(c));
+      }
     }
-    open = true;
-    if (c == '\t' || (c >= 0x20 && c < 0x7F)) {
-      line.push_back(static_cast<char>(c));
-    } else {
-      AppendUtf8(line, Cp437ToUnicode(c));
-    }
+    AppendBodyLine(out, line);
+    pos += end.at + end.width;
   }
-  if (open) AppendBodyLine(out, line);
   return out;
 }
 
