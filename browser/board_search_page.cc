@@ -97,17 +97,10 @@ void RunBoardSearch(BoardStore& store, UiKit& ui, const BoardSearchActions& acti
   PutOnFrame(s, 3, 1, title);
   PutOnFrame(s, 3, L, " Enter zeigen  Buchstabe: Rubrik  Esc zur\x81" "ck ");
   s.SetWindow(2, 2, W - 1, L - 1);
-  ChoiceGrid grid;
-  grid.x = 1;
-  grid.y = 1;
-  grid.columns = 1;
-  grid.rows = L - 2;
-  grid.width = W - 2;
-  grid.count = static_cast<int>(rows.size());
-  grid.items = rows;
+  ChoiceGrid grid{.x = 1, .y = 1, .columns = 1, .rows = L - 2, .width = W - 2, .count = static_cast<int>(rows.size()),
+                  .items = rows};
   for (;;) {
-    ui.DrawChoiceList(grid);
-    const int chosen = ui.ChoiceList(grid);
+    const int chosen = ui.Choose(grid);
     if (chosen == 0) break;
     const MessageHit& h = hits[static_cast<size_t>(chosen - 1)];
     if (const int board = store.FindBoard(h.board.view()); board != 0) store.list().current = board;

@@ -37,20 +37,11 @@ void MainMenu(UiKit& ui, FileSystem& fs, const MainMenuActions& actions) {
 
   ui.OpenDialog(35, 3, 75, 12);
   ui.screen.SetWindow(35, 3, 75, 12);
-  ChoiceGrid grid;
-  grid.x = 5;
-  grid.y = 3;
-  grid.columns = 1;
-  grid.rows = 6;
-  grid.width = 33;
-  grid.gap = 4;
-  grid.count = static_cast<int>(kItems.size());
-  grid.items = kItems;
-  grid.hot_keys = kMainMenuHotKeys;
+  const ChoiceGrid grid{.x = 5, .y = 3, .columns = 1, .rows = 6, .width = 33, .gap = 4,
+                        .count = static_cast<int>(kItems.size()), .items = kItems, .hot_keys = kMainMenuHotKeys};
   for (;;) {
     ui.screen.SetTextAttr(ui.colors.TextColor);
-    ui.DrawChoiceList(grid);
-    const int choice = ui.ChoiceList(grid);
+    const int choice = ui.Choose(grid);
     if (choice == 0) break;
     switch (choice) {
       case 1: {

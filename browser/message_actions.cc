@@ -62,18 +62,8 @@ bool MessageList::AskYesNo(int x, int y) { return ui_.YesNoChoice(x, y) == 1; }
 
 void MessageList::ActionMenu() {
   ui_.OpenFramedWindow(40, 3, 75, 18);
-  ChoiceGrid g;
-  g.x = 3;
-  g.y = 3;
-  g.columns = 1;
-  g.rows = 12;
-  g.width = 30;
-  g.gap = 4;
-  g.count = 12;
-  g.items = kMenuItems;
-  g.hot_keys = kActionHotKeys;
-  ui_.DrawChoiceList(g);
-  const int item = ui_.ChoiceList(g);
+  const int item = ui_.Choose({.x = 3, .y = 3, .columns = 1, .rows = 12, .width = 30, .gap = 4, .count = 12,
+                                .items = kMenuItems, .hot_keys = kActionHotKeys});
   switch (item) {
     case 1:
       RunLister(MessagePath(cursor_));
@@ -244,19 +234,11 @@ bool MessageList::ChooseTarget(bool move, PString& target) {
   WriteAt(3, 3, "Datei");
   WriteAt(4, 4, MessagePath(cursor_));
   WriteAt(3, 5, move ? "umbewegen nach Rubrik:" : "kopieren nach Rubrik:");
-  ChoiceGrid g;
-  g.x = 3;
-  g.y = 7;
-  g.columns = 5;
-  g.rows = L - 19;
-  g.width = 9;
-  g.gap = 3;
-  g.count = static_cast<int>(items.size());
-  g.items = items;
-  ui_.DrawChoiceList(g);
-  const int chosen = ui_.ChoiceList(g);
+  const int count = static_cast<int>(items.size());
+  const int chosen =
+      ui_.Choose({.x = 3, .y = 7, .columns = 5, .rows = L - 19, .width = 9, .gap = 3, .count = count, .items = items});
   if (chosen <= 0) return false;
-  if (chosen == g.count) {
+  if (chosen == count) {
     ui_.OpenFramedWindow(30, 10, 50, 17);
     WriteAt(3, 3, "Zielrubrik");
     WriteAt(3, 5, ">");

@@ -22,17 +22,8 @@ const std::array<PString, kCharacterSetCount>& SetNames() {
 }
 
 ChoiceGrid SetGrid(int x, int y) {
-  ChoiceGrid g;
-  g.x = x;
-  g.y = y;
-  g.columns = 1;
-  g.rows = 4;
-  g.width = 10;
-  g.gap = 4;
-  g.count = kCharacterSetCount;
-  g.items = SetNames();
-  g.hot_keys = kCharacterSetHotKeys;
-  return g;
+  return {.x = x, .y = y, .columns = 1, .rows = 4, .width = 10, .gap = 4, .count = kCharacterSetCount,
+          .items = SetNames(), .hot_keys = kCharacterSetHotKeys};
 }
 
 void WriteAt(Screen& s, int x, int y, std::string_view text) {

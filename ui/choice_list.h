@@ -42,7 +42,7 @@ struct ChoiceGrid {
   int gap = 0;      // blank cells between two items of a row
   int count = 0;    // number of items, at least 1 (at most items.size())
   std::span<const PString> items;  // item 1 is items[0]
-  std::string_view hot_keys;       // item k's hot key is hot_keys[k-1]; empty: none
+  std::string_view hot_keys = {};  // item k's hot key is hot_keys[k-1]; empty: none
   /// The item the cursor starts on (1 for every menu; a list the user
   /// comes back to starts on the item chosen last), its page shown.
   int start = 1;

@@ -115,17 +115,8 @@ PString SelectFile(UiKit& ui, FileSystem& fs) {
     heading.Append(" Bytes");
     WriteClipped(ui.screen, heading.view());
 
-    ChoiceGrid grid;
-    grid.x = 2;
-    grid.y = 4;
-    grid.columns = 4;
-    grid.rows = std::max(1, rows - 6);
-    grid.width = 17;
-    grid.gap = 2;
-    grid.count = static_cast<int>(items.size());
-    grid.items = items;
-    ui.DrawChoiceList(grid);
-    const int choice = ui.ChoiceList(grid);
+    const int choice = ui.Choose({.x = 2, .y = 4, .columns = 4, .rows = std::max(1, rows - 6), .width = 17, .gap = 2,
+                                  .count = static_cast<int>(items.size()), .items = items});
     ui.windows.CloseWindow();
 
     if (choice == 0) return PString();

@@ -65,24 +65,11 @@ MonoStyles MonoStylesFor(const ColorScheme& colors) {
 }
 
 ChoiceGrid YesNoGrid(int x, int y) {
-  ChoiceGrid g;
-  g.x = x;
-  g.y = y;
-  g.columns = 2;
-  g.rows = 1;
-  g.width = 4;
-  g.gap = 1;
-  g.count = 2;
-  g.items = kYesNoItems;
-  g.hot_keys = kYesNoHotKeys;
-  return g;
+  return {.x = x, .y = y, .columns = 2, .rows = 1, .width = 4, .gap = 1, .count = 2, .items = kYesNoItems,
+          .hot_keys = kYesNoHotKeys};
 }
 
-int UiKit::YesNoChoice(int x, int y) {
-  const ChoiceGrid g = YesNoGrid(x, y);
-  DrawChoiceList(g);
-  return ChoiceList(g);
-}
+int UiKit::YesNoChoice(int x, int y) { return Choose(YesNoGrid(x, y)); }
 
 void UiKit::ShowNotAFile(std::string_view dos_path) {
   // The reason first: a long path may not fit the box (standard error

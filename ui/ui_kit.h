@@ -71,6 +71,11 @@ struct UiKit {
 
   void DrawChoiceList(const ChoiceGrid& grid) { velk::DrawChoiceList(screen, colors, grid); }
   int ChoiceList(const ChoiceGrid& grid) { return velk::ChoiceList(screen, keyboard, colors, grid); }
+  /// Draws the list and runs it: 0 for Esc, else the item chosen.
+  int Choose(const ChoiceGrid& grid) {
+    DrawChoiceList(grid);
+    return ChoiceList(grid);
+  }
 
   /// A framed window over 1-based corners: OpenWindow, clear in `fill`,
   /// DrawFrame in WindowBorderColor, text attribute TextColor.  The text
