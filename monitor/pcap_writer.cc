@@ -11,18 +11,13 @@
 #include <cstring>
 
 #include "monitor/pcap_reader.h"
+#include "platform/files.h"
 
 namespace velk {
 
 namespace {
 
 constexpr int kSnapLength = 65535;
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -40,7 +35,7 @@ bool PcapWriter::Create(const std::string& host_path) {
     error_ = host_path + ": kein Dateiname";
     return false;
   }
-  temp_path_ = DirectoryOf(host_path) + "/." + name + ".XXXXXX";
+  temp_path_ = HostDirectoryOf(host_path) + "/." + name + ".XXXXXX";
   const int fd = ::mkostemp(temp_path_.data(), O_CLOEXEC);
   if (fd < 0) {
     error_ = temp_path_ + ": " + std::strerror(errno);
@@ -87,11 +82,9 @@ bool PcapWriter::Finish() {
     error_ = path_ + ": " + std::strerror(errno);
     return false;
   }
-  const int dir = ::open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // The recording has its name; a directory that cannot be synced does
+  // not take that back.
+  SyncDirectory(HostDirectoryOf(path_));
   return true;
 }
 
