@@ -52,4 +52,72 @@ for dir in "${!floor[@]}"; do
     done < <(grep -n '^#include "[a-z_]*/' "$file" | sed -E 's/^([0-9]+):#include "([a-z_]+)\/.*/\1:\2/')
   done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cc' \) | sort)
 done
+
+# The libraries link by the same rule.  A folder's CMakeLists.txt names its
+# library's links in velk_module(<name> DEPS ... CORE_DEPS ...); each
+# velk_<folder> there must stand on a lower floor.  The board store (the
+# model) and every core (CORE_DEPS) must not reach terminal/ or ui/ through
+# any chain of links, and neither may the test fixture library, so their
+# tests build without the screen kit.
+declare -A deps core_deps
+for dir in "${!floor[@]}" "$fixtures"; do
+  cmake_file=$dir/CMakeLists.txt
+  [ -f "$cmake_file" ] || continue
+  section=DEPS
+  for word in $(sed 's/#.*//' "$cmake_file" | tr '()' '  '); do
+    case "$word" in
+      DEPS|TEST_DEPS|CORE|CORE_DEPS) section=$word; continue ;;
+      velk_module|velk_"$dir"|velk_"$dir"_core|velk_testing) continue ;;
+      velk_*) ;;
+      *) continue ;;
+    esac
+    target=${word#velk_}
+    if [ -z "${floor[$target]:-}" ]; then
+      echo "$cmake_file: links $word, which is no library of a floor"
+      bad=1
+      continue
+    fi
+    if [ "$dir" != "$fixtures" ] && upward "${floor[$dir]}" "${floor[$target]}"; then
+      echo "$cmake_file: $dir/ (floor $((floor[$dir] / 10))) links $word (floor $((floor[$target] / 10)))"
+      bad=1
+    fi
+    case $section in
+      CORE_DEPS) core_deps[$dir]+=" $target" ;;
+      TEST_DEPS|CORE) ;;
+      *) deps[$dir]+=" $target" ;;
+    esac
+  done
+done
+
+# reaches_screen LIBRARY...: prints the first chain of links from one of the
+# folders' libraries to terminal/ or ui/.
+reaches_screen() {
+  local -A seen=()
+  local -a queue=() via=()
+  local f d
+  for f in "$@"; do queue+=("$f"); via+=("$f"); done
+  while [ ${#queue[@]} -gt 0 ]; do
+    f=${queue[0]}; local path=${via[0]}
+    queue=("${queue[@]:1}"); via=("${via[@]:1}")
+    [ -n "${seen[$f]:-}" ] && continue
+    seen[$f]=1
+    if [ "$f" = terminal ] || [ "$f" = ui ]; then
+      echo "$path"
+      return 0
+    fi
+    for d in ${deps[$f]:-}; do queue+=("$d"); via+=("$path -> $d"); done
+  done
+  return 1
+}
+
+screen_free=(boards "$fixtures")
+for dir in "${!core_deps[@]}"; do screen_free+=("${dir}_core"); done
+for lib in "${screen_free[@]}"; do
+  case $lib in
+    *_core) chain=$(reaches_screen ${core_deps[${lib%_core}]}) || continue; chain="$lib -> $chain" ;;
+    *) chain=$(reaches_screen "$lib") || continue ;;
+  esac
+  echo "velk_$lib must link no screen, but links $chain"
+  bad=1
+done
 exit $bad
