@@ -1,0 +1,88 @@
+// The pattern index: which of many patterns may match a text, found with
+// work that does not grow with the number of patterns.
+//
+// A pattern matches only a text that holds each of its literal runs (the
+// literal characters between two elements that move by an unknown amount:
+// "~" and the conversions "%s", "%x", "%d", "%[...]"), in the order they
+// stand in the pattern and without overlapping; a run before the first
+// such element must begin the text.  A "%" that names no conversion moves
+// nothing, so the literals on both sides of it form one run ("ab%qcd"
+// needs "abqcd").
+//
+// The index keys each pattern by one piece of its runs: the first one or
+// two characters of the run that begins the text, else the pair of
+// characters (or, where every run is one character long, the character)
+// the pattern's runs hold that ordinary text holds least.  A lookup reads
+// the text's first two characters for the leading keys and, when some
+// pattern has an inner key, walks the text once against a table of the
+// inner keys' first characters and pairs.  A pattern whose key is found is
+// then checked against all of its runs, in order; one without any literal
+// is always a candidate.  Nothing a pattern matches is ever left out: the
+// candidates are a superset of the matching patterns.
+//
+// Patterns are taken as the scanner takes them: expanded already (the call
+// macro put in), their first 255 characters; texts as their first 255.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+/// The literal runs a text must hold for the pattern (expanded, as
+/// ScanPattern sees it after the call macro) to match, in pattern order;
+/// `anchored` when the first run must begin the text.
+struct LiteralRuns {
+  std::vector<std::string> runs;
+  bool anchored = false;
+};
+LiteralRuns PatternLiteralRuns(std::string_view expanded_pattern);
+
+/// True when text holds the runs as a match of their pattern needs them:
+/// each one after the end of the one before, the first at the start when
+/// anchored.  False proves that the pattern does not match the text.
+bool HoldsRuns(const LiteralRuns& runs, std::string_view text);
+
+class PatternIndex {
+ public:
+  /// Adds an expanded pattern; patterns are numbered from 0 in the order
+  /// they are added.
+  void Add(std::string_view expanded_pattern);
+  size_t size() const { return patterns_.size(); }
+
+  /// The numbers of the patterns that may match text, ascending, into
+  /// `out` (cleared first).  Every pattern ScanPatternView matches against
+  /// text is among them.
+  void Candidates(std::string_view text, std::vector<uint32_t>& out);
+
+ private:
+  struct Entry {
+    uint16_t key = 0;  // the character pair, first character high
+    uint32_t pattern = 0;
+  };
+  static uint16_t Pair(unsigned char a, unsigned char b) { return static_cast<uint16_t>(a << 8 | b); }
+  void Sort();
+  // Marks the patterns of the entries of `list` (sorted) whose key is `key`.
+  void Hits(const std::vector<Entry>& list, uint16_t key, std::vector<uint32_t>& out);
+  void Mark(uint32_t pattern, std::vector<uint32_t>& out);
+
+  std::vector<LiteralRuns> patterns_;
+  std::vector<uint32_t> always_;                       // no literal at all
+  std::array<std::vector<uint32_t>, 256> lead_one_;    // a leading run of one character
+  std::vector<Entry> lead_two_;                        // by the leading run's first two, sorted
+  std::array<std::vector<uint32_t>, 256> inner_one_;   // an inner key of one character
+  std::vector<Entry> inner_two_;                       // inner pairs, sorted
+  std::bitset<256> inner_first_;                       // first characters of inner keys
+  std::bitset<65536> inner_pairs_;                     // the inner pairs
+  bool sorted_ = true;
+  // Which lookup last marked a pattern: each is added once per lookup.
+  std::vector<uint32_t> stamp_;
+  uint32_t lookup_ = 0;
+};
+
+}  // namespace velk
