@@ -14,9 +14,9 @@
 #include <map>
 
 #include "tests/installation.h"
-#include "monitor/afsk_test_support.h"
-#include "monitor/kiss_test_server.h"
-#include "monitor/monitor_test_support.h"
+#include "tests/afsk_audio.h"
+#include "tests/kiss_test_server.h"
+#include "tests/monitor_frames.h"
 #include "tests/child_process.h"
 #include "tests/headless_run.h"
 

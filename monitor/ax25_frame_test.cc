@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_test_support.h"
+#include "tests/monitor_frames.h"
 
 namespace velk {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "monitor/kiss_test_server.h"
+#include "tests/kiss_test_server.h"
 #include "tests/monitor_run.h"
-#include "monitor/monitor_test_support.h"
+#include "tests/monitor_frames.h"
 #include "monitor/pcap_reader.h"
 #include "terminal/keys.h"
 #include "platform/program_end.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/monitor_run.h"
-#include "monitor/monitor_test_support.h"
+#include "tests/monitor_frames.h"
 
 namespace velk {
 namespace {

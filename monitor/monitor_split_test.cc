@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/monitor_run.h"
-#include "monitor/monitor_test_support.h"
+#include "tests/monitor_frames.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "terminal/screen.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_test_support.h"
+#include "tests/monitor_frames.h"
 #include "monitor/pcap_writer.h"
 #include "monitor/tnc_text_reader.h"
 #include "tests/temp_tree.h"
