@@ -20,7 +20,6 @@ namespace {
 
 using testing::FileMail;
 using testing::FromSubjectHeader;
-using testing::ListNames;
 using testing::StoreWorld;
 
 const char kMail[] = "From: QQ2XYZ\r\nSubject: Test\r\n\r\nText\r\n";
@@ -38,8 +37,8 @@ struct RefusalWorld : StoreWorld {
   bool File(const std::string& board) { return FileMail(store, board, kMail); }
   void ExpectOutsideUnchanged() const {
     EXPECT_EQ(dir.Read("OUTSIDE/victim"), victim);
-    EXPECT_EQ(ListNames(dir, "OUTSIDE"), (std::vector<std::string>{"dir", "victim"}));
-    EXPECT_EQ(ListNames(dir, "OUTSIDE/dir"), std::vector<std::string>{});
+    EXPECT_EQ(dir.List("OUTSIDE"), (std::vector<std::string>{"dir", "victim"}));
+    EXPECT_EQ(dir.List("OUTSIDE/dir"), std::vector<std::string>{});
   }
   const std::vector<std::string>& Messages() const { return reporter.messages; }
   // A mail, so that reading it through a link would show.
@@ -88,7 +87,7 @@ TEST(StoreRefusals, NothingPlantedForABoardIsFollowedAndTheRunGoesOn) {
     w.ExpectOutsideUnchanged();
     EXPECT_EQ(w.store.FindBoard("ALLE"), 0);
     if (w.dir.Exists("MAIL/ALLE/.")) {
-      EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), std::vector<std::string>{});
+      EXPECT_EQ(w.dir.List("MAIL/ALLE"), std::vector<std::string>{});
     }
   }
 }

@@ -22,7 +22,6 @@ using testing::FileMail;
 using testing::FileNow;
 using testing::AgeFile;
 using testing::FromSubjectHeader;
-using testing::ListNames;
 using testing::StoreWorld;
 
 std::string Mail(const std::string& call, const std::string& subject) {
@@ -75,7 +74,7 @@ TEST(FileMessage, ANumberTakenMeanwhileMovesOnAndNothingIsReplaced) {
   ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
   out.Write(Mail("QQ2XYZ", "Meins"));
   ASSERT_EQ(out.Close(), 0);
-  const std::vector<std::string> writing = ListNames(w.dir, "MAIL/ALLE");
+  const std::vector<std::string> writing = w.dir.List("MAIL/ALLE");
   ASSERT_EQ(writing.size(), 1u);
   EXPECT_EQ(writing[0].substr(0, 10), ".velk-new-");
 
@@ -85,7 +84,7 @@ TEST(FileMessage, ANumberTakenMeanwhileMovesOnAndNothingIsReplaced) {
   EXPECT_TRUE(FileNow(*other, "ALLE", Mail("QQ3DEF", "Auch")));
   EXPECT_TRUE(w.store.AppendIndexRecord(p.view()));
   EXPECT_TRUE(w.store.MakeDurable());
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), Mail("QQ3DEF", "Des anderen"));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.003"), Mail("QQ2XYZ", "Meins"));
   ASSERT_EQ(w.Stored("ALLE").size(), 3u);
@@ -190,7 +189,7 @@ TEST(FileMessage, AMessageNeverFiledLeavesNothing) {
     out.Write("halb");
     out.Close();
   }
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), std::vector<std::string>{});
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"), std::vector<std::string>{});
   EXPECT_FALSE(w.dir.Exists("INDEX/ALLE.Dir"));
 }
 
@@ -215,7 +214,7 @@ TEST(Sweep, LeftoversOfDeadRunsGoLiveOnesStay) {
   ASSERT_EQ(live.Lock(), 0);
 
   EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu")));
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"),
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"),
             (std::vector<std::string>{".velk-new-99999-2", ".velk-new-99999-3", "ALLE.001", "ALLE.002"}));
   EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*"}));
   EXPECT_EQ(w.Stored("ALLE")[0].subject, "Waise");
@@ -363,7 +362,7 @@ TEST(NewMessagePath, ALongGenPathFilesIntoTheConfiguredDirectory) {
   w.store.LoadBoardList();
   EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ1AAA", "Lang")));
   EXPECT_EQ(w.dir.Read(deep + "/" + deep + "/ALLE/ALLE.001"), Mail("QQ1AAA", "Lang"));
-  EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{deep, "INDEX", "MAIL"}));
+  EXPECT_EQ(w.dir.List(""), (std::vector<std::string>{deep, "INDEX", "MAIL"}));
 }
 
 TEST(NewMessagePath, APathTooLongToHoldIsRefusedNamingTheKey) {
@@ -382,7 +381,7 @@ TEST(NewMessagePath, APathTooLongToHoldIsRefusedNamingTheKey) {
     w.settings.IndexPath = PString(r.index);
     const std::string fatal = FatalText([&] { FileMail(w.store, "ALLE", Mail("QQ1AAA", "x")); });
     EXPECT_EQ(fatal.substr(0, r.text.size()), r.text);
-    EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
+    EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{});
   }
 }
 

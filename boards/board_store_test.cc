@@ -11,21 +11,9 @@ namespace velk {
 namespace {
 
 using testing::FatalText;
-using testing::ListNames;
+using testing::NordboxHeader;
 using testing::RunTimeErrorOf;
 using testing::StoreWorld;
-
-HeaderDefinition OneLineHeader() {
-  HeaderDefinition h;
-  h.Name = "DIEBOX";
-  h.IdPattern = "%s > %s %s %s %s Zeilen";
-  h.SenderPattern = "%s";
-  h.TitleLine = 1;
-  h.TitlePattern = "Titel: %[^~]";
-  h.DatePattern = "%s > %s %s";
-  h.DateForm = 0;
-  return h;
-}
 
 std::string Names(const BoardList& l) {
   std::string s;
@@ -66,7 +54,7 @@ TEST(LoadBoardList, DirectoriesOfBoardNameFormWithTheirMarks) {
   EXPECT_EQ(w.dir.Read("INDEX/VELK.RUB"), EncodeBoardFile(expected));
   // Replaced through a temp file that is gone afterwards; the lock file
   // stays.
-  EXPECT_EQ(ListNames(w.dir, "INDEX"), (std::vector<std::string>{"VELK.RUB", "VELK.RUB.Lck"}));
+  EXPECT_EQ(w.dir.List("INDEX"), (std::vector<std::string>{"VELK.RUB", "VELK.RUB.Lck"}));
 }
 
 TEST(SaveBoardList, AFailedReplacementKeepsTheOldFile) {
@@ -193,8 +181,8 @@ TEST(NewMessagePath, ALowerCaseDirectoryIsTheBoard) {
   ASSERT_EQ(out.Close(), 0);
   EXPECT_TRUE(w.store.AppendIndexRecord(p.view()));
   EXPECT_TRUE(w.store.MakeDurable());
-  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"sat"});
-  EXPECT_EQ(ListNames(w.dir, "MAIL/sat"), (std::vector<std::string>{"SAT.002", "sat.001"}));
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"sat"});
+  EXPECT_EQ(w.dir.List("MAIL/sat"), (std::vector<std::string>{"SAT.002", "sat.001"}));
 }
 
 TEST(NewMessagePath, ForgottenNumbersAreFoundAgain) {
@@ -226,8 +214,8 @@ TEST(NewMessagePath, HostileBoardNamesNeverLeaveGenPath) {
   StoreWorld w;
   w.store.LoadBoardList();
   EXPECT_EQ(w.store.NewMessagePath("../../INDEX"), "C:\\MAIL\\______IN\\______IN.001");
-  EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{"INDEX", "MAIL"}));
-  EXPECT_EQ(ListNames(w.dir, "INDEX"), std::vector<std::string>{});
+  EXPECT_EQ(w.dir.List(""), (std::vector<std::string>{"INDEX", "MAIL"}));
+  EXPECT_EQ(w.dir.List("INDEX"), std::vector<std::string>{});
 }
 
 TEST(NewMessagePath, EmptyBoardNameIsFatal) {
@@ -290,7 +278,7 @@ TEST(NewMessagePath, ShortOfMemoryForANewBoard) {
 
 struct IndexWorld : StoreWorld {
   IndexWorld() {
-    definitions.HeaderTable = {OneLineHeader()};
+    definitions.HeaderTable = {NordboxHeader()};
     store.LoadBoardList();
   }
   // Files one message as the filers do, on disk at once, and returns the
@@ -519,7 +507,7 @@ TEST(WriteIndex, WritesAtomicallyAndReleases) {
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after[118], 0);
   EXPECT_EQ(after.substr(119), before.substr(119));
-  EXPECT_EQ(ListNames(w.dir, "INDEX"), (std::vector<std::string>{"ALLE.Dir", "ALLE.Lck"}));
+  EXPECT_EQ(w.dir.List("INDEX"), (std::vector<std::string>{"ALLE.Dir", "ALLE.Lck"}));
   // Written again with nothing held: the file stays.
   w.store.WriteIndex("C:\\INDEX\\ALLE.Dir");
   EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), after);
@@ -549,7 +537,7 @@ TEST(WriteIndex, AFailedReplacementKeepsTheOldFile) {
 
 TEST(RecognizeHeader, ReadsOnlyTheFirstTenLines) {
   IndexWorld w;
-  HeaderDefinition late = OneLineHeader();
+  HeaderDefinition late = NordboxHeader();
   late.IdLine = 9;
   late.SenderLine = 9;
   w.definitions.HeaderTable = {late};

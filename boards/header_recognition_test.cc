@@ -4,48 +4,19 @@
 
 #include <string>
 
+#include "tests/layouts.h"
+
 namespace velk {
 namespace {
+
+using testing::MailgateHeader;
+using testing::NordboxHeader;
 
 MessageLines Lines(std::initializer_list<const char*> ls) {
   MessageLines m{};
   size_t i = 0;
   for (const char* l : ls) m[i++] = l;
   return m;
-}
-
-// A German one-line header: "QQ1ABC > ALLE     12.03.94 18:22 42 Zeilen",
-// subject on the next line.
-HeaderDefinition OneLine() {
-  HeaderDefinition h;
-  h.Name = "DIEBOX";
-  h.IdLine = 0;
-  h.IdPattern = "%s > %s %s %s %s Zeilen";
-  h.SenderLine = 0;
-  h.SenderPattern = "%s";
-  h.TitleLine = 1;
-  h.TitlePattern = "Titel: %[^~]";
-  h.DateLine = 0;
-  h.DatePattern = "%s > %s %s";
-  h.DateForm = 0;
-  return h;
-}
-
-// From:/To:/Subject:/Date: over four lines.
-HeaderDefinition FourLines() {
-  HeaderDefinition h;
-  h.Name = "FBB";
-  h.IdLine = 0;
-  h.IdPattern = "From: %s";
-  h.MatchLines = {{1, "To: %s"}, {3, "Date: %s"}};
-  h.SenderLine = 0;
-  h.SenderPattern = "From: %s";
-  h.TitleLine = 2;
-  h.TitlePattern = "Subject: %[^~]";
-  h.DateLine = 3;
-  h.DatePattern = "Date: %s";
-  h.DateForm = 3;
-  return h;
 }
 
 TEST(FormDate, TheFourForms) {
@@ -88,7 +59,7 @@ TEST(FormDate, MonthTextEmptyEverywhere) {
 
 TEST(RecognizeHeaderLines, FillsTheRecordFromTheFirstFittingDefinition) {
   Definitions defs;
-  defs.HeaderTable = {OneLine(), FourLines()};
+  defs.HeaderTable = {NordboxHeader(), MailgateHeader()};
   MonthNames months;
   Scanner scanner;
   IndexRecord r;
@@ -116,10 +87,10 @@ TEST(RecognizeHeaderLines, FillsTheRecordFromTheFirstFittingDefinition) {
 }
 
 TEST(RecognizeHeaderLines, FirstDefinedWinsAndAFailingMatchLineMovesOn) {
-  HeaderDefinition a = FourLines();
+  HeaderDefinition a = MailgateHeader();
   a.Name = "A";
   a.SenderPattern = "From: %2s";  // tells which one applied
-  HeaderDefinition b = FourLines();
+  HeaderDefinition b = MailgateHeader();
   Definitions defs;
   defs.HeaderTable = {a, b};
   MonthNames months;
@@ -137,7 +108,7 @@ TEST(RecognizeHeaderLines, FirstDefinedWinsAndAFailingMatchLineMovesOn) {
 
 TEST(RecognizeHeaderLines, UnrecognisedLeavesTheRecordAsItCame) {
   Definitions defs;
-  defs.HeaderTable = {FourLines()};
+  defs.HeaderTable = {MailgateHeader()};
   MonthNames months;
   Scanner scanner;
   IndexRecord r;
@@ -150,11 +121,11 @@ TEST(RecognizeHeaderLines, UnrecognisedLeavesTheRecordAsItCame) {
 }
 
 TEST(RecognizeHeaderLines, MissingLinesAreEmptyAndBadOffsetsNeverMatch) {
-  HeaderDefinition h = FourLines();
+  HeaderDefinition h = MailgateHeader();
   h.MatchLines.clear();
   h.SenderLine = 5;  // beyond a three-line message
   h.DateForm = 7;    // no date
-  HeaderDefinition bad = FourLines();
+  HeaderDefinition bad = MailgateHeader();
   bad.IdLine = 12;
   Definitions defs;
   defs.HeaderTable = {bad, h};
@@ -172,7 +143,7 @@ TEST(RecognizeHeaderLines, MissingLinesAreEmptyAndBadOffsetsNeverMatch) {
 }
 
 TEST(RecognizeHeaderLines, CallMacroStandsInPatterns) {
-  HeaderDefinition h = FourLines();
+  HeaderDefinition h = MailgateHeader();
   h.MatchLines = {{1, "To: %M"}};
   Definitions defs;
   defs.HeaderTable = {h};

@@ -5,33 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/layouts.h"
+
 namespace velk {
 namespace {
 
-// 7PLUS-like blocks: a head line " go_7+. NNN of NNN NAME ..." ends at
-// " stop_7+." (end mode as given).
-CodeDefinition Seven(int end_mode) {
-  CodeDefinition c;
-  c.Name = "7PLUS";
-  c.IdPattern = " go_7+. ";
-  c.NamePattern = " go_7+. %s of %s %[^.]";
-  c.PartPattern = " go_7+. %d";
-  c.TotalPattern = " go_7+. %s of %d";
-  c.EndPattern = " stop_7+.";
-  c.EndMode = static_cast<int16_t>(end_mode);
-  return c;
-}
-
-// Uuencode: "begin" whose next line starts with "M" (no part, no total).
-CodeDefinition Uu() {
-  CodeDefinition c;
-  c.Name = "UUENCODE";
-  c.IdPattern = "begin %d";
-  c.MatchLines.push_back(LinePattern{1, "M"});
-  c.NamePattern = "begin %s %[^.]";
-  c.EndPattern = "end";
-  return c;
-}
+using testing::SevenPlus;
+using testing::Uuencode;
 
 // Every event as a line of text.
 struct RecordingSink : CodeSink {
@@ -73,7 +53,7 @@ TEST(CutCodes, BlocksFromTheirHeadToTheirEndTheNextHeadOrTheEndOfTheLines) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.note);
-    const std::vector<CodeDefinition> codes = {Seven(r.end_mode), Uu()};
+    const std::vector<CodeDefinition> codes = {SevenPlus(r.end_mode), Uuencode()};
     Scanner scanner;
     MemorySource src(text);
     LineReader reader(src);
@@ -85,7 +65,7 @@ TEST(CutCodes, BlocksFromTheirHeadToTheirEndTheNextHeadOrTheEndOfTheLines) {
 }
 
 TEST(CutCodes, AHeadWithoutItsMatchLinesBeginsNoBlock) {
-  const std::vector<CodeDefinition> codes = {Uu()};
+  const std::vector<CodeDefinition> codes = {Uuencode()};
   Scanner scanner;
   MemorySource src("begin 644 X.GIF\r\nkein M\r\nend\r\n");
   LineReader reader(src);

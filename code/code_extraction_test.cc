@@ -8,50 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/screen_kit.h"
 #include "platform/program_end.h"
+#include "tests/layouts.h"
 #include "tests/line_ends.h"
+#include "tests/screen_kit.h"
 
 namespace velk {
 namespace {
 
 using testing::ScreenKit;
-
-// A 7PLUS-like coder: header " go_7+. 001 of 003 TEST.ZIP ...", end line
-// " stop_7+. ...".
-CodeDefinition SevenPlus(int end_mode = 0, int increment = 0, int show_lines = 0) {
-  CodeDefinition c;
-  c.Name = "7PLUS";
-  c.IdLine = 0;
-  c.IdPattern = " go_7+. ";
-  c.NameLine = 0;
-  c.NamePattern = " go_7+. %s of %s %[^.]";
-  c.PartLine = 0;
-  c.PartPattern = " go_7+. %d";
-  c.TotalLine = 0;
-  c.TotalPattern = " go_7+. %s of %d";
-  c.SingleTemplate = "%s.7PL";
-  c.MultiTemplate = "%s.%3d";
-  c.EndPattern = " stop_7+.";
-  c.EndMode = static_cast<int16_t>(end_mode);
-  c.Increment = static_cast<int16_t>(increment);
-  c.ShowLines = static_cast<int16_t>(show_lines);
-  return c;
-}
-
-// A uuencode block: "begin 644 name.ext", then a full line that starts
-// with "M", ... "end".  No part or total line: always one part.
-CodeDefinition Uuencode() {
-  CodeDefinition c;
-  c.Name = "UUENCODE";
-  c.IdPattern = "begin %d";
-  c.MatchLines.push_back(LinePattern{1, "M"});
-  c.NamePattern = "begin %s %[^.]";
-  c.SingleTemplate = "%s.UUE";
-  c.MultiTemplate = "%s.U%2d";
-  c.EndPattern = "end";
-  return c;
-}
+using testing::SevenPlus;
+using testing::Uuencode;
 
 std::string Part(int n, int total, const std::string& name = "TEST.ZIP") {
   char head[80];

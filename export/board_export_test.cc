@@ -101,10 +101,10 @@ TEST(BoardExport, EveryMailOnceAndJustTheNewOnesNextTime) {
     EXPECT_EQ(w.summary.exported, 0);
     EXPECT_EQ(w.summary.already, 4);
   }
-  EXPECT_EQ(testing::ListNames(w.dir, "OUT"),
+  EXPECT_EQ(w.dir.List("OUT"),
             (std::vector<std::string>{"ALLE", "ALLE.jsonl", "SAT", "SAT.jsonl"}));
-  EXPECT_EQ(testing::ListNames(w.dir, "OUT/ALLE/new").size(), 2u);
-  EXPECT_EQ(testing::ListNames(w.dir, "OUT/ALLE/cur").size(), 1u);
+  EXPECT_EQ(w.dir.List("OUT/ALLE/new").size(), 2u);
+  EXPECT_EQ(w.dir.List("OUT/ALLE/cur").size(), 1u);
 }
 
 TEST(BoardExport, WhatCannotBeDoneIsNamedAndTheRestIsExported) {
@@ -170,8 +170,8 @@ TEST(BoardExport, AFailedWriteIsCutBackAndNamed) {
   }
   EXPECT_EQ(w.summary.exported, 1);
   EXPECT_EQ(w.summary.problems, 1);
-  EXPECT_EQ(testing::ListNames(w.dir, "MD/SAT/new").size(), 1u);
-  EXPECT_EQ(testing::ListNames(w.dir, "MD/SAT/tmp"), std::vector<std::string>{}) << "no temp file left";
+  EXPECT_EQ(w.dir.List("MD/SAT/new").size(), 1u);
+  EXPECT_EQ(w.dir.List("MD/SAT/tmp"), std::vector<std::string>{}) << "no temp file left";
   EXPECT_EQ(w.Run("SAT", ExportFormat::kMaildir, "C:\\MD"), kExitNormal);
   EXPECT_EQ(w.summary.exported, 1);
   EXPECT_EQ(w.summary.already, 1);

@@ -17,7 +17,6 @@ using testing::CrLf;
 using testing::FatalText;
 using testing::FiledFiles;
 using testing::FilingWorld;
-using testing::ListNames;
 using testing::RunTimeErrorOf;
 
 const std::vector<std::string> kMail1 = {
@@ -87,7 +86,7 @@ TEST(ExtractCapture, MailsOfTwoLayoutsGoIntoTheirBoards) {
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), m1);
   EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.001"), m2);
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), m3);
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002"}));
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002"}));
 
   const std::vector<IndexRecord> alle = {
       Record("QQ2XYZ", "Treffen am Sonntag", "12.03.94", "ALLE.001", m1,
@@ -116,7 +115,7 @@ TEST(ExtractCapture, ASecondRunFilesTheSameMailsUnderTheNextNumbers) {
   w.filing.ExtractCapture("C:\\CAPTURES\\S1.TXT");
   w.store.LoadBoardList();
   w.filing.ExtractCapture("C:\\CAPTURES\\S1.TXT");
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"),
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"),
             (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003", "ALLE.004"}));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.003"), CrLf(kMail1));
   EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.002"), CrLf(kMail2));
@@ -173,7 +172,7 @@ TEST(ExtractCapture, ModeOnePromptOfAHeaderFreesTheNextHeader) {
   w.filing.ExtractCapture("C:\\CAPTURES\\G.TXT");
   EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.001"), CrLf(kMail2));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), CrLf(With(kMail3, "")));
-  EXPECT_EQ(ListNames(w.dir, "MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"}));
+  EXPECT_EQ(w.dir.List("MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"}));
 }
 
 TEST(ExtractCapture, HeaderRecognisedOnItsFirstLineFromLinesFurtherDown) {
@@ -244,7 +243,7 @@ TEST(ExtractCapture, EmptyCaptureFilesNothingAndIsDeletedWithDeleteX) {
   w.store.LoadBoardList();
   EXPECT_EQ(w.filing.ExtractCapture("C:\\CAPTURES\\EMPTY.TXT"), 0);
   EXPECT_FALSE(w.dir.Exists("CAPTURES/EMPTY.TXT"));
-  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{});
   EXPECT_EQ(w.filing.ExtractCapture(""), 0);
   EXPECT_EQ(w.ui.windows.Depth(), 0u);
 }
@@ -282,9 +281,9 @@ TEST(ExtractCapture, HostileBoardNameStaysInsideGenPath) {
   w.Capture("H.TXT", {"QQ2XYZ > ../../INDEX/VELK.RUB 12.03.94 18:22 3 Zeilen", "Titel: x"});
   w.store.LoadBoardList();
   w.filing.ExtractCapture("C:\\CAPTURES\\H.TXT");
-  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"______IN"});
-  EXPECT_EQ(ListNames(w.dir, "INDEX"), (std::vector<std::string>{"______IN.Dir", "______IN.Lck"}));
-  EXPECT_EQ(ListNames(w.dir, ""), (std::vector<std::string>{"CAPTURES", "INDEX", "MAIL"}));
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"______IN"});
+  EXPECT_EQ(w.dir.List("INDEX"), (std::vector<std::string>{"______IN.Dir", "______IN.Lck"}));
+  EXPECT_EQ(w.dir.List(""), (std::vector<std::string>{"CAPTURES", "INDEX", "MAIL"}));
 }
 
 // The window as it stands when the run ends on a header without a board:

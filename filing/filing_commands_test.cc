@@ -13,7 +13,6 @@ namespace {
 
 using testing::CrLf;
 using testing::FilingWorld;
-using testing::ListNames;
 using velk::testing::TempTree;
 
 TEST(CallFromFileName, FirstCharactersOfTheName) {
@@ -95,7 +94,7 @@ TEST(FileCaptures, EveryMatchingCaptureInOrderThenTheListIsSaved) {
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), CrLf(kXcMail));
   // C.TXT gave no mail: it may be the only copy of mails the definitions
   // do not know, so it stays.
-  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), std::vector<std::string>{"C.TXT"});
+  EXPECT_EQ(w.dir.List("CAPTURES"), std::vector<std::string>{"C.TXT"});
   EXPECT_EQ(w.filing.tally().inputs_read, 3);
   EXPECT_EQ(w.filing.tally().made, 2);
   EXPECT_EQ(w.filing.tally().deleted, 2);

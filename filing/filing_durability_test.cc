@@ -28,7 +28,6 @@ using testing::kEveryFileCall;
 using testing::UnlinkOf;
 using testing::CrLf;
 using testing::FilingWorld;
-using testing::ListNames;
 
 const std::vector<std::string> kAlle1 = {"QQ2XYZ > ALLE 12.03.94 18:22 2 Zeilen", "Titel: Treffen",
                                          "am Sonntag"};
@@ -52,7 +51,7 @@ std::vector<std::string> Capture() {
 void ExpectFiled(const FilingWorld& w, const std::string& board,
                  const std::vector<std::vector<std::string>>& mails) {
   SCOPED_TRACE(board);
-  std::vector<std::string> names = ListNames(w.dir, "MAIL/" + board);
+  std::vector<std::string> names = w.dir.List("MAIL/" + board);
   ASSERT_EQ(names.size(), mails.size());
   const std::vector<IndexRecord> records = DecodeIndexFile(w.dir.Read("INDEX/" + board + ".Dir"), 100);
   ASSERT_EQ(records.size(), mails.size());
@@ -186,7 +185,7 @@ TEST(XKeepsTheOnlyCopy, ACaptureWithoutMailSurvives) {
   w.dir.File("CAPTURES/LEER.TXT", "");
   w.Capture("MAIL.TXT", Capture());
   EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
-  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), std::vector<std::string>{"GEREDE.TXT"});
+  EXPECT_EQ(w.dir.List("CAPTURES"), std::vector<std::string>{"GEREDE.TXT"});
   const BatchTally& t = w.filing.tally();
   EXPECT_EQ(t.inputs_read, 3);
   EXPECT_EQ(t.made, 3);

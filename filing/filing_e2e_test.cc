@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 using velk::testing::PtyOptions;
 using velk::testing::PtySession;
 using velk::testing::TempTree;
-using testing::ListNames;
 
 // The example installation next to this source file.
 fs::path Examples() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }
@@ -78,11 +77,11 @@ TEST(FilingEndToEnd, ExampleCapturesIntoBoardsThenTheBoardMenu) {
   BoardList expected;
   expected.entries = {{"ALLE", 1}, {"DX", 0}, {"SAT", 1}, {"TECHNIK", 1}};
   EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/VELK.RUB"), EncodeBoardFile(expected));
-  EXPECT_EQ(ListNames(dir, "drive-c/MAIL/ALLE"),
+  EXPECT_EQ(dir.List("drive-c/MAIL/ALLE"),
             (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
-  EXPECT_EQ(ListNames(dir, "drive-c/MAIL/SAT"), (std::vector<std::string>{"SAT.001", "SAT.002"}));
+  EXPECT_EQ(dir.List("drive-c/MAIL/SAT"), (std::vector<std::string>{"SAT.001", "SAT.002"}));
   EXPECT_EQ(dir.Read("drive-c/VELK/INDEX/TECHNIK.Dir").size(), 119u);
-  EXPECT_EQ(ListNames(dir, "drive-c/CAPTURES").size(), 3u);  // DELETE-X is off
+  EXPECT_EQ(dir.List("drive-c/CAPTURES").size(), 3u);  // DELETE-X is off
 }
 
 TEST(FilingEndToEnd, QuitFilesAndEndsWithoutTheMenu) {
@@ -94,8 +93,8 @@ TEST(FilingEndToEnd, QuitFilesAndEndsWithoutTheMenu) {
   ASSERT_TRUE(p.WaitExit());
   EXPECT_EQ(p.ExitCode(), 0);
   EXPECT_TRUE(p.TerminalRestored());
-  EXPECT_EQ(ListNames(dir, "drive-c/MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
-  EXPECT_EQ(ListNames(dir, "drive-c/CAPTURES"), std::vector<std::string>{});  // /DELETE
+  EXPECT_EQ(dir.List("drive-c/MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
+  EXPECT_EQ(dir.List("drive-c/CAPTURES"), std::vector<std::string>{});  // /DELETE
 }
 
 TEST(FilingEndToEnd, SingleMessageDialog) {

@@ -23,7 +23,6 @@ namespace {
 using testing::CrLf;
 using testing::FiledFiles;
 using testing::FilingWorld;
-using testing::ListNames;
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> out;
@@ -67,7 +66,7 @@ TEST(RestCapture, The201stBoardSetsItsMailsAsideAndALaterXFilesThem) {
   roomy.Capture("S2.TXT", SessionTwo());
   roomy.filing.FileCaptures("C:\\CAPTURES\\*.TXT");
   const std::map<std::string, std::string> with_room = Mail(roomy);
-  ASSERT_EQ(ListNames(roomy.dir, "MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
+  ASSERT_EQ(roomy.dir.List("MAIL"), (std::vector<std::string>{"ALLE", "DX", "SAT", "TECHNIK"}));
 
   // ALLE and 199 other boards: no new board fits.
   FilingWorld w;
@@ -78,7 +77,7 @@ TEST(RestCapture, The201stBoardSetsItsMailsAsideAndALaterXFilesThem) {
   w.Capture("S2.TXT", SessionTwo());
   EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.TXT"));
 
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), roomy.dir.Read("MAIL/ALLE/ALLE.002"));
   EXPECT_FALSE(w.dir.Exists("MAIL/TECHNIK"));
   // The mails set aside, in capture order, each with the prompt that ended
@@ -87,7 +86,7 @@ TEST(RestCapture, The201stBoardSetsItsMailsAsideAndALaterXFilesThem) {
             CrLf(Join({kTechnik, {"QQ1ABC de QQ0BOX> r 5"}, kDx, kSat})));
   EXPECT_EQ(w.dir.Read("CAPTURES/S2.TXT.REST"), CrLf(Join({kDx, {"QQ1ABC de QQ0BOX> q"}})));
   // Every mail is filed or in a rest file: both captures went.
-  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), (std::vector<std::string>{"S1.TXT.REST", "S2.TXT.REST"}));
+  EXPECT_EQ(w.dir.List("CAPTURES"), (std::vector<std::string>{"S1.TXT.REST", "S2.TXT.REST"}));
   EXPECT_EQ(w.backend->error_lines_,
             (std::vector<std::string>{
                 "zu viele Rubriken!  200 maximal!  Rubrik TECHNIK: Rest in C:\\CAPTURES\\S1.TXT.REST",
@@ -113,7 +112,7 @@ TEST(RestCapture, The201stBoardSetsItsMailsAsideAndALaterXFilesThem) {
   w.backend->error_lines_.clear();
   EXPECT_TRUE(w.filing.FileCaptures("C:\\CAPTURES\\*.REST"));
   EXPECT_EQ(Mail(w), with_room);
-  EXPECT_EQ(ListNames(w.dir, "CAPTURES"), std::vector<std::string>{});
+  EXPECT_EQ(w.dir.List("CAPTURES"), std::vector<std::string>{});
   EXPECT_EQ(w.backend->error_lines_, std::vector<std::string>{});
 }
 
@@ -136,7 +135,7 @@ TEST(RestCapture, TheThousandthMessageGoesAsideUnderAFreeName) {
   EXPECT_EQ(w.backend->error_lines_,
             std::vector<std::string>{
                 "zu viele Nachrichten in Rubrik ALLE!  999 maximal!  Rest in C:\\CAPTURES\\S1.TXT.2.REST"});
-  EXPECT_EQ(ListNames(w.dir, "MAIL/ALLE").size(), 999u);
+  EXPECT_EQ(w.dir.List("MAIL/ALLE").size(), 999u);
   EXPECT_EQ(w.store.list().at(w.store.FindBoard("ALLE")).mark, 0);  // nothing new in it
 
   // Two messages deleted: the rest fills their numbers.
@@ -231,7 +230,7 @@ TEST(RestCapture, TheFirstNameNothingStandsAt) {
     rest.AddLine("Zeile");
     EXPECT_EQ(rest.Write(w.fs, "C:\\CAPTURES\\S1.TXT"), "C:\\CAPTURES\\" + c.name);
     EXPECT_EQ(w.dir.Read("CAPTURES/" + c.name), "Zeile\r\n");
-    EXPECT_EQ(ListNames(w.dir, "CAPTURES").size(), c.taken.size() + 1);  // no temp file left
+    EXPECT_EQ(w.dir.List("CAPTURES").size(), c.taken.size() + 1);  // no temp file left
   }
 }
 

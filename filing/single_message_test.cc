@@ -14,7 +14,7 @@ namespace velk {
 namespace {
 
 using testing::FilingWorld;
-using testing::ListNames;
+using testing::SingleMessageHeader;
 
 std::vector<int> Keys(const std::string& typed) {
   std::vector<int> k;
@@ -33,19 +33,6 @@ void SetDate(const std::string& host, int year, int month, int day) {
   utimbuf times{};
   times.actime = times.modtime = std::mktime(&t);
   utime(host.c_str(), &times);
-}
-
-// The header line A writes, as a header definition reads it back.
-HeaderDefinition SingleMessageHeader() {
-  HeaderDefinition h;
-  h.Name = "VELK";
-  h.IdPattern = "*** %s %s %s %s %s";
-  h.SenderPattern = "*** %s";
-  h.TitleLine = 3;
-  h.TitlePattern = "%[^~]";
-  h.DatePattern = "*** %s %s %s";
-  h.DateForm = 0;
-  return h;
 }
 
 struct SingleWorld : FilingWorld {
@@ -146,7 +133,7 @@ TEST(AddSingleMessage, EmptyBoardAnswerWritesNothing) {
   w.settings.DeleteA = true;
   w.filing.AddSingleMessage("C:\\TEXT.TXT");
   EXPECT_TRUE(w.dir.Exists("TEXT.TXT"));
-  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{});
   ASSERT_EQ(w.backend->error_lines_.size(), 1u);
   EXPECT_EQ(w.backend->error_lines_[0], "Nachricht nicht hinzugef\x81gt !!!");
   EXPECT_EQ(w.ui.windows.Depth(), 0u);
@@ -157,7 +144,7 @@ TEST(AddSingleMessage, MissingSourceIsANotice) {
   w.filing.AddSingleMessage("C:\\NONE.TXT");
   ASSERT_EQ(w.backend->error_lines_.size(), 1u);
   EXPECT_EQ(w.backend->error_lines_[0], "Fehler beim \x99" "ffnen der Datei: C:\\NONE.TXT");
-  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{});
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{});
   w.filing.AddSingleMessage("");  // nothing at all
   EXPECT_EQ(w.backend->error_lines_.size(), 1u);
 }
@@ -165,7 +152,7 @@ TEST(AddSingleMessage, MissingSourceIsANotice) {
 TEST(AddSingleMessage, HostileBoardAnswerStaysInsideGenPath) {
   SingleWorld w("..\\..\\x\r\r\r");
   w.filing.AddSingleMessage("C:\\TEXT.TXT");
-  EXPECT_EQ(ListNames(w.dir, "MAIL"), std::vector<std::string>{"______X"});
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"______X"});
   EXPECT_EQ(w.dir.Read("MAIL/______X/______X.001").substr(0, 33),
             "***" + std::string(8, ' ') + "- 05.03.94 - ______X\r\n");
 }

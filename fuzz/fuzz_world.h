@@ -160,12 +160,7 @@ class Sandbox {
   /// Removes everything below the root (whatever a run left there) and
   /// makes the directories given (relative to the root).
   void Reset(std::initializer_list<const char*> dirs) const {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(root(), ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
-    }
-    for (const auto& e : std::filesystem::directory_iterator(root(), ec)) std::filesystem::remove_all(e.path(), ec);
+    tree_.Clear();
     for (const char* d : dirs) tree_.Dir(d);
   }
   void Dir(const std::string& rel) const { tree_.Dir(rel); }

@@ -12,16 +12,10 @@
 
 #include "boards/board_store.h"
 #include "browser/message_list.h"
+#include "tests/layouts.h"
 #include "tests/screen_kit.h"
 
 namespace velk::testing {
-
-/// A mail the header definition below recognises: call, subject, date
-/// DD.MM.YY, then the body.
-inline std::string TestMail(const std::string& call, const std::string& subject,
-                            const std::string& body = "Text\r\n") {
-  return "From: " + call + "\r\nSubject: " + subject + "\r\nDate: 12.05.94\r\n\r\n" + body;
-}
 
 struct BrowserWorld {
   explicit BrowserWorld(std::vector<int> keys = {}, int rows = 25)
@@ -30,18 +24,7 @@ struct BrowserWorld {
     kit.settings.IndexPath = "C:\\INDEX\\";
     kit.settings.CodePath = "C:\\CODE\\";
     for (const char* d : {"MAIL", "INDEX", "CODE"}) kit.dir.Dir(d);
-    HeaderDefinition h;
-    h.Name = "TEST";
-    h.IdLine = 0;
-    h.IdPattern = "From: ";
-    h.SenderLine = 0;
-    h.SenderPattern = "From: %s";
-    h.TitleLine = 1;
-    h.TitlePattern = "Subject: %[^~]";
-    h.DateLine = 2;
-    h.DatePattern = "Date: %s";
-    h.DateForm = 0;
-    definitions.HeaderTable.push_back(h);
+    definitions.HeaderTable.push_back(TestMailHeader());
   }
 
   /// Writes message files of a board and appends their (marked) records to

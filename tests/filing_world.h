@@ -1,5 +1,5 @@
-// Test fixture of the filing tests: the board store's world plus a Filing,
-// and the definitions of three mailbox layouts.
+// Test fixture of the filing tests: the board store's world plus a Filing
+// over three mailbox layouts (tests/layouts.h).
 #pragma once
 
 #include <filesystem>
@@ -7,60 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/store_screen_world.h"
 #include "filing/filing.h"
+#include "tests/layouts.h"
+#include "tests/store_screen_world.h"
 
 namespace velk::testing {
-
-/// A German one-line header: "QQ2XYZ > ALLE 12.03.94 18:22 3 Zeilen",
-/// subject on the next line, prompt "QQ0BOX>" of its own.
-inline HeaderDefinition NordboxHeader() {
-  HeaderDefinition h;
-  h.Name = "NORDBOX";
-  h.IdPattern = "%s > %s %s %s %s Zeilen";
-  h.BoardPattern = "%s > %s";
-  h.SenderPattern = "%s";
-  h.TitleLine = 1;
-  h.TitlePattern = "Titel: %[^~]";
-  h.DatePattern = "%s > %s %s";
-  h.DateForm = 0;
-  h.ShowLines = 1;
-  return h;
-}
-
-/// From:/To:/Subject:/Date: on four lines, the board after "To: " up to "@".
-inline HeaderDefinition MailgateHeader() {
-  HeaderDefinition h;
-  h.Name = "MAILGATE";
-  h.IdPattern = "From: %s";
-  h.MatchLines = {{1, "To: %s"}, {2, "Subject: "}, {3, "Date: %s"}};
-  h.BoardLine = 1;
-  h.BoardPattern = "To: %[^@]";
-  h.SenderPattern = "From: %s";
-  h.TitleLine = 2;
-  h.TitlePattern = "Subject: %[^~]";
-  h.DateLine = 3;
-  h.DatePattern = "Date: %s";
-  h.DateForm = 3;
-  h.ShowLines = 3;
-  h.Prompts = {{0, "QQ0GATE>"}};
-  return h;
-}
-
-/// "Msg #5 in SAT von QQ4GHI am 05-Mar", often on the prompt's own line.
-inline HeaderDefinition PackboxHeader() {
-  HeaderDefinition h;
-  h.Name = "PACKBOX";
-  h.IdPattern = "Msg #%s in %s von %s am %s";
-  h.BoardPattern = "Msg #%s in %s";
-  h.SenderPattern = "Msg #%s in %s von %s";
-  h.TitleLine = 1;
-  h.TitlePattern = "Betreff: %[^~]";
-  h.DatePattern = "Msg #%s in %s von %s am %s";
-  h.DateForm = 1;
-  h.ShowLines = 0;
-  return h;
-}
 
 struct FilingWorld : ScreenStoreWorld {
   explicit FilingWorld(std::vector<int> keys = {}, int64_t heap_bytes = int64_t{1} << 30)

@@ -41,11 +41,6 @@
 namespace velk::testing {
 
 namespace fs = std::filesystem;
-using velk::testing::HeadlessOptions;
-using velk::testing::HeadlessResult;
-using velk::testing::PtyOptions;
-using velk::testing::PtySession;
-using velk::testing::RunHeadless;
 
 #define VELK_E2E_NEED_BINARY() \
   if (!::velk::testing::PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary"
@@ -59,13 +54,6 @@ using velk::testing::RunHeadless;
 
 /// The example installation of the source tree.
 inline fs::path ExamplesDir() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }
-
-inline std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 /// The colours of an installation without a COLORS block.
 inline const ColorScheme kColors{};
@@ -104,13 +92,7 @@ class Installation {
   std::string ReadC(const std::string& rel) const { return tree_.Read("c/" + rel); }
   bool ExistsC(const std::string& rel) const { return tree_.Exists("c/" + rel); }
   /// The names in a directory of drive C, sorted.
-  std::vector<std::string> ListC(const std::string& rel = "") const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(C(rel), ec)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> ListC(const std::string& rel = "") const { return tree_.List("c/" + rel); }
   /// Permission bits of a file on drive C (-1 when there is none).
   int ModeC(const std::string& rel) const {
     struct stat st {};

@@ -21,21 +21,11 @@
 #include "platform/program_end.h"
 #include "platform/pstring.h"
 #include "platform/reporter.h"
+#include "tests/layouts.h"
 #include "tests/temp_tree.h"
 #include "text/scanner.h"
 
 namespace velk::testing {
-
-/// Names in a directory below the tree, sorted (hidden ones too).
-inline std::vector<std::string> ListNames(const velk::testing::TempTree& tree, const std::string& rel) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(tree.At(rel), ec)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 /// The reports of a store, kept; the fatal end ends as the message boxes
 /// end it.  ScreenBytes is that of an 80 x 25 screen.
@@ -79,19 +69,6 @@ struct StoreWorld : StoreInputs {
   RecordingReporter reporter;
   BoardStore store;
 };
-
-/// A header definition for test mails "From: <call>" / "Subject: <text>"
-/// (no date).
-inline HeaderDefinition FromSubjectHeader() {
-  HeaderDefinition h;
-  h.Name = "TEST";
-  h.IdPattern = "From: ";
-  h.SenderPattern = "From: %s";
-  h.TitleLine = 1;
-  h.TitlePattern = "Subject: %[^~]";
-  h.DateForm = 9;
-  return h;
-}
 
 /// Dates a file's last change a minute back (a temp file left behind long
 /// enough ago).
