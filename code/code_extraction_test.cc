@@ -35,7 +35,7 @@ struct CodeRun {
   explicit CodeRun(std::vector<CodeDefinition> defs) : codes(std::move(defs)) {
     kit.settings.CodePath = "C:\\CODE\\";
     kit.dir.Dir("CODE");
-    kit.backend->keep_presents = true;
+    kit.backend->keep_frames = true;
     // Every work frame asked for is shown: time runs on 50 ms a reading.
     kit.console.SetClock([t = int64_t{0}]() mutable { return t += kWorkFrameMs; });
   }
@@ -247,7 +247,7 @@ TEST(ExtractCodes, WindowShowsTheBlock) {
   CodeRun run({SevenPlus()});
   run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3)));
   run.Extract("ALLE.001");
-  const std::vector<Screen>& shown = run.kit.backend->presents;
+  const std::vector<Screen>& shown = run.kit.backend->frames;
   ASSERT_EQ(shown.size(), 3u);  // block start, its end, the end of the scan
   const Screen& s = shown[0];
   EXPECT_EQ(DumpText(s, 9, 7, 44, 7), "\u2554\u2550\u2550\u2550   code: C:\\MAIL\\ALLE\\ALLE.001 \u2550");
@@ -265,7 +265,7 @@ TEST(ExtractCodes, WindowShowsTheFirstShowLinesLines) {
   run.kit.WriteHostFile("CODE/TEST.002", "alt\r\n");
   run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3)));
   run.Extract("ALLE.001");
-  const std::vector<Screen>& shown = run.kit.backend->presents;
+  const std::vector<Screen>& shown = run.kit.backend->frames;
   ASSERT_EQ(shown.size(), 3u);
   const Screen& s = shown[1];  // at the block's end
   const std::vector<std::string> want = {
@@ -376,7 +376,7 @@ TEST(ExtractCodes, EmptyPathDoesNothing) {
   CodeRun run({SevenPlus()});
   CodeExtractor x(run.kit.ui, run.kit.fs, run.codes, run.scanner);
   x.ExtractCodes(PString());
-  EXPECT_TRUE(run.kit.backend->presents.empty());
+  EXPECT_TRUE(run.kit.backend->frames.empty());
 }
 
 IndexRecord Record(const std::string& file, uint8_t mark) {

@@ -184,7 +184,7 @@ TEST_F(KissLiveTest, EscOnATerminalAndSigtermEndTheRunWithOpenQsosWritten) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(files.begin()->second.find("offen\r\n#####Fehlendes Frame#####"), std::string::npos);
     bool seen = false;
-    for (const Screen& s : term.backend->frames_) {
+    for (const Screen& s : term.backend->frames) {
       seen = seen || DumpText(s, 12, 13, 61, 13) == " Frames: 1  QSOs: 1 (1 offen)" + std::string(21, ' ');
     }
     EXPECT_TRUE(seen);

@@ -634,7 +634,7 @@ struct MonitorWindowTest : MonitorSplitTest {
     // Every work frame asked for is shown: time runs on 50 ms a reading.
     tc.console->SetClock([t = int64_t{0}]() mutable { return t += kWorkFrameMs; });
   }
-  const std::vector<Screen>& Frames() { return tc.backend->frames_; }
+  const std::vector<Screen>& Frames() { return tc.backend->frames; }
 };
 
 std::string Rep(const std::string& s, int n) {

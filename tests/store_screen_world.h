@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boards/board_store.h"
+#include "tests/recording_backend.h"
 #include "tests/store_world.h"
 #include "platform/heap.h"
 #include "terminal/console.h"
@@ -19,30 +20,24 @@
 
 namespace velk::testing {
 
-/// Scripted keys; every screen presented (before each key read) is kept as
-/// text and attribute dumps.
-struct DumpRecorder : ScriptedBackend {
-  explicit DumpRecorder(std::vector<int> keys) : ScriptedBackend(std::move(keys)) {}
-  void Present(const Screen& s) override {
-    ScriptedBackend::Present(s);
-    screens.push_back(DumpText(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
-    attrs.push_back(DumpAttrs(s, 0, 0, s.Columns() - 1, s.Rows() - 1));
-  }
-  std::vector<std::string> screens;
-  std::vector<std::string> attrs;
-};
-
 /// Everything a BoardStore and a screen over it need, made fresh.
 struct ScreenStoreWorld : StoreInputs {
   explicit ScreenStoreWorld(int64_t heap_bytes = int64_t{1} << 30, std::vector<int> keys = {})
-      : backend(new DumpRecorder(std::move(keys))),
+      : backend(NewBackend(std::move(keys))),
         console(std::unique_ptr<ConsoleBackend>(backend)),
         heap(heap_bytes),
         ui(console, settings, colors, heap),
         store(fs, settings, definitions, months, scanner, ui.heap, ui.reporter) {}
 
+  // Headless, every screen kept as dumps.
+  static RecordingBackend* NewBackend(std::vector<int> keys) {
+    auto* b = new RecordingBackend(std::move(keys), /*headless=*/true);
+    b->keep_dumps = true;
+    return b;
+  }
+
   ColorScheme colors;
-  DumpRecorder* backend;  // owned by the console
+  RecordingBackend* backend;  // owned by the console
   Console console;
   HeapAccount heap;
   UiKit ui;

@@ -1,6 +1,6 @@
-// Test fixtures of the ui tests: a scripted back end that can pose as a
-// terminal (so boxes wait) and keeps a copy of the screen at every
-// Present, i.e. as it stood before each key read.
+// Test fixtures of the ui and monitor tests: a console over a recording
+// back end that keeps a copy of the screen at every Present, i.e. as it
+// stood before each key read.
 #pragma once
 
 #include <memory>
@@ -9,35 +9,20 @@
 
 #include "terminal/console.h"
 #include "terminal/screen.h"
+#include "tests/recording_backend.h"
 
 namespace velk::testing {
 
-class FrameRecorder : public ScriptedBackend {
- public:
-  explicit FrameRecorder(std::vector<int> keys = {}, bool headless = false)
-      : ScriptedBackend(std::move(keys)), headless_(headless) {}
-  void Present(const Screen& screen) override {
-    ScriptedBackend::Present(screen);
-    frames_.push_back(screen);
-  }
-  bool Headless() const override { return headless_; }
-  bool MouseAvailable() const override { return mouse_available_; }
-  void SetMouse(bool on) override { mouse_calls_.push_back(on); }
-
-  bool headless_;
-  bool mouse_available_ = true;
-  std::vector<bool> mouse_calls_;
-  std::vector<Screen> frames_;
-};
-
-/// A console over a FrameRecorder; `backend` stays valid with it.
+/// A console over a RecordingBackend that keeps every frame; `backend`
+/// stays valid with it.
 struct TestConsole {
   explicit TestConsole(std::vector<int> keys = {}, bool headless = false, int rows = 25) {
-    auto b = std::make_unique<FrameRecorder>(std::move(keys), headless);
+    auto b = std::make_unique<RecordingBackend>(std::move(keys), headless);
+    b->keep_frames = true;
     backend = b.get();
     console = std::make_unique<Console>(std::move(b), 80, rows);
   }
-  FrameRecorder* backend;
+  RecordingBackend* backend;
   std::unique_ptr<Console> console;
 };
 

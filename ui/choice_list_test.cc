@@ -31,7 +31,7 @@ struct ChoiceListTest : ::testing::Test {
     screen().SetTextAttr(kText);
   }
   Screen& screen() { return tc->console->screen(); }
-  const std::vector<Screen>& frames() { return tc->backend->frames_; }
+  const std::vector<Screen>& frames() { return tc->backend->frames; }
   int Run(const ChoiceGrid& g) {
     DrawChoiceList(screen(), colors, g);
     return ChoiceList(screen(), *keyboard, colors, g);

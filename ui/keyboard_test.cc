@@ -74,11 +74,11 @@ TEST_F(KeyboardTest, OpenAndCloseMouse) {
   EXPECT_EQ(ends.size(), 1u);
   ends.RunAll(ProgramEnd{});
   EXPECT_FALSE(k.MouseOpen());
-  EXPECT_EQ(tc.backend->mouse_calls_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(tc.backend->mouse_calls, (std::vector<bool>{true, false}));
 }
 
 TEST_F(KeyboardTest, NoMouseEndsWithCode15) {
-  tc.backend->mouse_available_ = false;
+  tc.backend->mouse_available = false;
   Keyboard k(*tc.console, settings);
   tc.console->screen().GotoXY(1, 3);
   EndHandlers ends;
@@ -91,7 +91,7 @@ TEST_F(KeyboardTest, NoMouseEndsWithCode15) {
   }
   EXPECT_EQ(RowText(tc.console->screen(), 2).substr(0, 17), "kein Maustreiber ");
   EXPECT_EQ(ends.size(), 0u);
-  EXPECT_TRUE(tc.backend->mouse_calls_.empty());
+  EXPECT_TRUE(tc.backend->mouse_calls.empty());
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ struct MessageBoxTest : ::testing::Test {
   Screen& screen() { return tc.console->screen(); }
   // The screen as it stood while the box waited for its key.
   const Screen& Shown() {
-    EXPECT_EQ(tc.backend->frames_.size(), 1u);
-    return tc.backend->frames_.back();
+    EXPECT_EQ(tc.backend->frames.size(), 1u);
+    return tc.backend->frames.back();
   }
 };
 
@@ -126,7 +126,7 @@ TEST_F(MessageBoxTest, QuitDrawsBeepsAndRemovesWithoutWaiting) {
   const Screen before = screen();
   boxes.ShowMessage("Nachricht");
   EXPECT_EQ(tc.backend->bells_, 1);
-  EXPECT_TRUE(tc.backend->frames_.empty());  // never waited for a key
+  EXPECT_TRUE(tc.backend->frames.empty());  // never waited for a key
   EXPECT_EQ(tc.console->ReadKeyCode(), 'x');  // the key is still there
   EXPECT_EQ(screen().Cells(), before.Cells());
 }
