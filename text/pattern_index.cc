@@ -175,4 +175,26 @@ void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out)
   std::sort(out.begin(), out.end());
 }
 
+void WindowPatternIndex::Add(int line, std::string_view expanded_pattern) {
+  auto g = std::find_if(groups_.begin(), groups_.end(), [line](const Group& x) { return x.line == line; });
+  if (g == groups_.end()) {
+    groups_.emplace_back();
+    g = groups_.end() - 1;
+    g->line = line;
+  }
+  g->index.Add(expanded_pattern);
+  g->numbers.push_back(static_cast<uint32_t>(count_++));
+}
+
+const std::vector<uint32_t>& WindowPatternIndex::Candidates(const LineWindow& window) {
+  out_.clear();
+  for (Group& g : groups_) {
+    g.index.Candidates(window.At(g.line).view(), found_);
+    for (uint32_t k : found_) out_.push_back(g.numbers[k]);
+  }
+  // Each group's numbers come ascending; more than one group needs a sort.
+  if (groups_.size() > 1) std::sort(out_.begin(), out_.end());
+  return out_;
+}
+
 }  // namespace velk

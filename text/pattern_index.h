@@ -22,6 +22,10 @@
 //
 // Patterns are taken as the scanner takes them: expanded already (the call
 // macro put in), their first 255 characters; texts as their first 255.
+//
+// WindowPatternIndex does the same for patterns that are each tried on a
+// line of the look-ahead window of their own (the Q line of a header
+// definition): one index per window line in use.
 #pragma once
 
 #include <array>
@@ -31,6 +35,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/line_window.h"
 
 namespace velk {
 
@@ -83,6 +89,30 @@ class PatternIndex {
   // Which lookup last marked a pattern: each is added once per lookup.
   std::vector<uint32_t> stamp_;
   uint32_t lookup_ = 0;
+};
+
+class WindowPatternIndex {
+ public:
+  /// Adds an expanded pattern tried on window line `line`; numbered from
+  /// 0 in the order added.
+  void Add(int line, std::string_view expanded_pattern);
+  size_t size() const { return count_; }
+
+  /// The numbers of the patterns that may match their window line,
+  /// ascending; valid until the next call.  Every pattern ScanPatternView
+  /// matches against its line is among them.
+  const std::vector<uint32_t>& Candidates(const LineWindow& window);
+
+ private:
+  struct Group {
+    int line = 0;
+    PatternIndex index;
+    std::vector<uint32_t> numbers;  // the group's patterns' numbers, ascending
+  };
+  std::vector<Group> groups_;
+  size_t count_ = 0;
+  std::vector<uint32_t> found_;
+  std::vector<uint32_t> out_;
 };
 
 }  // namespace velk
