@@ -14,6 +14,11 @@
 //     binary is missing or files nothing);
 //   - `wc -l` and `csplit` cutting the file at its header lines into one
 //     file per mail.
+// Then header definitions whose pattern begins with a conversion: FileCaptures
+// on a 20 MB capture of the same kind under a header table of 1 and of 50
+// such definitions (the one layout of the three led by a conversion, and 49
+// that never fit, though the capture's lines hold their words), and the
+// ratio of the two times.
 // Prints MB/s and the ratios; asserts nothing.  Everything lives in a
 // temporary directory that is removed at the end.
 #include <stdlib.h>
@@ -77,9 +82,30 @@ std::string Words(Rng& rng, int n) {
   return s;
 }
 
+const char* const kNordbox =
+    "HEADER NORDBOX\r\n{\r\nQ00 \"%s > %s %s %s %s Zeilen\"\r\nB00 \"%s > %s\"\r\nS00 \"%s\"\r\n"
+    "N01 \"Titel: %[^~]\"\r\nD00 \"%s > %s %s\"\r\nT00\r\nL01\r\n}\r\n";
+
+// n header definitions led by a conversion that never fit the capture,
+// though lines hold pieces of them (Zeilen, Rundspruch, Treffen, ...).
+std::string LedDecoys(int n) {
+  static const char* const kShapes[] = {"%s > %s %s Zeilen Box", "%s de %s Rundspruch ", "%s: Nachricht von %s Nr. ",
+                                        "%s @ %s Treffen ", "%s %s Mailbox bereit "};
+  std::string c;
+  for (int i = 0; i < n; ++i) {
+    const std::string q = kShapes[i % 5] + std::to_string(i);
+    c += "HEADER LED" + std::to_string(i) + "\r\n{\r\nQ00 \"" + q + "\"\r\nB00 \"%s\"\r\nS00 \"%s\"\r\n" +
+         "N01 \"%[^~]\"\r\nD00 \"%s\"\r\nT00\r\nL01\r\n}\r\n";
+  }
+  return c;
+}
+
 // The configuration: three layouts that occur and 17 that do not; 20
-// global prompts of which three occur.
-std::string ConfigText() {
+// global prompts of which three occur.  With `led` above 0 the header
+// table is instead `led` definitions led by a conversion: led - 1 that
+// never fit (LedDecoys), then the one layout of the three that is led by
+// a conversion.
+std::string ConfigText(int led = 0) {
   std::string c =
       "MYCALL \"QQ1ABC\"\r\nGENPATH \"C:\\MAIL\\\"\r\nINDEXPATH \"C:\\INDEX\\\"\r\n"
       "MOUSE \"OFF\"\r\nDELETE-X \"OFF\"\r\n"
@@ -92,12 +118,14 @@ std::string ConfigText() {
                                         "Msg# %s", "S %s < %s", "*** MAIL %s", "#BIN#%s", "Subj: %s",
                                         "From %s to %s", "== %s ==", "Nachricht %d", "To  : %s",
                                         "MSG %s", "<%s>", "+++ %s"};
+  if (led > 0) {
+    return c + LedDecoys(led - 1) + kNordbox;
+  }
   for (const char* d : kDecoys) {
     c += std::string("HEADER DECOY\r\n{\r\nQ00 \"") + d + "\"\r\nH01 \"" + d + "\"\r\nB00 \"" + d +
          "\"\r\nS00 \"" + d + "\"\r\nN01 \"%[^~]\"\r\nD00 \"" + d + "\"\r\nT00\r\nL01\r\n}\r\n";
   }
-  c += "HEADER NORDBOX\r\n{\r\nQ00 \"%s > %s %s %s %s Zeilen\"\r\nB00 \"%s > %s\"\r\nS00 \"%s\"\r\n"
-       "N01 \"Titel: %[^~]\"\r\nD00 \"%s > %s %s\"\r\nT00\r\nL01\r\n}\r\n";
+  c += kNordbox;
   c += "HEADER MAILGATE\r\n{\r\nQ00 \"From: %s\"\r\nH01 \"To: %s\"\r\nH02 \"Subject: \"\r\n"
        "H03 \"Date: %s\"\r\nB01 \"To: %[^@]\"\r\nS00 \"From: %s\"\r\nN02 \"Subject: %[^~]\"\r\n"
        "D03 \"Date: %s\"\r\nT03\r\nL03\r\nP00 \"QQ0GATE>\"\r\n}\r\n";
@@ -185,6 +213,33 @@ void Fresh(const fs::path& drive) {
   fs::create_directories(drive / "INDEX");
 }
 
+// FileCaptures of the capture C:\CAPTURES\<name> in this process, under
+// root/VELK.CFG with drive C at drive; the seconds it took and, in files,
+// the message files it made.
+double FileInProcess(const fs::path& root, const fs::path& drive, const std::string& name, size_t* files) {
+  Fresh(drive);
+  velk::Configuration config;
+  velk::Scanner scanner;
+  velk::HeapAccount heap(int64_t{1} << 32);
+  velk::ConfigReaderContext ctx;
+  ctx.scanner = &scanner;
+  std::ifstream in(root / "VELK.CFG", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  velk::ConfigReader(config, ctx).ReadText(text);
+  config.settings.Quit = true;
+  velk::FileSystem file_system(velk::Environment{{"VELK_DRIVE_C", drive.string()}});
+  velk::Console console(std::make_unique<velk::ScriptedBackend>());
+  velk::UiKit ui(console, config.settings, config.colors, heap);
+  velk::BoardStore store(file_system, config.settings, config.definitions, config.months, scanner, ui.heap,
+                         ui.reporter);
+  velk::Filing filing(store, file_system, config.settings, config.definitions, scanner, ui);
+  auto t0 = std::chrono::steady_clock::now();
+  filing.FileCaptures(velk::PString("C:\\CAPTURES\\" + name));
+  const double seconds = Seconds(t0);
+  *files = CountMessages(drive / "MAIL");
+  return seconds;
+}
+
 void Line(const char* what, double seconds, double mb, double csplit) {
   if (seconds < 0) {
     std::printf("%-34s failed\n", what);
@@ -201,16 +256,26 @@ int main(int argc, char** argv) {
   // --in-process-only: FileCaptures alone (for a profiler); --keep: the
   // temporary directory stays (its path is printed); --inputs DIR [MB]:
   // only writes DIR/VELK.CFG and the capture DIR/drive-c/CAPTURES/BIG.TXT
-  // (about MB megabytes, 100 unless given) for bench/race.sh.
+  // (about MB megabytes, 100 unless given) for bench/race.sh; --config
+  // DIR: only writes DIR/VELK.CFG.  --led N (before --inputs or --config):
+  // their VELK.CFG's header table is N definitions led by a conversion.
   bool only_in_process = false, keep = false;
+  int led = 0;
   for (int i = 1; i < argc; ++i) {
     only_in_process |= std::string(argv[i]) == "--in-process-only";
     keep |= std::string(argv[i]) == "--keep";
+    if (std::string(argv[i]) == "--led" && i + 1 < argc) led = std::atoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--config" && i + 1 < argc) {
+      const fs::path dir = argv[i + 1];
+      fs::create_directories(dir);
+      std::ofstream(dir / "VELK.CFG", std::ios::binary) << ConfigText(led);
+      return 0;
+    }
     if (std::string(argv[i]) == "--inputs" && i + 1 < argc) {
       const fs::path dir = argv[i + 1];
       const int megabytes = i + 2 < argc ? std::atoi(argv[i + 2]) : 100;
       fs::create_directories(dir / "drive-c" / "CAPTURES");
-      std::ofstream(dir / "VELK.CFG", std::ios::binary) << ConfigText();
+      std::ofstream(dir / "VELK.CFG", std::ios::binary) << ConfigText(led);
       return WriteCapture((dir / "drive-c" / "CAPTURES" / "BIG.TXT").string(), megabytes > 0 ? megabytes : 100) > 0
                  ? 0
                  : 1;
@@ -281,28 +346,20 @@ int main(int argc, char** argv) {
 #endif
 
   // FileCaptures in this process.
-  Fresh(drive);
-  double in_process = -1;
   size_t in_process_files = 0;
-  {
-    velk::Configuration config;
-    velk::Scanner scanner;
-    velk::HeapAccount heap(int64_t{1} << 32);
-    velk::ConfigReaderContext ctx;
-    ctx.scanner = &scanner;
-    std::ifstream in(root / "VELK.CFG", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    velk::ConfigReader(config, ctx).ReadText(text);
-    config.settings.Quit = true;
-    velk::FileSystem files(velk::Environment{{"VELK_DRIVE_C", drive.string()}});
-    velk::Console console(std::make_unique<velk::ScriptedBackend>());
-    velk::UiKit ui(console, config.settings, config.colors, heap);
-    velk::BoardStore store(files, config.settings, config.definitions, config.months, scanner, ui.heap, ui.reporter);
-    velk::Filing filing(store, files, config.settings, config.definitions, scanner, ui);
-    auto t0 = std::chrono::steady_clock::now();
-    filing.FileCaptures("C:\\CAPTURES\\BIG.TXT");
-    in_process = Seconds(t0);
-    in_process_files = CountMessages(drive / "MAIL");
+  const double in_process = FileInProcess(root, drive, "BIG.TXT", &in_process_files);
+
+  // 1 and 50 header definitions led by a conversion, on a smaller capture.
+  const std::string led_capture = (drive / "CAPTURES" / "LED.TXT").string();
+  const double led_mb = only_in_process ? 0 : static_cast<double>(WriteCapture(led_capture, 20)) / 1e6;
+  double led_seconds[2] = {-1, -1};
+  size_t led_files[2] = {0, 0};
+  const int kLed[2] = {1, 50};
+  for (int i = 0; i < 2 && !only_in_process; ++i) {
+    const fs::path dir = root / ("led" + std::to_string(kLed[i]));
+    fs::create_directories(dir);
+    std::ofstream(dir / "VELK.CFG", std::ios::binary) << ConfigText(kLed[i]);
+    led_seconds[i] = FileInProcess(dir, drive, "LED.TXT", &led_files[i]);
   }
 
   Line("wc -l", wc, mb, csplit);
@@ -324,6 +381,12 @@ int main(int argc, char** argv) {
   Line("FileCaptures (in this process)", in_process, mb, csplit);
   std::printf("%34s %zu message files\n", "", in_process_files);
   if (wc > 0 && in_process > 0) std::printf("FileCaptures / wc -l: %.1f x\n", in_process / wc);
+  if (!only_in_process) std::printf("\nheader definitions led by a conversion, %.1f MB capture (FileCaptures):\n", led_mb);
+  for (int i = 0; i < 2 && !only_in_process; ++i) {
+    std::printf("%2d definitions: %8.2f s %8.1f MB/s   %zu message files\n", kLed[i], led_seconds[i],
+                led_mb / led_seconds[i], led_files[i]);
+  }
+  if (led_seconds[0] > 0 && led_seconds[1] > 0) std::printf("50 / 1: %.2f x\n", led_seconds[1] / led_seconds[0]);
 
   if (keep) {
     std::printf("kept: %s\n", root.string().c_str());

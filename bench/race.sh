@@ -7,6 +7,8 @@
 #   velk X headless on a 100 MB capture      vs  csplit at its header lines
 #   velk X on a RACE_BIG_MB capture (1000)   vs  csplit, and its peak RSS
 #                                                against the 100 MB run's
+#   velk X, 100 MB, a header table of 50     vs  the same with a table of 1
+#     definitions led by a conversion (%s ...)
 #   velk M on a 100 MB monitor capture       vs  awk splitting by "fm .. to"
 #   velk M into a QSOPATH of 10,000 files    vs  velk M into an empty one
 #   the message list and lister figures of bench_browser (time, bytes)
@@ -78,6 +80,16 @@ x_inputs "$small" 100
 best "$(x_fresh "$small")" "$(x_csplit "$small")"; csplit_s=$BEST
 best "$(x_fresh "$small")" "$(x_velk "$small")"; x_s=$BEST; x_rss=$BEST_RSS
 x_files=$(count "$small/drive-c/MAIL")
+
+# Header tables of 1 and of 50 definitions led by a conversion, on the same
+# capture (only the one layout of the three led by a conversion is cut).
+x_led() {  # DIR N
+  echo "cd '$1' && VELK_HOME='$1/led$2' VELK_DRIVE_C='$1/drive-c' TERM=dumb exec '$velk' X 'C:\\CAPTURES\\BIG.TXT' /QUIT </dev/null >/dev/null 2>&1"
+}
+for n in 1 50; do "$build/bench/bench_filing" --led "$n" --config "$small/led$n"; done
+best "$(x_fresh "$small")" "$(x_led "$small" 1)"; led1_s=$BEST
+best "$(x_fresh "$small")" "$(x_led "$small" 50)"; led50_s=$BEST
+led_files=$(count "$small/drive-c/MAIL")
 rm -rf "$small"
 
 big=$work/xbig
@@ -118,6 +130,7 @@ echo
 row "job" "velk s" "yardstick" "ratio" "yardstick"
 row "X, 100 MB capture, headless ($x_files files)" "$x_s" "$csplit_s" "$(ratio "$x_s" "$csplit_s")" "csplit at the header lines"
 row "X, $big_mb MB capture, headless ($big_files files)" "$big_x_s" "$big_csplit_s" "$(ratio "$big_x_s" "$big_csplit_s")" "csplit at the header lines"
+row "X, 100 MB, 50 %s-led headers ($led_files files)" "$led50_s" "$led1_s" "$(ratio "$led50_s" "$led1_s")" "X with 1 %s-led header"
 row "X peak RSS, $big_mb MB vs 100 MB (kB)" "$big_x_rss" "$x_rss" "$(ratio "$big_x_rss" "$x_rss")" "X on 100 MB"
 row "M, 100 MB monitor capture ($m_files files)" "$m_s" "$awk_s" "$(ratio "$m_s" "$awk_s")" "awk split by fm .. to"
 row "M into $full_files QSO files ($m_full_made made)" "$m_full_s" "$m_s" "$(ratio "$m_full_s" "$m_s")" "M into an empty QSOPATH"
