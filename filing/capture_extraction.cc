@@ -1,67 +1,127 @@
 // Capture extraction: the mails of one capture file into their boards.
-#include <cstring>
-#include <vector>
-
 #include "filing/filing.h"
+#include "filing/mail_cutter.h"
 #include "filing/rest_capture.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
-#include "text/line_window.h"
 #include "text/strings.h"
 #include "ui/screen_text.h"
 
 namespace velk {
-namespace {
 
-// A pattern with the literal characters every line it matches begins with.
-struct QuickPattern {
-  const PString* pattern = nullptr;
-  PString prefix;
-  int line = 0;  // window line it is tried on (headers only)
-};
+// The cutter's sink for one capture: draws the window, files each mail
+// into its board or sets it aside, and tells the observer.
+class Filing::CaptureRun : public MailSink {
+ public:
+  CaptureRun(Filing& filing, int last_row) : f_(filing), screen_(filing.ui_.screen), colors_(filing.ui_.colors),
+                                             last_row_(last_row) {}
 
-struct QuickPrompt {
-  QuickPattern p;
-  uint8_t mode = 0;
-};
+  void LineBegins() override { f_.ui_.progress.Spinner(10, 14, 7, colors_.TextColor); }
 
-struct QuickHeader {
-  const HeaderDefinition* h = nullptr;
-  QuickPattern id;
-  std::vector<QuickPattern> match;  // in definition order, tried last first
-};
+  MailRoute MailBegins(const MailStart& mail) override {
+    const HeaderDefinition& h = *mail.definition;
+    screen_.SetTextAttr(colors_.FragmentMessageColor);
+    screen_.WriteLn();
+    screen_.WriteLn((PString("Header BBS-System:") + h.Name.view()).view());
+    screen_.WriteLn((PString("Nachrichtenname: ") + mail.title.view()).view());
 
-QuickPattern Quick(const Scanner& scanner, const PString& pattern, int line = 0) {
-  return QuickPattern{&pattern, scanner.Prefix(pattern.view()), line};
-}
-
-std::vector<QuickPrompt> QuickPrompts(const Scanner& scanner,
-                                      const std::vector<PromptDefinition>& prompts) {
-  std::vector<QuickPrompt> out;
-  out.reserve(prompts.size());
-  for (const PromptDefinition& p : prompts) out.push_back({Quick(scanner, p.Pattern), p.Mode});
-  return out;
-}
-
-bool Fits(const Scanner& scanner, const QuickPattern& q, const PString& text, PString* result) {
-  // Most lines fail on the first character: no call for the comparison.
-  const size_t n = q.prefix.size();
-  if (n != 0 && (text.size() < n || text[0] != q.prefix[0] ||
-                 std::memcmp(text.data(), q.prefix.data(), n) != 0)) {
-    return false;
+    BoardLimit full = BoardLimit::kNone;
+    message_path_ = f_.store_.NewMessagePath(mail.board.view(), &full);
+    show_lines_ = h.ShowLines;
+    if (f_.observer_ != nullptr) {
+      f_.observer_->MailBegins(mail.line, mail.header, mail.board, mail.title, message_path_, full);
+    }
+    if (full != BoardLimit::kNone) {
+      const PString name = SafeBoardName(mail.board.view());
+      screen_.WriteLn(BoardLimitText(full, name.view()).view());
+      rest_.StartMail(name, full);
+      route_ = MailRoute::kSetAside;
+    } else {
+      // An empty path: the board refused the mail (and named why); its
+      // lines are passed over.
+      if (!message_path_.empty()) {
+        int err = f_.store_.CreateMessageFile(message_path_.view(), message_);
+        if (err != 0) RunTimeError(err);
+      }
+      message_characters_ = 0;
+      route_ = MailRoute::kBoard;
+    }
+    screen_.SetTextAttr(colors_.TextColor);
+    return route_;
   }
-  PString r = scanner.Scan(text.view(), q.pattern->view());
-  if (!Matched(r)) return false;
-  if (result != nullptr) *result = r;
-  return true;
-}
 
-}  // namespace
+  void MailLine(const PString& line, int index) override {
+    if (index <= show_lines_) {
+      screen_.SetTextAttr(colors_.TextColor);
+      screen_.WriteLn(line.view());
+    }
+    if (route_ == MailRoute::kSetAside) {
+      rest_.AddLine(line.view());
+      return;
+    }
+    if (message_.IsOpen()) message_.WriteLn(line.view());
+    if (f_.observer_ != nullptr) f_.observer_->MailLine(line);
+    message_characters_ += static_cast<int32_t>(line.size());
+  }
+
+  void MailEnds(int64_t line, MailEnd how) override {
+    // A mail set aside stays in the rest capture until the capture ends.
+    if (route_ == MailRoute::kSetAside) return;
+    PString filed;
+    // A mail for a board that refused it was not written.
+    if (message_.IsOpen()) {
+      int err = message_.Close();
+      if (err != 0) RunTimeError(err);
+      // The path NewMessagePath gave: the number the message is filed
+      // under unless another run takes it meanwhile.
+      if (f_.store_.AppendIndexRecord(message_path_.view())) filed = message_path_;
+      if (!filed.empty()) {
+        characters_ += message_characters_;
+        ++mails_;
+        f_.tally_.boards.insert(f_.store_.list().Current().name.str());
+      }
+    }
+    if (f_.observer_ != nullptr) f_.observer_->MailEnds(line, how, filed);
+    screen_.SetTextAttr(colors_.TextColor);
+    screen_.GotoXY(1, last_row_);
+    screen_.ClrEol();
+  }
+
+  void SetAsidePromptLine(const PString& line) override { rest_.AddLine(line.view()); }
+
+  void PromptFits(int64_t line, int header, size_t prompt, bool ends_mail) override {
+    if (f_.observer_ != nullptr) f_.observer_->PromptFits(line, header, prompt, ends_mail);
+  }
+  void PromptMissed(int64_t line, int header, size_t prompt, const PString& text) override {
+    if (f_.observer_ != nullptr) f_.observer_->PromptMissed(line, header, prompt, text);
+  }
+  void HeaderMissed(int64_t line, size_t k, int match_line, const PString& text) override {
+    if (f_.observer_ != nullptr) f_.observer_->HeaderMissed(line, k, match_line, text);
+  }
+
+  // A mail whose board had no room goes into the rest capture instead.
+  RestCapture& rest() { return rest_; }
+  int mails() const { return mails_; }
+  int32_t characters() const { return characters_; }
+
+ private:
+  Filing& f_;
+  Screen& screen_;
+  const ColorScheme& colors_;
+  const int last_row_;
+  RestCapture rest_;
+  MailRoute route_ = MailRoute::kBoard;  // of the mail begun last
+  PString message_path_;
+  TextWriter message_;
+  int show_lines_ = 0;
+  int32_t message_characters_ = 0;
+  int mails_ = 0;
+  int32_t characters_ = 0;
+};
 
 int32_t Filing::ExtractCapture(const PString& capture_file) {
   if (capture_file.empty()) return 0;
   Screen& screen = ui_.screen;
-  const ColorScheme& colors = ui_.colors;
   const int bottom = ui_.windows.ScreenMaxY() - 8;  // B, 1-based
 
   ui_.OpenFramedWindow(10, 8, 70, bottom);
@@ -82,168 +142,15 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   const int last_row = bottom - 1 - 9 + 1;
   screen.GotoXY(1, last_row);
 
-  // What each definition must begin with, worked out once for this run.
-  const std::vector<QuickPrompt> global_prompts = QuickPrompts(scanner_, definitions_.PromptTable);
-  std::vector<QuickHeader> headers;
-  std::vector<std::vector<QuickPrompt>> header_prompts;
-  headers.reserve(definitions_.HeaderTable.size());
-  for (const HeaderDefinition& h : definitions_.HeaderTable) {
-    QuickHeader q;
-    q.h = &h;
-    q.id = Quick(scanner_, h.IdPattern, h.IdLine);
-    for (const LinePattern& m : h.MatchLines) q.match.push_back(Quick(scanner_, m.Pattern, m.Line));
-    headers.push_back(std::move(q));
-    header_prompts.push_back(QuickPrompts(scanner_, h.Prompts));
-  }
-
-  int32_t total_characters = 0;
-  int mails = 0;
-  bool in_message = false;
-  int current_header = -1;  // index into the header table; none yet
-  PString message_path;
-  TextWriter message;
-  int line_number = 0;
-  int32_t message_characters = 0;
-  // A mail whose board had no room goes into the rest capture instead;
-  // the line that ends it is kept as it stood in the capture.
-  RestCapture rest;
-  bool set_aside = false;
-  bool ended_set_aside = false;  // line 0 ended a mail set aside
-  PString ender;
-
-  int64_t line_index = 0;  // of line 0 in the capture, from 0
-  int64_t lines_read = 0;  // lines of the capture; the window then runs on empty lines
-  auto finish_message = [&](MailEnd how) {
-    in_message = false;
-    PString filed;
-    // A mail for a board that refused it was not written.
-    if (message.IsOpen()) {
-      int err = message.Close();
-      if (err != 0) RunTimeError(err);
-      // The path NewMessagePath gave: the number the message is filed
-      // under unless another run takes it meanwhile.
-      if (store_.AppendIndexRecord(message_path.view())) filed = message_path;
-      if (!filed.empty()) {
-        total_characters += message_characters;
-        ++mails;
-        tally_.boards.insert(store_.list().Current().name.str());
-      }
-    }
-    if (observer_ != nullptr) observer_->MailEnds(line_index + 1, how, filed);
-    screen.SetTextAttr(colors.TextColor);
-    screen.GotoXY(1, last_row);
-    screen.ClrEol();
-  };
-
-  // A prompt that fits line 0 ends the mail; mode 1 replaces the line.
-  // header: whose prompts they are (-1: the PROMPTS block's).
-  auto apply_prompts = [&](const std::vector<QuickPrompt>& prompts, int header, PString& line0) {
-    PString result;
-    for (size_t i = 0; i < prompts.size(); ++i) {
-      const QuickPrompt& p = prompts[i];
-      if (!Fits(scanner_, p.p, line0, &result)) {
-        if (observer_ != nullptr) observer_->PromptMissed(line_index + 1, header, i, line0);
-        continue;
-      }
-      if (observer_ != nullptr) observer_->PromptFits(line_index + 1, header, i, in_message || set_aside);
-      if (in_message) finish_message(MailEnd::kPrompt);
-      if (set_aside) {
-        set_aside = false;
-        ended_set_aside = true;
-      }
-      if (p.mode == 1) line0 = result;
-    }
-  };
-
+  CaptureRun run(*this, last_row);
+  int64_t lines_read = 0;
   {
     LineReader reader(capture);
-    LineWindow window(reader);
-    lines_read = window.LinesRead();
-
-    for (; window.Next(); ++line_index) {
-      ui_.progress.Spinner(10, 14, 7, colors.TextColor);
-      lines_read = window.LinesRead();
-      PString& line0 = window.Current();
-      if (set_aside) ender = line0;
-      ended_set_aside = false;
-
-      apply_prompts(global_prompts, -1, line0);
-      if (current_header >= 0) {
-        apply_prompts(header_prompts[static_cast<size_t>(current_header)], current_header, line0);
-      }
-      bool header = false;
-
-      for (size_t k = 0; k < headers.size(); ++k) {
-        const QuickHeader& q = headers[k];
-        if (!Fits(scanner_, q.id, window.At(q.id.line), nullptr)) {
-          if (observer_ != nullptr) observer_->HeaderMissed(line_index + 1, k, -1, window.At(q.id.line));
-          continue;
-        }
-        bool all = true;
-        for (size_t m = q.match.size(); m > 0 && all; --m) {
-          all = Fits(scanner_, q.match[m - 1], window.At(q.match[m - 1].line), nullptr);
-          if (!all && observer_ != nullptr) {
-            observer_->HeaderMissed(line_index + 1, k, static_cast<int>(m - 1), window.At(q.match[m - 1].line));
-          }
-        }
-        if (!all) continue;
-
-        const HeaderDefinition& h = *q.h;
-        if (in_message) finish_message(MailEnd::kNextMail);
-        set_aside = false;
-        header = true;
-        screen.SetTextAttr(colors.FragmentMessageColor);
-        screen.WriteLn();
-        screen.WriteLn((PString("Header BBS-System:") + h.Name.view()).view());
-        PString title = scanner_.Scan(window.At(h.TitleLine).view(), h.TitlePattern.view());
-        screen.WriteLn((PString("Nachrichtenname: ") + title.view()).view());
-
-        PString board = scanner_.Scan(window.At(h.BoardLine).view(), h.BoardPattern.view());
-        BoardLimit full = BoardLimit::kNone;
-        message_path = store_.NewMessagePath(board.view(), &full);
-        current_header = static_cast<int>(k);
-        line_number = 0;
-        if (observer_ != nullptr) observer_->MailBegins(line_index + 1, k, board, title, message_path, full);
-        if (full != BoardLimit::kNone) {
-          const PString name = SafeBoardName(board.view());
-          screen.WriteLn(BoardLimitText(full, name.view()).view());
-          rest.StartMail(name, full);
-          set_aside = true;
-        } else {
-          // An empty path: the board refused the mail (and named why); its
-          // lines are passed over.
-          if (!message_path.empty()) {
-            int err = store_.CreateMessageFile(message_path.view(), message);
-            if (err != 0) RunTimeError(err);
-          }
-          in_message = true;
-          message_characters = 0;
-        }
-        screen.SetTextAttr(colors.TextColor);
-        break;
-      }
-      // A prompt line after a mail set aside goes with it, unless the line
-      // begins a mail of its own.
-      if (ended_set_aside && !header && line_index < lines_read) rest.AddLine(ender.view());
-
-      if (in_message || (set_aside && line_index < lines_read)) {
-        const HeaderDefinition& h = definitions_.HeaderTable[static_cast<size_t>(current_header)];
-        if (line_number <= h.ShowLines) {
-          screen.SetTextAttr(colors.TextColor);
-          screen.WriteLn(line0.view());
-        }
-        ++line_number;
-        if (in_message) {
-          if (message.IsOpen()) message.WriteLn(line0.view());
-          if (observer_ != nullptr) observer_->MailLine(line0);
-          message_characters += static_cast<int32_t>(line0.size());
-        } else {
-          rest.AddLine(line0.view());
-        }
-      }
-    }
-    if (in_message) finish_message(MailEnd::kEndOfFile);
+    lines_read = MailCutter(definitions_, scanner_).Cut(reader, run);
   }
+  RestCapture& rest = run.rest();
+  const int mails = run.mails();
+  const int32_t total_characters = run.characters();
 
   const int64_t capture_size = capture.Size();
   int err = capture.Close();

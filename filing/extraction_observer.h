@@ -1,6 +1,7 @@
 // What capture extraction tells whoever watches it, line by line ("velk X
-// /EXPLAIN" prints it; see app/explain.h).  The cutter calls these as it
-// works, the same in a real run and in a dry one.
+// /EXPLAIN" prints it; see app/explain.h).  The filing run calls these as
+// the mail cutter (mail_cutter.h) tells it what it found, the same in a
+// real run and in a dry one.
 //
 // Line numbers count the capture's lines from 1; one past the last is the
 // empty line the look-ahead window runs out on.  Header definitions and
@@ -13,16 +14,10 @@
 #include <string>
 
 #include "boards/board_store.h"
+#include "filing/mail_cutter.h"
 #include "platform/pstring.h"
 
 namespace velk {
-
-/// Why a mail ended.
-enum class MailEnd {
-  kPrompt,    // a prompt fitted the line (PromptFits came just before)
-  kNextMail,  // the line begins the next mail
-  kEndOfFile, // the capture ended
-};
 
 class ExtractionObserver {
  public:

@@ -1,19 +1,11 @@
 // Mail filing: cutting the mails out of capture files into boards (the
 // commands X and XC), and filing one text file as a message (command A).
 //
-// Capture extraction reads a capture line by line through a ten-line
-// look-ahead window (line 0 the current line, lines 1..9 the next ones,
-// empty beyond the end of the file).  A mail begins at the line where a
-// header definition is recognised and takes every line up to, not
-// including, the next line that begins another mail or matches a prompt
-// (of the PROMPTS block, or of the BBS whose header began the last mail);
-// lines outside mails are dropped.  A prompt of mode 1 replaces the line by
-// its capture before the line is looked at further.  Every mail goes into a
-// new message file of the board its header names, and its record is
-// appended to the board's index.
-//
-// Each definition is first tried on its leading literal characters: a line
-// that does not begin with them cannot match, so the scan is skipped.
+// Capture extraction cuts the mails out of a capture (filing/mail_cutter.h:
+// a mail begins at a recognised header and ends at the next header, at a
+// prompt or at the end of the capture); every mail goes into a new message
+// file of the board its header names, and its record is appended to the
+// board's index.
 //
 // A mail whose board has no room (a new board while the list holds 200
 // boards, or a board with 999 messages) ends nothing: it goes into the rest
@@ -100,6 +92,9 @@ class Filing {
   }
 
  private:
+  // The cutter's sink while one capture is filed (capture_extraction.cc).
+  class CaptureRun;
+
   // Tells where the mails of the boards without room went: a line for
   // each board in the window and (without a terminal) on standard error;
   // on a terminal a message box with the count and the rest file.

@@ -1,0 +1,137 @@
+#include "filing/mail_cutter.h"
+
+#include <cstring>
+
+#include "text/line_window.h"
+
+namespace velk {
+
+MailCutter::MailCutter(const Definitions& definitions, const Scanner& scanner)
+    : definitions_(definitions), scanner_(scanner) {
+  global_prompts_ = QuickPrompts(definitions_.PromptTable);
+  headers_.reserve(definitions_.HeaderTable.size());
+  header_prompts_.reserve(definitions_.HeaderTable.size());
+  for (const HeaderDefinition& h : definitions_.HeaderTable) {
+    QuickHeader q;
+    q.h = &h;
+    q.id = Quick(h.IdPattern, h.IdLine);
+    for (const LinePattern& m : h.MatchLines) q.match.push_back(Quick(m.Pattern, m.Line));
+    headers_.push_back(std::move(q));
+    header_prompts_.push_back(QuickPrompts(h.Prompts));
+  }
+}
+
+MailCutter::QuickPattern MailCutter::Quick(const PString& pattern, int line) const {
+  return QuickPattern{&pattern, scanner_.Prefix(pattern.view()), line};
+}
+
+std::vector<MailCutter::QuickPrompt> MailCutter::QuickPrompts(const std::vector<PromptDefinition>& prompts) const {
+  std::vector<QuickPrompt> out;
+  out.reserve(prompts.size());
+  for (const PromptDefinition& p : prompts) out.push_back({Quick(p.Pattern), p.Mode});
+  return out;
+}
+
+bool MailCutter::Fits(const QuickPattern& q, const PString& text, PString* result) const {
+  // Most lines fail on the first character: no call for the comparison.
+  const size_t n = q.prefix.size();
+  if (n != 0 && (text.size() < n || text[0] != q.prefix[0] ||
+                 std::memcmp(text.data(), q.prefix.data(), n) != 0)) {
+    return false;
+  }
+  PString r = scanner_.Scan(text.view(), q.pattern->view());
+  if (!Matched(r)) return false;
+  if (result != nullptr) *result = r;
+  return true;
+}
+
+bool MailCutter::ApplyPrompts(const std::vector<QuickPrompt>& prompts, int header, int64_t line, PString& line0,
+                              MailSink& sink) {
+  bool ended_set_aside = false;
+  PString result;
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    const QuickPrompt& p = prompts[i];
+    if (!Fits(p.p, line0, &result)) {
+      sink.PromptMissed(line, header, i, line0);
+      continue;
+    }
+    sink.PromptFits(line, header, i, open_ != Open::kNone);
+    if (open_ != Open::kNone) {
+      ended_set_aside = open_ == Open::kSetAside;
+      open_ = Open::kNone;
+      sink.MailEnds(line, MailEnd::kPrompt);
+    }
+    if (p.mode == 1) line0 = result;
+  }
+  return ended_set_aside;
+}
+
+int64_t MailCutter::Cut(LineReader& reader, MailSink& sink) {
+  open_ = Open::kNone;
+  current_header_ = -1;
+  int index = 0;  // of line 0 in the open mail
+  PString as_it_stood;  // line 0 before a prompt of mode 1 replaced it
+  LineWindow window(reader);
+  int64_t line_index = 0;  // of line 0 in the capture, from 0
+  for (; window.Next(); ++line_index) {
+    sink.LineBegins();
+    const int64_t line = line_index + 1;
+    const bool in_capture = line_index < window.LinesRead();
+    PString& line0 = window.Current();
+    if (open_ == Open::kSetAside) as_it_stood = line0;
+
+    bool ended_set_aside = ApplyPrompts(global_prompts_, -1, line, line0, sink);
+    if (current_header_ >= 0) {
+      ended_set_aside |= ApplyPrompts(header_prompts_[static_cast<size_t>(current_header_)], current_header_, line,
+                                      line0, sink);
+    }
+
+    bool header = false;
+    for (size_t k = 0; k < headers_.size(); ++k) {
+      const QuickHeader& q = headers_[k];
+      if (!Fits(q.id, window.At(q.id.line), nullptr)) {
+        sink.HeaderMissed(line, k, -1, window.At(q.id.line));
+        continue;
+      }
+      bool all = true;
+      for (size_t m = q.match.size(); m > 0 && all; --m) {
+        const QuickPattern& c = q.match[m - 1];
+        all = Fits(c, window.At(c.line), nullptr);
+        if (!all) sink.HeaderMissed(line, k, static_cast<int>(m - 1), window.At(c.line));
+      }
+      if (!all) continue;
+
+      if (open_ != Open::kNone) {
+        open_ = Open::kNone;
+        sink.MailEnds(line, MailEnd::kNextMail);
+      }
+      const HeaderDefinition& h = *q.h;
+      MailStart mail;
+      mail.line = line;
+      mail.header = k;
+      mail.definition = &h;
+      mail.board = scanner_.Scan(window.At(h.BoardLine).view(), h.BoardPattern.view());
+      mail.title = scanner_.Scan(window.At(h.TitleLine).view(), h.TitlePattern.view());
+      mail.call = scanner_.Scan(window.At(h.SenderLine).view(), h.SenderPattern.view());
+      mail.date = scanner_.Scan(window.At(h.DateLine).view(), h.DatePattern.view());
+      current_header_ = static_cast<int>(k);
+      index = 0;
+      open_ = sink.MailBegins(mail) == MailRoute::kSetAside ? Open::kSetAside : Open::kBoard;
+      header = true;
+      break;
+    }
+    if (ended_set_aside && !header && in_capture) sink.SetAsidePromptLine(as_it_stood);
+
+    if (open_ == Open::kBoard || (open_ == Open::kSetAside && in_capture)) {
+      sink.MailLine(line0, index);
+      ++index;
+    }
+  }
+  if (open_ != Open::kNone) {
+    open_ = Open::kNone;
+    sink.MailEnds(line_index + 1, MailEnd::kEndOfFile);
+  }
+  return window.LinesRead();
+}
+
+}  // namespace velk
