@@ -89,16 +89,6 @@ class Filing::CaptureRun : public MailSink {
 
   void SetAsidePromptLine(const PString& line) override { rest_.AddLine(line.view()); }
 
-  void PromptFits(int64_t line, int header, size_t prompt, bool ends_mail) override {
-    if (f_.observer_ != nullptr) f_.observer_->PromptFits(line, header, prompt, ends_mail);
-  }
-  void PromptMissed(int64_t line, int header, size_t prompt, const PString& text) override {
-    if (f_.observer_ != nullptr) f_.observer_->PromptMissed(line, header, prompt, text);
-  }
-  void HeaderMissed(int64_t line, size_t k, int match_line, const PString& text) override {
-    if (f_.observer_ != nullptr) f_.observer_->HeaderMissed(line, k, match_line, text);
-  }
-
   // A mail whose board had no room goes into the rest capture instead.
   RestCapture& rest() { return rest_; }
   int mails() const { return mails_; }
@@ -146,7 +136,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   int64_t lines_read = 0;
   {
     LineReader reader(capture);
-    lines_read = MailCutter(definitions_, scanner_).Cut(reader, run);
+    lines_read = MailCutter(definitions_, scanner_).Cut(reader, run, observer_);
   }
   RestCapture& rest = run.rest();
   const int mails = run.mails();

@@ -1,7 +1,7 @@
 // What capture extraction tells whoever watches it, line by line ("velk X
-// /EXPLAIN" prints it; see app/explain.h).  The filing run calls these as
-// the mail cutter (mail_cutter.h) tells it what it found, the same in a
-// real run and in a dry one.
+// /EXPLAIN" prints it; see app/explain.h): the mail cutter (mail_cutter.h)
+// itself tells what it tried on each line (CutTrace), the filing run what
+// became of each mail it found, the same in a real run and in a dry one.
 //
 // Line numbers count the capture's lines from 1; one past the last is the
 // empty line the look-ahead window runs out on.  Header definitions and
@@ -19,26 +19,13 @@
 
 namespace velk {
 
-class ExtractionObserver {
+class ExtractionObserver : public CutTrace {
  public:
-  virtual ~ExtractionObserver() = default;
-
   /// One capture begins, filed under call.
   virtual void CaptureBegins(const PString& /*capture_file*/, const PString& /*call*/) {}
   /// It ended after `lines` lines; rest_path names its rest capture (the
   /// mails set aside), empty when there is none.
   virtual void CaptureEnds(int64_t /*lines*/, const std::string& /*rest_path*/) {}
-
-  /// A prompt fitted line `line` as it stood (header < 0: one of the
-  /// PROMPTS block, else one of header definition `header`); ends_mail
-  /// when a mail was open.
-  virtual void PromptFits(int64_t /*line*/, int /*header*/, size_t /*prompt*/, bool /*ends_mail*/) {}
-  /// The prompt did not fit `text`, line `line` as it stood.
-  virtual void PromptMissed(int64_t /*line*/, int /*header*/, size_t /*prompt*/, const PString& /*text*/) {}
-  /// Header definition k did not fit at line `line`: its Q pattern
-  /// (match_line -1) or its further condition match_line did not fit
-  /// `text`, the window line that pattern looks at.
-  virtual void HeaderMissed(int64_t /*line*/, size_t /*k*/, int /*match_line*/, const PString& /*text*/) {}
 
   /// A mail begins at line `line`, recognised by header definition k: the
   /// board its B pattern gave, its title, the message file it goes into

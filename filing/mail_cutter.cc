@@ -46,16 +46,16 @@ bool MailCutter::Fits(const QuickPattern& q, const PString& text, PString* resul
 }
 
 bool MailCutter::ApplyPrompts(const std::vector<QuickPrompt>& prompts, int header, int64_t line, PString& line0,
-                              MailSink& sink) {
+                              MailSink& sink, CutTrace* trace) {
   bool ended_set_aside = false;
   PString result;
   for (size_t i = 0; i < prompts.size(); ++i) {
     const QuickPrompt& p = prompts[i];
     if (!Fits(p.p, line0, &result)) {
-      sink.PromptMissed(line, header, i, line0);
+      if (trace != nullptr) trace->PromptMissed(line, header, i, line0);
       continue;
     }
-    sink.PromptFits(line, header, i, open_ != Open::kNone);
+    if (trace != nullptr) trace->PromptFits(line, header, i, open_ != Open::kNone);
     if (open_ != Open::kNone) {
       ended_set_aside = open_ == Open::kSetAside;
       open_ = Open::kNone;
@@ -66,7 +66,7 @@ bool MailCutter::ApplyPrompts(const std::vector<QuickPrompt>& prompts, int heade
   return ended_set_aside;
 }
 
-int64_t MailCutter::Cut(LineReader& reader, MailSink& sink) {
+int64_t MailCutter::Cut(LineReader& reader, MailSink& sink, CutTrace* trace) {
   open_ = Open::kNone;
   current_header_ = -1;
   int index = 0;  // of line 0 in the open mail
@@ -80,24 +80,24 @@ int64_t MailCutter::Cut(LineReader& reader, MailSink& sink) {
     PString& line0 = window.Current();
     if (open_ == Open::kSetAside) as_it_stood = line0;
 
-    bool ended_set_aside = ApplyPrompts(global_prompts_, -1, line, line0, sink);
+    bool ended_set_aside = ApplyPrompts(global_prompts_, -1, line, line0, sink, trace);
     if (current_header_ >= 0) {
       ended_set_aside |= ApplyPrompts(header_prompts_[static_cast<size_t>(current_header_)], current_header_, line,
-                                      line0, sink);
+                                      line0, sink, trace);
     }
 
     bool header = false;
     for (size_t k = 0; k < headers_.size(); ++k) {
       const QuickHeader& q = headers_[k];
       if (!Fits(q.id, window.At(q.id.line), nullptr)) {
-        sink.HeaderMissed(line, k, -1, window.At(q.id.line));
+        if (trace != nullptr) trace->HeaderMissed(line, k, -1, window.At(q.id.line));
         continue;
       }
       bool all = true;
       for (size_t m = q.match.size(); m > 0 && all; --m) {
         const QuickPattern& c = q.match[m - 1];
         all = Fits(c, window.At(c.line), nullptr);
-        if (!all) sink.HeaderMissed(line, k, static_cast<int>(m - 1), window.At(c.line));
+        if (!all && trace != nullptr) trace->HeaderMissed(line, k, static_cast<int>(m - 1), window.At(c.line));
       }
       if (!all) continue;
 

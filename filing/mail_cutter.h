@@ -87,10 +87,15 @@ class MailSink {
   /// The prompt line that ended the mail set aside last, as it stood in
   /// the capture: it goes with that mail (told after MailEnds).
   virtual void SetAsidePromptLine(const PString& /*line*/) {}
+};
 
-  // What was tried, for whoever explains a run.
-  /// A prompt fitted line `line` as it stood; ends_mail when a mail was
-  /// open (filed or set aside).
+/// What the cutter tried on each line, for whoever explains a run.
+class CutTrace {
+ public:
+  virtual ~CutTrace() = default;
+  /// A prompt fitted line `line` as it stood (header < 0: one of the
+  /// PROMPTS block, else one of header definition `header`); ends_mail
+  /// when a mail was open (filed or set aside).
   virtual void PromptFits(int64_t /*line*/, int /*header*/, size_t /*prompt*/, bool /*ends_mail*/) {}
   /// The prompt did not fit `text`, line `line` as it stood.
   virtual void PromptMissed(int64_t /*line*/, int /*header*/, size_t /*prompt*/, const PString& /*text*/) {}
@@ -103,12 +108,13 @@ class MailSink {
 class MailCutter {
  public:
   /// The definitions and the scanner must outlive the cutter; what each
-  /// pattern begins with is worked out here, once.
+  /// pattern begins with is worked out here, once, with the call macro the
+  /// scanner holds now (a cutter serves the captures of one call).
   MailCutter(const Definitions& definitions, const Scanner& scanner);
 
   /// Cuts the lines of reader into mails and returns the number of lines
-  /// it read.
-  int64_t Cut(LineReader& reader, MailSink& sink);
+  /// it read; trace (if any) is told what was tried.
+  int64_t Cut(LineReader& reader, MailSink& sink, CutTrace* trace = nullptr);
 
  private:
   // A pattern with the literal characters every line it matches begins with.
@@ -134,7 +140,7 @@ class MailCutter {
   // Tries prompts (header's; -1: the PROMPTS block's) on line0; tells
   // whether one ended a mail set aside.
   bool ApplyPrompts(const std::vector<QuickPrompt>& prompts, int header, int64_t line, PString& line0,
-                    MailSink& sink);
+                    MailSink& sink, CutTrace* trace);
 
   const Definitions& definitions_;
   const Scanner& scanner_;

@@ -47,9 +47,9 @@ const char* EndName(MailEnd how) {
   return "?";
 }
 
-// Every mail event as a line of text; the mails of the boards in `full` are
-// set aside.  With tried, what was tried too.
-struct RecordingSink : MailSink {
+// Every mail event as a line of text, and what was tried when it is the
+// trace too; the mails of the boards in `full` are set aside.
+struct RecordingSink : MailSink, CutTrace {
   void LineBegins() override { ++lines; }
   MailRoute MailBegins(const MailStart& m) override {
     events.push_back("begin " + std::to_string(m.line) + " " + m.definition->Name.str() + " " + m.board.str() +
@@ -78,14 +78,12 @@ struct RecordingSink : MailSink {
     Tried(what, line, kind, table, static_cast<int>(entry), rest);
   }
   void Tried(const char* what, int64_t line, char kind, int table, int entry, const std::string& rest) {
-    if (!tried) return;
     events.push_back(std::string(what) + " " + std::to_string(line) + " " + kind + std::to_string(table) + "." +
                      std::to_string(entry) + rest);
   }
 
   const Definitions* definitions = nullptr;
   std::set<std::string> full;
-  bool tried = false;
   std::vector<std::string> events;
   int lines = 0;
 };
@@ -163,12 +161,11 @@ TEST(MailCutter, TellsEachPromptAndHeaderTriedInTheOrderTried) {
   MailCutter cutter(d, scanner);
   RecordingSink sink;
   sink.definitions = &d;
-  sink.tried = true;
 
   const std::string first = Lines({"From A", "To X", "Subj: s", "From B", "To Y", "ONE>", "ONE>"});
   MemorySource src(first);
   LineReader reader(src);
-  cutter.Cut(reader, sink);
+  cutter.Cut(reader, sink, &sink);
   const std::vector<std::string> want = {
       "missed 1 P-1.0 From A",
       // Further conditions are tried last first: both fit.
@@ -191,7 +188,7 @@ TEST(MailCutter, TellsEachPromptAndHeaderTriedInTheOrderTried) {
   const std::string second = Lines({"ONE>"});
   MemorySource src2(second);
   LineReader reader2(src2);
-  cutter.Cut(reader2, sink);
+  cutter.Cut(reader2, sink, &sink);
   EXPECT_EQ(sink.events, (std::vector<std::string>{"missed 1 P-1.0 ONE>", "missed 1 H0.-1 ONE>",
                                                    "missed 2 P-1.0 ", "missed 2 H0.-1 "}));
 }
@@ -208,11 +205,10 @@ TEST(MailCutter, EveryPromptThatFitsIsTriedAndModeOneFeedsTheNext) {
   MailCutter cutter(d, scanner);
   RecordingSink sink;
   sink.definitions = &d;
-  sink.tried = true;
   const std::string text = Lines({"From A", "To X", "Subj: s", "BBS> ONE> Rest"});
   MemorySource src(text);
   LineReader reader(src);
-  cutter.Cut(reader, sink);
+  cutter.Cut(reader, sink, &sink);
   std::vector<std::string> line4;
   for (const std::string& e : sink.events) {
     if (e.find(" 4 ") != std::string::npos) line4.push_back(e);
