@@ -1,6 +1,8 @@
 // Long strings: append with a silent cut at 300, first and last position.
 #include "monitor/long_string.h"
 
+#include <string.h>  // memrchr
+
 #include <cstring>
 
 namespace velk {
@@ -20,10 +22,9 @@ uint16_t LongPos(char c, const LongString& s) {
 }
 
 uint16_t LongPosLast(char c, const LongString& s) {
-  for (uint16_t i = s.length; i > 0; --i) {
-    if (s.characters[i - 1] == c) return i;
-  }
-  return 0;
+  const void* hit = memrchr(s.characters, static_cast<unsigned char>(c), s.length);
+  if (hit == nullptr) return 0;
+  return static_cast<uint16_t>(static_cast<const char*>(hit) - s.characters + 1);
 }
 
 }  // namespace velk

@@ -21,22 +21,56 @@ uint64_t QsoTable::Key(std::string_view from_call, std::string_view to_call) {
 }
 
 int QsoTable::Find(std::string_view from_call, std::string_view to_call) const {
+  if (slots_.empty()) return 0;
   const uint64_t key = Key(from_call, to_call);
-  for (int i = count(); i >= 1; --i) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t h = static_cast<size_t>(key) & mask;; h = (h + 1) & mask) {
+    const int i = slots_[h];
+    if (i == 0) return 0;
     const Entry& e = entries_[static_cast<size_t>(i - 1)];
-    if (e.key != key) continue;
-    if (e.record->from_call == from_call && e.record->to_call == to_call) return i;
+    if (e.key == key && e.record->from_call == from_call && e.record->to_call == to_call) return i;
   }
-  return 0;
 }
 
 int QsoTable::Add(QsoRecord record, int64_t now_ms) {
   const uint64_t key = Key(record.from_call, record.to_call);
   entries_.push_back(Entry{std::make_unique<QsoRecord>(std::move(record)), key, now_ms});
+  if (2 * entries_.size() > slots_.size()) {
+    Reindex();
+  } else {
+    Index(count());
+  }
   return count();
 }
 
-void QsoTable::Remove(int i) { entries_.erase(entries_.begin() + (i - 1)); }
+void QsoTable::Remove(int i) {
+  entries_.erase(entries_.begin() + (i - 1));
+  Reindex();  // the places after i have moved up
+}
+
+void QsoTable::Index(int i) {
+  const Entry& added = entries_[static_cast<size_t>(i - 1)];
+  const size_t mask = slots_.size() - 1;
+  for (size_t h = static_cast<size_t>(added.key) & mask;; h = (h + 1) & mask) {
+    int& slot = slots_[h];
+    if (slot != 0) {
+      const Entry& e = entries_[static_cast<size_t>(slot - 1)];
+      if (e.key != added.key || e.record->from_call != added.record->from_call ||
+          e.record->to_call != added.record->to_call) {
+        continue;
+      }
+    }
+    slot = i;
+    return;
+  }
+}
+
+void QsoTable::Reindex() {
+  size_t size = 16;
+  while (size < 4 * entries_.size()) size *= 2;
+  slots_.assign(size, 0);
+  for (int i = 1; i <= count(); ++i) Index(i);
+}
 
 namespace {
 

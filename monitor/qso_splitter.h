@@ -87,7 +87,9 @@ struct SplitCounts {
   int ended_live = 0;      // QSOs finished before the end (connection end or idle)
 };
 
-/// The QSOs open in a run, numbered in the order they first appear.
+/// The QSOs open in a run, numbered in the order they first appear.  Find
+/// looks a pair of calls up through a hash index of the places, so a frame
+/// costs the same whether 2 or 200 QSOs are open.
 class QsoTable {
  public:
   int count() const { return static_cast<int>(entries_.size()); }
@@ -100,7 +102,10 @@ class QsoTable {
   int Add(QsoRecord record, int64_t now_ms);
   /// Removes the QSO at place i; the ones after it move up.
   void Remove(int i);
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    slots_.clear();
+  }
   /// The last time a frame between the QSO's calls came.
   int64_t LastHeard(int i) const { return entries_[static_cast<size_t>(i - 1)].last_heard_ms; }
   void Heard(int i, int64_t now_ms) { entries_[static_cast<size_t>(i - 1)].last_heard_ms = now_ms; }
@@ -112,7 +117,16 @@ class QsoTable {
     uint64_t key;  // Key of the record's calls, to skip most comparisons
     int64_t last_heard_ms;
   };
+  // Puts place i into the index (a place of the same calls before it is
+  // replaced: the later one is found, as a search from the last back finds
+  // it).
+  void Index(int i);
+  // Builds the index anew for count() places, with room to grow.
+  void Reindex();
   std::vector<Entry> entries_;
+  // Open addressing over the keys: each slot 0 (empty) or a place.  Its size
+  // is a power of two, at least twice the count.
+  std::vector<int> slots_;
 };
 
 class QsoSplitter : public FrameSink {

@@ -174,5 +174,51 @@ TEST(QsoSplitter, TellsTheFateOfEveryFrameAndEveryMissingOne) {
                              "missing qso 1 seq 1", "missing qso 2 seq 6", "missing qso 2 seq 7"}));
 }
 
+TEST(QsoTable, FindsEveryPairAmongManyAsASearchFromTheLastBack) {
+  // Random adds and removes against the plain model: a list of pairs,
+  // searched from its end.  Calls share beginnings, differ in one letter or
+  // only in their order, and a pair may be added twice (the later place is
+  // found).
+  QsoTable table;
+  std::vector<std::pair<std::string, std::string>> model;
+  uint32_t s = 5;
+  auto below = [&s](uint32_t n) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s % n;
+  };
+  auto call = [&below] { return "QQ" + std::to_string(below(12)) + (below(2) != 0 ? "A" : "AB"); };
+  auto model_find = [&model](const std::string& from, const std::string& to) {
+    for (size_t i = model.size(); i >= 1; --i) {
+      if (model[i - 1].first == from && model[i - 1].second == to) return static_cast<int>(i);
+    }
+    return 0;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    SCOPED_TRACE(round);
+    const std::string from = call(), to = call();
+    const uint32_t what = below(10);
+    if (what < 4 && model.size() < 200) {
+      ASSERT_EQ(table.Add(NewQsoRecord(from, to, "", 0), 0), static_cast<int>(model.size()) + 1);
+      model.emplace_back(from, to);
+    } else if (what < 5 && !model.empty()) {
+      const int i = 1 + static_cast<int>(below(static_cast<uint32_t>(model.size())));
+      table.Remove(i);
+      model.erase(model.begin() + (i - 1));
+    } else if (what < 6 && below(20) == 0) {
+      table.Clear();
+      model.clear();
+    }
+    ASSERT_EQ(table.count(), static_cast<int>(model.size()));
+    const int found = table.Find(from, to);
+    ASSERT_EQ(found, model_find(from, to)) << from << ">" << to;
+    if (found != 0) {
+      EXPECT_EQ(table.at(found).from_call.str(), from);
+      EXPECT_EQ(table.at(found).to_call.str(), to);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk

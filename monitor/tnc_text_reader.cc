@@ -1,14 +1,52 @@
 // A terminal's monitor text: header lines and the text lines after them.
 #include "monitor/tnc_text_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pstring.h"
 #include "text/scanner.h"
 
 namespace velk {
 
 namespace {
 
-constexpr std::string_view kHeaderPattern = "fm %s to %s ctl %3s";
 constexpr std::string_view kHeaderStart = "fm ";  // every header begins so
+
+// The header form "fm %s to %s ctl %3s" walked as the scanner walks it,
+// over the line's first 255 characters (t), i the 0-based position.
+class HeaderForm {
+ public:
+  explicit HeaderForm(std::string_view line)
+      : t_(line.substr(0, std::min(line.size(), PString::kCapacity))) {}
+
+  // The literal text must stand at the position.
+  bool Literal(std::string_view text) {
+    if (t_.size() - i_ < text.size() || std::memcmp(t_.data() + i_, text.data(), text.size()) != 0) {
+      return false;
+    }
+    i_ += text.size();
+    return true;
+  }
+  // A token conversion ("%s", or "%3s" with width 3; 0: none): blanks are
+  // skipped (one in the last place stays), then the token runs to the next
+  // blank or the end; with a width, when more than width characters are
+  // left, exactly width characters, blanks or not.  Gives the capture,
+  // kScanOk for an empty one.
+  std::string_view Token(size_t width) {
+    while (i_ + 1 < t_.size() && t_[i_] == ' ') ++i_;
+    size_t end = t_.find(' ', i_);
+    if (end == std::string_view::npos) end = t_.size();
+    if (width != 0 && t_.size() - i_ > width) end = i_ + width;
+    const std::string_view capture = end > i_ ? t_.substr(i_, end - i_) : kScanOk;
+    i_ = end;
+    return capture;
+  }
+
+ private:
+  std::string_view t_;
+  size_t i_ = 0;
+};
 
 // The next blank-delimited word of line from pos (blanks before it are
 // skipped); pos moves past it.
@@ -36,12 +74,22 @@ void ParseRest(std::string_view line, size_t pos, MonitorFrame& frame) {
 
 }  // namespace
 
+std::string_view TncHeaderControl(std::string_view line) {
+  HeaderForm form(line);
+  if (!form.Literal("fm ")) return {};
+  form.Token(0);
+  if (!form.Literal(" to ")) return {};
+  form.Token(0);
+  if (!form.Literal(" ctl ")) return {};
+  return form.Token(3);
+}
+
 bool ParseTncHeader(std::string_view line, MonitorFrame& frame) {
   if (!line.starts_with(kHeaderStart)) return false;
   frame.via.clear();
   frame.lines.clear();
   frame.modulo128 = false;
-  const std::string_view ctl = ScanPatternView(line, kHeaderPattern);
+  const std::string_view ctl = TncHeaderControl(line);
   size_t pos = 0;
   NextWord(line, pos);  // "fm"
   if (!ctl.empty()) {

@@ -42,4 +42,11 @@ class TncTextReader {
 /// control field, protocol, header_line); false for any other line.
 bool ParseTncHeader(std::string_view line, MonitorFrame& frame);
 
+/// What the pattern scanner gives for line against "fm %s to %s ctl %3s"
+/// (ScanPatternView): the three characters after "ctl " (fewer at the
+/// line's end, "ok" when none are left), empty when the line has another
+/// form.  One pass over the line, without the scanner's general walk of
+/// the pattern: every header of a capture goes through here.
+std::string_view TncHeaderControl(std::string_view line);
+
 }  // namespace velk

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/monitor_frames.h"
+#include "text/scanner.h"
 
 namespace velk {
 namespace {
@@ -103,6 +104,81 @@ TEST(TncTextReader, FramesOfASabmeConnectionAreMarked) {
   std::vector<bool> marked;
   for (const MonitorFrame& f : frames) marked.push_back(f.modulo128);
   EXPECT_EQ(marked, (std::vector<bool>{true, true, true, false, true, false}));
+}
+
+// The header form as the scanner reads it, "ok" told apart from a capture
+// "ok" (both are a match; only the capture's letters matter to the reader).
+std::string Form(std::string_view result) {
+  if (result.empty()) return "<none>";
+  return result.data() == kScanOk.data() ? "<ok>" : "[" + std::string(result) + "]";
+}
+
+constexpr std::string_view kHeaderPattern = "fm %s to %s ctl %3s";
+
+TEST(TncHeaderControl, ReadsTheHeaderFormAsTheScannerDoes) {
+  struct Case {
+    std::string line;
+    std::string control;
+  };
+  const std::string long_call(300, 'Q');
+  const Case cases[] = {
+      {"fm QQ1ABC to QQ2XYZ ctl I23 pid F0", "[I23]"},
+      {"fm QQ1ABC to QQ2XYZ ctl I2 pid F0", "[I2 ]"},  // three characters, the blank too
+      {"fm QQ1ABC to QQ2XYZ ctl RR1", "[RR1]"},
+      {"fm QQ1ABC to QQ2XYZ ctl UA", "[UA]"},  // fewer at the end
+      {"fm QQ1ABC to QQ2XYZ ctl ", "<ok>"},
+      {"fm QQ1ABC to QQ2XYZ ctl    I00", "[I00]"},  // blanks before the field are skipped
+      {"fm QQ1ABC to QQ2XYZ ctl     ", "<ok>"},  // the blank left in the last place is no token
+      {"fm  QQ1ABC to QQ2XYZ ctl I00", "[I00]"},
+      {"fm QQ1ABC  to QQ2XYZ ctl I00", "<none>"},
+      {"fm  to QQ2XYZ ctl I00", "<none>"},
+      {"fm QQ1ABC to  ctl I00", "<none>"},
+      {"fm QQ1ABC to QQ2XYZ ctlI00", "<none>"},
+      {"fm QQ1ABC to QQ2XYZ", "<none>"},
+      {"fm QQ1ABC to QQ2XYZ via QQ3DIG ctl I00", "<none>"},
+      {"fm ", "<none>"},
+      {"fm", "<none>"},
+      {"FM QQ1ABC TO QQ2XYZ CTL I00", "<none>"},
+      {"", "<none>"},
+      // Only the first 255 characters count.
+      {"fm " + std::string(240, 'Q') + " to QQ2XYZ ctl I00", "<none>"},
+      {"fm " + std::string(239, 'Q') + " to A ctl I00", "[I00]"},
+      {"fm " + std::string(240, 'Q') + " to A ctl I00", "[I0]"},
+      {"fm " + std::string(242, 'Q') + " to A ctl I00", "<ok>"},
+      {"fm " + long_call + " to A ctl I00", "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Form(TncHeaderControl(c.line)), c.control);
+    EXPECT_EQ(Form(ScanPatternView(c.line, kHeaderPattern)), c.control);
+  }
+}
+
+TEST(TncHeaderControl, AgreesWithTheScannerOnRandomLines) {
+  // Lines built from the header's own pieces, blanks and near misses, some
+  // past 255 characters, each read both ways.
+  static const char* const kPieces[] = {"fm", "fm ", " ", "  ", "to", " to ", "ctl", " ctl ", "I23",
+                                        "I0", "RR1v", "QQ1ABC", "QQ2XYZ-15", "via", "QQ3DIG*", "pid",
+                                        "F0", "\t", "x", "f", "m", "t", "c", "o", "I", "%s", "~"};
+  uint32_t s = 2026;
+  auto below = [&s](uint32_t n) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s % n;
+  };
+  constexpr size_t kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
+  int headers = 0;
+  for (int round = 0; round < 200000; ++round) {
+    std::string line = below(4) != 0 ? "fm " : "";
+    const uint32_t pieces = below(14);
+    for (uint32_t k = 0; k < pieces; ++k) line += kPieces[below(kPieceCount)];
+    if (below(50) == 0) line.insert(below(static_cast<uint32_t>(line.size()) + 1), std::string(230 + below(40), 'Q'));
+    const std::string_view fast = TncHeaderControl(line), scanned = ScanPatternView(line, kHeaderPattern);
+    if (!scanned.empty()) ++headers;
+    ASSERT_EQ(Form(fast), Form(scanned)) << "line \"" << line << "\"";
+  }
+  EXPECT_GT(headers, 1000);  // the lines do reach every part of the form
 }
 
 }  // namespace
