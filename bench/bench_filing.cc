@@ -12,13 +12,14 @@
 //     what showing the filing window costs;
 //   - FileCaptures in this process (always, and the only figure when the
 //     binary is missing or files nothing);
+//   - the mail cutter alone over the file (nothing filed);
 //   - `wc -l` and `csplit` cutting the file at its header lines into one
 //     file per mail.
 // Then header definitions whose pattern begins with a conversion: FileCaptures
 // on a 20 MB capture of the same kind under a header table of 1 and of 50
 // such definitions (the one layout of the three led by a conversion, and 49
 // that never fit, though the capture's lines hold their words), and the
-// ratio of the two times.
+// ratio of the two times; the same for the cutter alone.
 // Prints MB/s and the ratios; asserts nothing.  Everything lives in a
 // temporary directory that is removed at the end.
 #include <stdlib.h>
@@ -37,9 +38,11 @@
 #include "bench/capture_gen.h"
 #include "boards/board_store.h"
 #include "filing/filing.h"
+#include "filing/mail_cutter.h"
 #include "terminal/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "text/line_reader.h"
 #include "text/scanner.h"
 #include "ui/ui_kit.h"
 #if VELK_BENCH_PTY
@@ -216,16 +219,54 @@ void Fresh(const fs::path& drive) {
 // FileCaptures of the capture C:\CAPTURES\<name> in this process, under
 // root/VELK.CFG with drive C at drive; the seconds it took and, in files,
 // the message files it made.
-double FileInProcess(const fs::path& root, const fs::path& drive, const std::string& name, size_t* files) {
-  Fresh(drive);
-  velk::Configuration config;
-  velk::Scanner scanner;
-  velk::HeapAccount heap(int64_t{1} << 32);
+// root/VELK.CFG read into config, the call macro into scanner.
+void ReadConfig(const fs::path& root, velk::Configuration& config, velk::Scanner& scanner) {
   velk::ConfigReaderContext ctx;
   ctx.scanner = &scanner;
   std::ifstream in(root / "VELK.CFG", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   velk::ConfigReader(config, ctx).ReadText(text);
+}
+
+// Counts what the cutter finds.
+struct CountingSink : velk::MailSink {
+  velk::MailRoute MailBegins(const velk::MailStart&) override {
+    ++mails;
+    return velk::MailRoute::kBoard;
+  }
+  void MailLine(const velk::PString& line, int) override { bytes += line.size(); }
+  void MailEnds(int64_t, velk::MailEnd) override {}
+  size_t mails = 0;
+  size_t bytes = 0;
+};
+
+// The mail cutter alone over the capture at path (read through the same
+// line reader, nothing written), under root/VELK.CFG: the seconds it took
+// and, in mails, the mails it found.
+double CutInProcess(const fs::path& root, const std::string& path, size_t* mails) {
+  velk::Configuration config;
+  velk::Scanner scanner;
+  ReadConfig(root, config, scanner);
+  velk::ByteFile capture;
+  if (capture.OpenHost(path, velk::ByteFile::Mode::kRead) != 0) return -1;
+  CountingSink sink;
+  auto t0 = std::chrono::steady_clock::now();
+  {
+    velk::LineReader reader(capture);
+    velk::MailCutter(config.definitions, scanner).Cut(reader, sink);
+  }
+  const double seconds = Seconds(t0);
+  capture.Close();
+  *mails = sink.mails;
+  return sink.mails > 0 ? seconds : -1;
+}
+
+double FileInProcess(const fs::path& root, const fs::path& drive, const std::string& name, size_t* files) {
+  Fresh(drive);
+  velk::Configuration config;
+  velk::Scanner scanner;
+  velk::HeapAccount heap(int64_t{1} << 32);
+  ReadConfig(root, config, scanner);
   config.settings.Quit = true;
   velk::FileSystem file_system(velk::Environment{{"VELK_DRIVE_C", drive.string()}});
   velk::Console console(std::make_unique<velk::ScriptedBackend>());
@@ -349,17 +390,24 @@ int main(int argc, char** argv) {
   size_t in_process_files = 0;
   const double in_process = FileInProcess(root, drive, "BIG.TXT", &in_process_files);
 
+  // The cutter alone: what finding the mails costs, without filing them.
+  size_t cut_mails = 0;
+  const double cut = CutInProcess(root, capture, &cut_mails);
+
   // 1 and 50 header definitions led by a conversion, on a smaller capture.
   const std::string led_capture = (drive / "CAPTURES" / "LED.TXT").string();
   const double led_mb = only_in_process ? 0 : static_cast<double>(WriteCapture(led_capture, 20)) / 1e6;
   double led_seconds[2] = {-1, -1};
   size_t led_files[2] = {0, 0};
+  double led_cut[2] = {-1, -1};
+  size_t led_cut_mails[2] = {0, 0};
   const int kLed[2] = {1, 50};
   for (int i = 0; i < 2 && !only_in_process; ++i) {
     const fs::path dir = root / ("led" + std::to_string(kLed[i]));
     fs::create_directories(dir);
     std::ofstream(dir / "VELK.CFG", std::ios::binary) << ConfigText(kLed[i]);
     led_seconds[i] = FileInProcess(dir, drive, "LED.TXT", &led_files[i]);
+    led_cut[i] = CutInProcess(dir, led_capture, &led_cut_mails[i]);
   }
 
   Line("wc -l", wc, mb, csplit);
@@ -381,12 +429,19 @@ int main(int argc, char** argv) {
   Line("FileCaptures (in this process)", in_process, mb, csplit);
   std::printf("%34s %zu message files\n", "", in_process_files);
   if (wc > 0 && in_process > 0) std::printf("FileCaptures / wc -l: %.1f x\n", in_process / wc);
+  Line("the mail cutter alone", cut, mb, csplit);
+  std::printf("%34s %zu mails\n", "", cut_mails);
   if (!only_in_process) std::printf("\nheader definitions led by a conversion, %.1f MB capture (FileCaptures):\n", led_mb);
   for (int i = 0; i < 2 && !only_in_process; ++i) {
     std::printf("%2d definitions: %8.2f s %8.1f MB/s   %zu message files\n", kLed[i], led_seconds[i],
                 led_mb / led_seconds[i], led_files[i]);
   }
   if (led_seconds[0] > 0 && led_seconds[1] > 0) std::printf("50 / 1: %.2f x\n", led_seconds[1] / led_seconds[0]);
+  for (int i = 0; i < 2 && !only_in_process; ++i) {
+    std::printf("%2d definitions, the cutter alone: %8.2f s %8.1f MB/s   %zu mails\n", kLed[i], led_cut[i],
+                led_mb / led_cut[i], led_cut_mails[i]);
+  }
+  if (led_cut[0] > 0 && led_cut[1] > 0) std::printf("50 / 1, the cutter alone: %.2f x\n", led_cut[1] / led_cut[0]);
 
   if (keep) {
     std::printf("kept: %s\n", root.string().c_str());
