@@ -1,10 +1,18 @@
-// Browsing speed: opening a board of 9,999 records, opening the lister on
-// a 2,000-line file, and the bytes the terminal renderer writes for one
-// cursor step in the message list and one line of scrolling in the lister.
-// Prints timings and byte counts; asserts nothing.
+// Browsing speed: opening a board of 9,999 records, opening and leaving its
+// message list (time, and how far the process's resident size grows above
+// what it was before the list opened), opening the lister on a 2,000-line
+// file, and the bytes the terminal renderer writes for one cursor step in
+// the message list and one line of scrolling in the lister.  Prints timings
+// and byte counts; asserts nothing.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +22,30 @@
 #include "tests/screen_kit.h"
 #include "terminal/keys.h"
 #include "terminal/renderer.h"
+
+// Every allocation of the process counted: the bytes held now and the most
+// held since the last ResetHeapPeak.
+namespace heap_count {
+size_t held = 0;
+size_t peak = 0;
+}  // namespace heap_count
+
+void* operator new(size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  heap_count::held += malloc_usable_size(p);
+  heap_count::peak = std::max(heap_count::peak, heap_count::held);
+  return p;
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  heap_count::held -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace velk {
 namespace {
@@ -44,14 +76,15 @@ std::string TextLines(int n) {
   return s;
 }
 
-// One board with n records; the list object ready to open it.
+// One board with n records and the message files they name (999 at most);
+// the list object ready to open it.
 struct BoardFixture {
   explicit BoardFixture(int n, std::vector<int> keys = {})
       : kit(std::move(keys)), store(kit.fs, kit.settings, definitions, months, scanner, kit.ui.heap, kit.ui.reporter),
         list(kit.ui, kit.fs, store, definitions, scanner) {
     kit.settings.GenPath = "C:\\MAIL\\";
     kit.settings.IndexPath = "C:\\INDEX\\";
-    kit.WriteHostFile("MAIL/ALLE/ALLE.001", "x\r\n");
+    for (int i = 1; i <= std::min(n, 999); ++i) kit.WriteHostFile("MAIL/ALLE/ALLE." + MessageNumberText(i).str(), "x\r\n");
     kit.WriteHostFile("INDEX/ALLE.Dir", EncodeIndexFile(Records(n)));
     store.LoadBoardList();
     store.list().current = store.FindBoard("ALLE");
@@ -74,6 +107,59 @@ void BM_OpenBoard9999(benchmark::State& state) {
   state.counters["records"] = f.store.index().count;
 }
 BENCHMARK(BM_OpenBoard9999)->Unit(benchmark::kMillisecond);
+
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing.
+long StatusKilobytes(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+
+// The peak resident size set back to what the process holds now.
+void ResetPeakResident() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_OpenLeaveList9999(benchmark::State& state) {
+  BoardFixture f(9999);
+  struct stat index_before {};
+  const std::string index = f.kit.dir.At("INDEX/ALLE.Dir");
+  stat(index.c_str(), &index_before);
+  // The first opening: the most the process held above what it held
+  // before, on its heap and resident.  Large blocks are mapped and given
+  // back at once (no threshold learnt from the fixture's own blocks), so
+  // the resident size shows them.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
+  ResetPeakResident();
+  const long before = StatusKilobytes("VmRSS");
+  const size_t heap_before = heap_count::held;
+  heap_count::peak = heap_before;
+  const auto t0 = std::chrono::steady_clock::now();
+  f.list.RunMessageList();  // no keys: the list is left at once
+  const double first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const long peak = StatusKilobytes("VmHWM");
+  const size_t heap_peak = heap_count::peak;
+  struct stat index_after {};
+  stat(index.c_str(), &index_after);
+  for (auto _ : state) {
+    f.list.RunMessageList();
+    benchmark::DoNotOptimize(f.store.index().count);
+  }
+  state.counters["records"] = f.store.index().count;
+  state.counters["rss_growth_kB"] = static_cast<double>(peak - before);
+  state.counters["first_ms"] = first_ms;
+  state.counters["heap_growth_kB"] = static_cast<double>(heap_peak - heap_before) / 1024.0;
+  // Left unchanged: the index file is the one it was (a rewrite would
+  // have replaced it by another).
+  state.counters["index_written"] = index_before.st_ino != index_after.st_ino ||
+                                    index_before.st_mtim.tv_nsec != index_after.st_mtim.tv_nsec ||
+                                    index_before.st_mtim.tv_sec != index_after.st_mtim.tv_sec;
+}
+BENCHMARK(BM_OpenLeaveList9999)->Unit(benchmark::kMillisecond);
 
 void BM_ListerOpen2000Lines(benchmark::State& state) {
   testing::ScreenKit kit;

@@ -49,21 +49,47 @@ PString RecordFileName(std::string_view raw) {
 
 }  // namespace
 
+namespace store_internal {
+
+int ReadStoredRecords(const RegularFile& f, int64_t max_records, const std::function<bool(const uint8_t*)>& each,
+                      int64_t* seen) {
+  const int64_t records = std::min(f.Size() / kIndexRecordBytes, max_records);
+  std::string chunk(kReadChunkRecords * kIndexRecordSize, '\0');
+  int64_t done = 0;
+  auto result = [&](int err) {
+    if (seen != nullptr) *seen = done;
+    return err;
+  };
+  while (done < records) {
+    const int64_t want = std::min<int64_t>(records - done, kReadChunkRecords);
+    const int64_t got = f.ReadAt(done * kIndexRecordBytes, chunk.data(), static_cast<size_t>(want * kIndexRecordBytes));
+    if (got < 0) return result(static_cast<int>(-got));
+    const int64_t whole = got / kIndexRecordBytes;
+    for (int64_t i = 0; i < whole; ++i) {
+      ++done;
+      if (!each(reinterpret_cast<const uint8_t*>(chunk.data()) + i * kIndexRecordBytes)) return result(dos::kOk);
+    }
+    if (whole < want) break;  // cut short meanwhile
+  }
+  return result(dos::kOk);
+}
+
+}  // namespace store_internal
+
 void BoardStore::ReleaseIndexRecords() {
-  index_.records.clear();
-  index_.records.shrink_to_fit();
+  index_.records.Release();
   heap_.Give(index_bytes_held_);
   index_bytes_held_ = 0;
 }
 
-void BoardStore::AddIndexRecord(const IndexRecord& r) {
-  index_.records.push_back(r);
+void BoardStore::CountLastRecord() {
+  const size_t last = index_.records.size() - 1;
   index_.count = static_cast<int>(index_.records.size());
   // Sizes from a damaged file may be anything: the sum wraps, as the 32-bit
   // total always has, instead of overflowing.
   index_.total_size = static_cast<int32_t>(static_cast<uint32_t>(index_.total_size) +
-                                           static_cast<uint32_t>(r.size));
-  if (r.mark == 1) ++index_.marked_count;
+                                           static_cast<uint32_t>(index_.records.file_size(last)));
+  if (index_.records.mark(last) == 1) ++index_.marked_count;
 }
 
 void BoardStore::LoadIndex(std::string_view index_path) {
@@ -99,29 +125,20 @@ bool BoardStore::ReadIndexFile(std::string_view index_path) {
   // merged in when the table is written back.
   const int64_t disk_records = f.Size() / kIndexRecordBytes;
   const int64_t to_load = std::min<int64_t>(disk_records, kMaxIndexRecords);
-  std::string chunk(kReadChunkRecords * kIndexRecordSize, '\0');
+  index_.records.Reserve(static_cast<size_t>(to_load));
   int64_t loaded = 0;
-  while (loaded < to_load) {
-    const int64_t want = std::min<int64_t>(to_load - loaded, kReadChunkRecords);
-    const int64_t got = f.ReadAt(loaded * kIndexRecordBytes, chunk.data(), static_cast<size_t>(want * kIndexRecordBytes));
-    if (got < 0) RunTimeError(static_cast<int>(-got));
-    const int64_t whole = got / kIndexRecordBytes;
-    for (int64_t i = 0; i < whole; ++i) {
-      if (heap_.LargestBlock() - kIndexReserve < 2 * reporter_.ScreenBytes() ||
-          !heap_.Take(kIndexRecordBytes)) {
-        reporter_.FatalMessage(kNoMemoryForIndex);
-      }
-      index_bytes_held_ += kIndexRecordBytes;
-      const IndexRecord r = DecodeIndexRecord(reinterpret_cast<const uint8_t*>(chunk.data()) + i * kIndexRecordBytes);
-      const size_t at = snapshot_.table.size();
-      snapshot_.table.resize(at + kIndexRecordSize);
-      EncodeIndexRecord(r, reinterpret_cast<uint8_t*>(snapshot_.table.data()) + at);
-      AddIndexRecord(r);
+  err = ReadStoredRecords(f, to_load, [this](const uint8_t* record) {
+    if (heap_.LargestBlock() - kIndexReserve < 2 * reporter_.ScreenBytes() || !heap_.Take(kIndexRecordBytes)) {
+      reporter_.FatalMessage(kNoMemoryForIndex);
     }
-    loaded += whole;
-    if (whole < want) break;  // cut short meanwhile
-  }
+    index_bytes_held_ += kIndexRecordBytes;
+    index_.records.AppendStored(record);
+    CountLastRecord();
+    return true;
+  }, &loaded);
+  if (err != 0) RunTimeError(err);
   index_.not_loaded = static_cast<int>(std::max<int64_t>(disk_records - loaded, 0));
+  index_.records.MarkLoaded();
   snapshot_.valid = true;
   snapshot_.path = std::string(index_path);
   snapshot_.identity = f.Identity();
@@ -193,17 +210,19 @@ void BoardStore::RebuildRecords() {
       r.file_name = PString(cp437);
       RegularFile f;
       if (f.Open(board_dir, host, RegularFile::Mode::kRead) == 0) RecognizeOpenFile(f, r);
-      AddIndexRecord(r);
+      index_.records.push_back(r);
+      CountLastRecord();
     }
   }
 }
 
 std::string BoardStore::MergedIndex(const Directory& index_dir, const std::string& host_name, const PString& board,
                                     std::string_view index_path, size_t table_records) {
-  const std::span<const IndexRecord> table(index_.records.data(), table_records);
+  const IndexRecords& records_held = index_.records;
+  const std::string_view table = records_held.bytes().substr(0, table_records * kIndexRecordSize);
   RegularFile f;
   const int err = f.Open(index_dir, host_name, RegularFile::Mode::kRead);
-  if (err == dos::kFileNotFound) return EncodeIndexFile(table);
+  if (err == dos::kFileNotFound) return std::string(table);
   if (err != 0) RunTimeError(err);
   std::string disk;
   if (int e = ReadWhole(f, INT64_MAX, disk); e != 0) RunTimeError(e);
@@ -211,12 +230,12 @@ std::string BoardStore::MergedIndex(const Directory& index_dir, const std::strin
   auto raw = [&](int64_t i) { return std::string_view(disk).substr(static_cast<size_t>(i * kIndexRecordBytes), kIndexRecordSize); };
 
   std::set<std::string> in_table;
-  for (const IndexRecord& r : table) in_table.insert(r.file_name.str());
+  for (size_t i = 0; i < table_records; ++i) in_table.insert(records_held.file_name(i).str());
   std::string merged;
   const bool same_load = snapshot_.valid && snapshot_.path == index_path;
   if (same_load && snapshot_.identity == FileIdentity{}) {
     // There was no file when the table was filled: every record is new.
-    merged = EncodeIndexFile(table);
+    merged = table;
     for (int64_t i = 0; i < records; ++i) {
       if (in_table.count(RecordFileName(raw(i)).str()) == 0) merged.append(raw(i));
     }
@@ -224,7 +243,7 @@ std::string BoardStore::MergedIndex(const Directory& index_dir, const std::strin
     // The file the table came from: what it did not take stays as it is,
     // and the records appended since follow (unless the table has the
     // same message already, as a table rebuilt from the directory may).
-    merged = EncodeIndexFile(table);
+    merged = table;
     for (int64_t i = snapshot_.loaded; i < snapshot_.disk_records; ++i) merged.append(raw(i));
     for (int64_t i = snapshot_.disk_records; i < records; ++i) {
       if (in_table.count(RecordFileName(raw(i)).str()) == 0) merged.append(raw(i));
@@ -239,11 +258,9 @@ std::string BoardStore::MergedIndex(const Directory& index_dir, const std::strin
       for (const std::string& host : board_dir.Names()) present.insert(UpperCase(Cp437NameFromHost(host)).str());
     }
     auto exists = [&](const PString& name) { return present.count(UpperCase(name).str()) != 0; };
-    std::vector<IndexRecord> kept;
-    for (const IndexRecord& r : table) {
-      if (exists(r.file_name)) kept.push_back(r);
+    for (size_t i = 0; i < table_records; ++i) {
+      if (exists(records_held.file_name(i))) merged.append(table.substr(i * kIndexRecordSize, kIndexRecordSize));
     }
-    merged = EncodeIndexFile(kept);
     for (int64_t i = 0; i < records; ++i) {
       const PString name = RecordFileName(raw(i));
       if (in_table.count(name.str()) == 0 && exists(name)) merged.append(raw(i));
@@ -275,7 +292,7 @@ void BoardStore::WriteIndex(std::string_view index_path) {
   // same, so message files left without a record are adopted as ever.
   if (snapshot_.valid && snapshot_.path == index_path && snapshot_.identity != FileIdentity{} &&
       snapshot_.whole_records && static_cast<int64_t>(n) == snapshot_.loaded &&
-      EncodeIndexFile(std::span<const IndexRecord>(index_.records.data(), n)) == snapshot_.table) {
+      n == index_.records.size() && index_.records.SameAsLoaded()) {
     return done();
   }
   Directory dir;

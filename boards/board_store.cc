@@ -265,12 +265,19 @@ void BoardStore::Sweep(const PString& name, bool adopt, std::string_view filing)
   const std::string index_host = index_dir.Match(index_name.view());
   RegularFile index;
   if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kRead); err == 0) {
-    std::string bytes;
-    if (int e = ReadWhole(index, INT64_MAX, bytes); e != 0) RunTimeError(e);
-    for (size_t at = 0; at + kIndexRecordSize <= bytes.size(); at += kIndexRecordSize) {
-      const PString file = DecodeIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)).file_name;
-      std::erase_if(orphans, [&](const auto& o) { return NamesEqualNoCase(o.second, file.view()); });
-    }
+    // A record names an orphan when it names its number: both are the
+    // board's name (in any case) with the same three digits.
+    std::array<bool, kMaxMessageFiles + 1> orphan{};
+    size_t left = 0;
+    for (const auto& o : orphans) left += !std::exchange(orphan[static_cast<size_t>(MessageNumberOf(o.second, name.view()))], true);
+    std::array<bool, kMaxMessageFiles + 1> named{};
+    const int e = ReadStoredRecords(index, INT64_MAX, [&](const uint8_t* record) {
+      const size_t n = static_cast<size_t>(MessageNumberOf(DecodeIndexRecord(record).file_name.view(), name.view()));
+      if (n != 0 && orphan[n] && !std::exchange(named[n], true)) --left;
+      return left > 0;
+    });
+    if (e != 0) RunTimeError(e);
+    std::erase_if(orphans, [&](const auto& o) { return named[static_cast<size_t>(MessageNumberOf(o.second, name.view()))]; });
     index.Close();
   } else if (index.refused() != EntryKind::kNone) {
     Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());

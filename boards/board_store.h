@@ -100,7 +100,7 @@ struct IndexTable {
   /// Records of the index file beyond what the table holds (left on disk,
   /// kept when the table is written back).
   int not_loaded = 0;
-  std::vector<IndexRecord> records;  // records[0 .. count-1] while loaded
+  IndexRecords records;  // records[0 .. count-1] while loaded
   /// The message list's horizontal scroll position (first column 1); set
   /// back to 1 by LoadIndex.
   int scroll_column = 1;
@@ -284,7 +284,6 @@ class BoardStore {
     int64_t loaded = 0;      // records the table took from the file
     bool refused = false;    // not a regular file: never written
     bool whole_records = false;  // the file's size was a whole number of records
-    std::string table;       // the table as loaded, encoded anew
   };
   // A board's lock file, locked while this lives.
   struct BoardLock {
@@ -298,7 +297,8 @@ class BoardStore {
   bool ReadIndexFile(std::string_view index_path);
   // RebuildIndex without its end for an empty board.
   void RebuildRecords();
-  void AddIndexRecord(const IndexRecord& r);
+  // Counts the record just appended to the table (count, size, marks).
+  void CountLastRecord();
   TakenNumbers& TakenFor(const PString& name, const Directory& board_dir);
 
   // A configured directory (GenPath, IndexPath) opened; a path the host or

@@ -184,7 +184,7 @@ TEST(StoreRefusals, TheListNeverWritesAnIndexThroughALink) {
       std::filesystem::remove(w.dir.At("INDEX/ALLE.Dir"));
       w.Link("INDEX/ALLE.Dir", w.dir.At("OUTSIDE/victim"));
     }
-    w.store.index().records[0].mark = 0;
+    w.store.index().records.SetMark(0, 0);
     w.store.WriteIndex(w.store.IndexFilePath().view());
     EXPECT_TRUE(std::filesystem::is_symlink(w.dir.At("INDEX/ALLE.Dir")));
     EXPECT_EQ(w.Messages(), std::vector<std::string>{"nicht angefasst (Verweis): C:\\INDEX\\ALLE.Dir"});

@@ -228,18 +228,39 @@ TEST(Sweep, LeftoversOfDeadRunsGoLiveOnesStay) {
   EXPECT_EQ(w.FileNames("ALLE").size(), 4u) << "the orphan adopted once";
 }
 
+// A message file is an orphan unless a record names it, in any case; a
+// record of another board's file, or of a name that only begins like one
+// of the board's, names none.  An index longer than one read shows it.
+TEST(Sweep, AdoptsTheMessageFilesNoRecordNames) {
+  RunsWorld w;
+  for (const char* name : {"ALLE.001", "ALLE.002", "ALLE.003", "ALLE.004"}) {
+    w.dir.File(std::string("MAIL/ALLE/") + name, Mail("QQ9ZZZ", name));
+  }
+  std::vector<IndexRecord> records(1000);
+  for (size_t i = 0; i < records.size(); ++i) records[i].file_name = "TECHNIK.002";
+  records[3].file_name = "alle.003";
+  records[400].file_name = "ALLE.0041";
+  records[999].file_name = "ALLE.001";
+  w.dir.File("INDEX/ALLE.Dir", EncodeIndexFile(records));
+  ASSERT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu")));
+  const std::vector<std::string> names = w.FileNames("ALLE");
+  ASSERT_EQ(names.size(), 1003u);
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 1000, names.end()),
+            (std::vector<std::string>{"ALLE.002*", "ALLE.004*", "ALLE.005*"}));
+}
+
 // ---- writing the index back ------------------------------------------------------------
 
 TEST(WriteIndex, RecordsAppendedSinceTheLoadFollowTheTable) {
   RunsWorld w;
   w.TwoMailsLoaded();
-  w.store.index().records[0].mark = 0;  // the user's change
+  w.store.index().records.SetMark(0, 0);  // the user's change
 
   FileNow(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));  // cron, meanwhile
   const std::string appended = w.dir.Read("INDEX/ALLE.Dir").substr(2 * kIndexRecordSize);
   ASSERT_EQ(appended.size(), kIndexRecordSize);
 
-  std::vector<IndexRecord> table = w.store.index().records;
+  std::vector<IndexRecord> table = w.store.index().records.Decoded();
   w.store.WriteIndex(w.store.IndexFilePath().view());
   EXPECT_EQ(w.dir.Read("INDEX/ALLE.Dir"), EncodeIndexFile(table) + appended);
   EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002*", "ALLE.003*"}));
@@ -268,8 +289,8 @@ TEST(WriteIndex, AnIndexLargerThanTheTableKeepsEveryRecord) {
 
   w.store.LoadIndex(w.store.IndexFilePath().view());
   IndexTable& t = w.store.index();
-  t.records[5].mark = 1;
-  t.records.erase(t.records.begin());
+  t.records.SetMark(5, 1);
+  t.records.Erase(0);
   --t.count;
   std::vector<IndexRecord> expected(records.begin() + 1, records.end());
   expected[4].mark = 1;
@@ -299,7 +320,7 @@ TEST(WriteIndex, ARebuiltTableTakesNoRecordTwice) {
 TEST(WriteIndex, AnIndexReplacedMeanwhileKeepsTheMessagesThatExist) {
   RunsWorld w;
   w.TwoMailsLoaded();
-  w.store.index().records[1].mark = 0;
+  w.store.index().records.SetMark(1, 0);
 
   auto other = w.OtherRun();
   other->SortBoardList();
@@ -308,7 +329,7 @@ TEST(WriteIndex, AnIndexReplacedMeanwhileKeepsTheMessagesThatExist) {
   FileNow(*w.OtherRun(), "ALLE", Mail("QQ3CCC", "Drei"));
   std::filesystem::remove(w.dir.At("MAIL/ALLE/ALLE.001"));  // the other list's D
   IndexTable& t = other->index();
-  t.records.erase(t.records.begin());
+  t.records.Erase(0);
   --t.count;
   other->WriteIndex(other->IndexFilePath().view());  // replaces the file
   ASSERT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.002*", "ALLE.003*"}));

@@ -497,7 +497,7 @@ TEST(WriteIndex, WritesAtomicallyAndReleases) {
   for (int i = 0; i < 2; ++i) w.File("ALLE", kMail);
   const std::string before = w.dir.Read("INDEX/ALLE.Dir");
   w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
-  w.store.index().records[0].mark = 0;
+  w.store.index().records.SetMark(0, 0);
   const int64_t free_before = w.heap.FreeBytes();
   w.store.WriteIndex("C:\\INDEX\\ALLE.Dir");
   EXPECT_EQ(w.store.index().count, 2);  // count stays
@@ -527,7 +527,7 @@ TEST(WriteIndex, AFailedReplacementKeepsTheOldFile) {
   w.File("ALLE", kMail);
   const std::string before = w.dir.Read("INDEX/ALLE.Dir");
   w.store.LoadIndex("C:\\INDEX\\ALLE.Dir");
-  w.store.index().records[0].mark = 0;
+  w.store.index().records.SetMark(0, 0);
   // A directory with something in it where the temp file must go: no temp
   // file can be written (root or not).
   w.dir.File("INDEX/.ALLE.Dir.velk-tmp/in-the-way", "x");

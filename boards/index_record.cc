@@ -33,6 +33,19 @@ uint32_t GetU32(const uint8_t* in) {
          static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
+// The fields as stored, the file name too.
+IndexRecord DecodeFields(const uint8_t* in) {
+  IndexRecord r;
+  r.call = GetText(in + kIndexCallOffset, kIndexCallCapacity);
+  r.subject = GetText(in + kIndexSubjectOffset, kIndexSubjectCapacity);
+  r.date = GetText(in + kIndexDateOffset, kIndexDateCapacity);
+  r.file_time = GetU32(in + kIndexFileTimeOffset);
+  r.file_name = GetText(in + kIndexFileNameOffset, kIndexFileNameCapacity);
+  r.size = static_cast<int32_t>(GetU32(in + kIndexSizeOffset));
+  r.mark = in[kIndexMarkOffset] == 1 ? 1 : 0;
+  return r;
+}
+
 }  // namespace
 
 void EncodeIndexRecord(const IndexRecord& r, uint8_t* out) {
@@ -46,18 +59,71 @@ void EncodeIndexRecord(const IndexRecord& r, uint8_t* out) {
 }
 
 IndexRecord DecodeIndexRecord(const uint8_t* in) {
-  IndexRecord r;
-  r.call = GetText(in + kIndexCallOffset, kIndexCallCapacity);
-  r.subject = GetText(in + kIndexSubjectOffset, kIndexSubjectCapacity);
-  r.date = GetText(in + kIndexDateOffset, kIndexDateCapacity);
-  r.file_time = GetU32(in + kIndexFileTimeOffset);
+  IndexRecord r = DecodeFields(in);
   // Every path is formed from the board directory and this name, so a
   // damaged or foreign index must not lead out of the board: the name is
   // reduced to one plain file name ("..\\DX\\DX.001" becomes "DXDX.001").
-  r.file_name = PString(SafeFileName(GetText(in + kIndexFileNameOffset, kIndexFileNameCapacity).view()));
-  r.size = static_cast<int32_t>(GetU32(in + kIndexSizeOffset));
-  r.mark = in[kIndexMarkOffset] == 1 ? 1 : 0;
+  r.file_name = PString(SafeFileName(r.file_name.view()));
   return r;
+}
+
+// ---- IndexRecords -------------------------------------------------------------
+
+IndexRecord IndexRecords::operator[](size_t i) const { return DecodeFields(Stored(i)); }
+
+int32_t IndexRecords::file_size(size_t i) const { return static_cast<int32_t>(GetU32(Stored(i) + kIndexSizeOffset)); }
+
+PString IndexRecords::file_name(size_t i) const { return GetText(Stored(i) + kIndexFileNameOffset, kIndexFileNameCapacity); }
+
+PString IndexRecords::subject(size_t i) const { return GetText(Stored(i) + kIndexSubjectOffset, kIndexSubjectCapacity); }
+
+std::vector<IndexRecord> IndexRecords::Decoded() const {
+  std::vector<IndexRecord> out;
+  out.reserve(size());
+  for (size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+  return out;
+}
+
+void IndexRecords::WillChange() {
+  if (loaded_ && !changed_) {
+    original_ = bytes_;
+    changed_ = true;
+  }
+}
+
+void IndexRecords::Set(size_t i, const IndexRecord& record) {
+  WillChange();
+  EncodeIndexRecord(record, Stored(i));
+}
+
+void IndexRecords::SetMark(size_t i, uint8_t mark) {
+  WillChange();
+  Stored(i)[kIndexMarkOffset] = mark == 1 ? 1 : 0;
+}
+
+void IndexRecords::push_back(const IndexRecord& record) {
+  WillChange();
+  bytes_.resize(bytes_.size() + kIndexRecordSize);
+  EncodeIndexRecord(record, Stored(size() - 1));
+}
+
+void IndexRecords::AppendStored(const uint8_t* in) { push_back(DecodeIndexRecord(in)); }
+
+void IndexRecords::Erase(size_t i) {
+  WillChange();
+  bytes_.erase(i * kIndexRecordSize, kIndexRecordSize);
+}
+
+void IndexRecords::Release() {
+  std::string().swap(bytes_);
+  std::string().swap(original_);
+  loaded_ = changed_ = false;
+}
+
+void IndexRecords::MarkLoaded() {
+  std::string().swap(original_);
+  loaded_ = true;
+  changed_ = false;
 }
 
 std::string EncodeIndexFile(std::span<const IndexRecord> records) {

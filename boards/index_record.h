@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -80,6 +81,80 @@ struct IndexRecord {
 void EncodeIndexRecord(const IndexRecord& record, uint8_t* out);
 /// The record stored in the 119 bytes at in (tolerant, see above).
 IndexRecord DecodeIndexRecord(const uint8_t* in);
+
+/// The records of an index table in the index file's own form: one block of
+/// 119-byte records, each field decoded when it is asked for.  A record read
+/// from a file is kept as DecodeIndexRecord reads it, encoded again (its
+/// file name made safe, its texts within their lengths), so the block is
+/// what writing the table back gives.
+///
+/// The block remembers what it held when it was marked as loaded, and
+/// tells whether it still holds that; it keeps a copy for the comparison
+/// only from its first change on.
+class IndexRecords {
+ public:
+  class const_iterator {
+   public:
+    using value_type = IndexRecord;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    const_iterator(const IndexRecords* records, size_t i) : records_(records), i_(i) {}
+    IndexRecord operator*() const { return (*records_)[i_]; }
+    const_iterator& operator++() { ++i_; return *this; }
+    const_iterator operator++(int) { const_iterator old = *this; ++i_; return old; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const IndexRecords* records_ = nullptr;
+    size_t i_ = 0;
+  };
+
+  size_t size() const { return bytes_.size() / kIndexRecordSize; }
+  bool empty() const { return bytes_.empty(); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  /// Record i, decoded.
+  IndexRecord operator[](size_t i) const;
+  /// Single fields of record i, without decoding the others.
+  uint8_t mark(size_t i) const { return Stored(i)[kIndexMarkOffset]; }
+  int32_t file_size(size_t i) const;
+  PString file_name(size_t i) const;
+  PString subject(size_t i) const;
+  /// Every record, decoded.
+  std::vector<IndexRecord> Decoded() const;
+  /// The records as an index file stores them.
+  std::string_view bytes() const { return bytes_; }
+
+  /// Replaces record i (texts cut to their fields).
+  void Set(size_t i, const IndexRecord& record);
+  void SetMark(size_t i, uint8_t mark);
+  void push_back(const IndexRecord& record);
+  /// Appends the record stored in the 119 bytes at in, as
+  /// DecodeIndexRecord reads it.
+  void AppendStored(const uint8_t* in);
+  void Erase(size_t i);
+  /// Empties the block and gives its memory back; forgets what was loaded.
+  void Release();
+  void Reserve(size_t records) { bytes_.reserve(records * kIndexRecordSize); }
+
+  /// What the block holds now is what was loaded.
+  void MarkLoaded();
+  /// Whether the block holds what it held at MarkLoaded (false when that
+  /// was never called since the last Release).
+  bool SameAsLoaded() const { return loaded_ && (!changed_ || bytes_ == original_); }
+
+ private:
+  const uint8_t* Stored(size_t i) const { return reinterpret_cast<const uint8_t*>(bytes_.data()) + i * kIndexRecordSize; }
+  uint8_t* Stored(size_t i) { return reinterpret_cast<uint8_t*>(bytes_.data()) + i * kIndexRecordSize; }
+  // Called before every change: the loaded block is kept for SameAsLoaded.
+  void WillChange();
+
+  std::string bytes_;
+  bool loaded_ = false;
+  bool changed_ = false;
+  std::string original_;  // the block at MarkLoaded, once changed
+};
 
 /// The bytes of an index file holding the records in order.
 std::string EncodeIndexFile(std::span<const IndexRecord> records);

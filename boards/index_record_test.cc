@@ -147,5 +147,105 @@ TEST(IndexFile, TableLimitIsKept) {
   EXPECT_EQ(DecodeIndexFile(EncodeIndexFile(five), 3).size(), 3u);
 }
 
+// ---- the table's block of records ----------------------------------------------------
+
+// A damaged record as a foreign or broken index may hold it: lengths beyond
+// their fields, bytes after a text's length, a mark of 7, a file name
+// leading out of the board.
+std::string DamagedBytes() {
+  std::string b = SampleBytes();
+  b[0] = 9;         // call: 6 at most
+  b[7] = 4;         // subject "Tref", the rest of its field not zero
+  b[88] = 200;      // date: 8 at most
+  b[101] = 12;
+  b.replace(102, 12, "..\\DX\\DX.001");
+  b[118] = 7;
+  return b;
+}
+
+TEST(IndexRecords, KeepsARecordReadAsTheDecoderReadsIt) {
+  for (const std::string& stored : {SampleBytes(), DamagedBytes()}) {
+    const IndexRecord decoded = DecodeIndexRecord(reinterpret_cast<const uint8_t*>(stored.data()));
+    IndexRecords records;
+    records.AppendStored(reinterpret_cast<const uint8_t*>(stored.data()));
+    records.AppendStored(reinterpret_cast<const uint8_t*>(stored.data()));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], decoded);
+    EXPECT_EQ(records.mark(1), decoded.mark);
+    EXPECT_EQ(records.file_size(1), decoded.size);
+    EXPECT_EQ(records.file_name(1), decoded.file_name);
+    EXPECT_EQ(records.subject(1), decoded.subject);
+    // What writing the table back gives, and nothing else.
+    EXPECT_EQ(records.bytes(), EncodeIndexFile(std::vector<IndexRecord>{decoded, decoded}));
+    EXPECT_EQ(records.Decoded(), (std::vector<IndexRecord>{decoded, decoded}));
+  }
+  IndexRecords damaged;
+  damaged.AppendStored(reinterpret_cast<const uint8_t*>(DamagedBytes().data()));
+  EXPECT_EQ(damaged[0].file_name, "DXDX.001");
+  EXPECT_EQ(damaged[0].subject, "Tref");
+  EXPECT_EQ(damaged[0].mark, 0);
+}
+
+TEST(IndexRecords, ChangesReachTheRightRecordOnly) {
+  IndexRecords records;
+  std::vector<IndexRecord> want;
+  for (int i = 1; i <= 4; ++i) {
+    IndexRecord r = Sample();
+    r.file_name = "ALLE.00" + std::to_string(i);
+    r.mark = static_cast<uint8_t>(i % 2);
+    records.push_back(r);
+    want.push_back(r);
+  }
+  records.SetMark(1, 1);
+  want[1].mark = 1;
+  IndexRecord longer = Sample();
+  longer.call = "QQ1ABCDEF";  // cut to its six
+  longer.file_name = "ALLE.009";
+  records.Set(2, longer);
+  want[2] = longer;
+  want[2].call = "QQ1ABC";
+  records.Erase(0);
+  want.erase(want.begin());
+  EXPECT_EQ(records.Decoded(), want);
+  EXPECT_EQ(records.bytes(), EncodeIndexFile(want));
+  std::vector<IndexRecord> iterated;
+  for (const IndexRecord& r : records) iterated.push_back(r);
+  EXPECT_EQ(iterated, want);
+}
+
+// Whether the block still holds what was loaded: only a change that stays
+// counts.
+TEST(IndexRecords, TellsWhetherItStillHoldsWhatWasLoaded) {
+  struct Case {
+    const char* note;
+    void (*change)(IndexRecords&);
+    bool same;
+  };
+  const Case cases[] = {
+      {"nothing", [](IndexRecords&) {}, true},
+      {"a mark set as it was", [](IndexRecords& r) { r.SetMark(0, r.mark(0)); }, true},
+      {"a mark set and taken back", [](IndexRecords& r) { r.SetMark(1, 1); r.SetMark(1, 0); }, true},
+      {"a record set as it was", [](IndexRecords& r) { r.Set(1, r[1]); }, true},
+      {"a mark changed", [](IndexRecords& r) { r.SetMark(1, 1); }, false},
+      {"a record changed", [](IndexRecords& r) { IndexRecord x = r[0]; x.size = 7; r.Set(0, x); }, false},
+      {"a record added", [](IndexRecords& r) { r.push_back(Sample()); }, false},
+      {"a record erased", [](IndexRecords& r) { r.Erase(1); }, false},
+      {"erased and added again", [](IndexRecords& r) { IndexRecord x = r[1]; r.Erase(1); r.push_back(x); }, true},
+      {"released", [](IndexRecords& r) { r.Release(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    IndexRecords records;
+    IndexRecord second = Sample();
+    second.mark = 0;
+    records.push_back(Sample());
+    records.push_back(second);
+    EXPECT_FALSE(records.SameAsLoaded()) << "not loaded yet";
+    records.MarkLoaded();
+    c.change(records);
+    EXPECT_EQ(records.SameAsLoaded(), c.same);
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -93,7 +93,7 @@ void MessageList::ActionMenu() {
       const int count = table().count;
       do {
         ++cursor_;
-      } while (!(cursor_ >= count - 1 || table().records[static_cast<size_t>(cursor_)].mark == 1));
+      } while (!(cursor_ >= count - 1 || table().records.mark(static_cast<size_t>(cursor_)) == 1));
       break;
     }
     case 10:
@@ -134,10 +134,10 @@ void MessageList::DeleteEntry(const PString& path, int board, int position) {
   if (int err = velk::DeleteFile(fs_, path.view()); err != 0) RunTimeError(err);
   // The number is free again: a later copy into this board may take it.
   store_.ForgetTakenNumbers();
-  const IndexRecord& r = t.records[static_cast<size_t>(position)];
-  t.total_size = MovedTotal(t.total_size, r.size, 0);
-  if (r.mark == 1) --t.marked_count;
-  t.records.erase(t.records.begin() + position);
+  const size_t at = static_cast<size_t>(position);
+  t.total_size = MovedTotal(t.total_size, t.records.file_size(at), 0);
+  if (t.records.mark(at) == 1) --t.marked_count;
+  t.records.Erase(at);
   --t.count;
   if (t.count > 0) {
     RedrawList();
@@ -170,14 +170,14 @@ void MessageList::KeywordSearch() {
   t.marked_count = 0;
   bool first = true;
   for (int i = 0; i < t.count; ++i) {
-    IndexRecord& r = t.records[static_cast<size_t>(i)];
-    if (UpperCase(r.subject).view().find(term.view()) != std::string_view::npos) {
-      r.mark = 1;
+    const size_t at = static_cast<size_t>(i);
+    if (UpperCase(t.records.subject(at)).view().find(term.view()) != std::string_view::npos) {
+      t.records.SetMark(at, 1);
       ++t.marked_count;
       if (first) cursor_ = i;
       first = false;
     } else {
-      r.mark = 0;
+      t.records.SetMark(at, 0);
     }
   }
   ui_.windows.CloseWindow();
@@ -214,10 +214,12 @@ void MessageList::EditMessage(const PString& path) {
   RunExternal(ui_.settings.EditorProgram, path);
   IndexTable& t = table();
   if (cursor_ < 0 || cursor_ >= t.count) return;
-  IndexRecord& r = t.records[static_cast<size_t>(cursor_)];
+  const size_t at = static_cast<size_t>(cursor_);
+  IndexRecord r = t.records[at];
   const int32_t old_size = r.size;
   const uint8_t old_mark = r.mark;
   store_.RecognizeHeader(r);
+  t.records.Set(at, r);
   t.total_size = MovedTotal(t.total_size, old_size, r.size);
   if (old_mark == 1 && r.mark != 1) --t.marked_count;
 }
@@ -313,7 +315,7 @@ void MessageList::MoveMessage() {
     store_.LoadIndex(source_index.view());
     if (position >= 0 && position < table().count) {
       const PString old_path = ui_.settings.GenPath.str() + source_board.str() + "\\" +
-                               table().records[static_cast<size_t>(position)].file_name.str();
+                               table().records.file_name(static_cast<size_t>(position)).str();
       DeleteEntry(old_path, s, position);
     }
     store_.WriteIndex(source_index.view());

@@ -29,7 +29,7 @@ TEST(ActionMenu, ItemsAndTheHotKeyMSelectsItemSix) {
   w.FileMessages("ALLE", {TestMail("QQ1ABC", "Eins"), TestMail("QQ2ABC", "Zwei")});
   w.SelectBoard("ALLE");
   w.store.LoadIndex(w.store.IndexFilePath().view());
-  for (IndexRecord& r : w.store.index().records) r.mark = 0;
+  for (size_t i = 0; i < w.store.index().records.size(); ++i) w.store.index().records.SetMark(i, 0);
   w.store.WriteIndex(w.store.IndexFilePath().view());
   w.RunList();
   const Screen& menu = w.kit.Shot(1);

@@ -50,16 +50,17 @@ MessageList::MessageList(UiKit& ui, FileSystem& fs, BoardStore& store, const Def
 PString MessageList::MessagePath(int p) const {
   PString path = store_.BoardDirectory();
   path += "\\";
-  if (p >= 0 && p < static_cast<int>(table().records.size())) path += table().records[static_cast<size_t>(p)].file_name;
+  if (p >= 0 && p < static_cast<int>(table().records.size())) path += table().records.file_name(static_cast<size_t>(p));
   return path;
 }
 
 // ---- drawing ------------------------------------------------------------------
 
-uint8_t MessageList::RowAttr(const IndexRecord& r, bool under_cursor) const {
+uint8_t MessageList::RowAttr(int p, bool under_cursor) const {
   const ColorScheme& c = ui_.colors;
-  if (under_cursor) return r.mark == 1 ? c.CursorMarkedTextColor : c.CursorTextColor;
-  return r.mark == 1 ? c.MarkedTextColor : c.TextColor;
+  const bool marked = table().records.mark(static_cast<size_t>(p)) == 1;
+  if (under_cursor) return marked ? c.CursorMarkedTextColor : c.CursorTextColor;
+  return marked ? c.MarkedTextColor : c.TextColor;
 }
 
 void MessageList::DrawRow(int p, int line, uint8_t attr) {
@@ -79,7 +80,7 @@ void MessageList::DrawListRows(int first) {
     const int p = first + line - 2;
     if (p < 0) continue;
     if (p >= table().count) break;
-    DrawRow(p, line, RowAttr(table().records[static_cast<size_t>(p)], false));
+    DrawRow(p, line, RowAttr(p, false));
   }
 }
 
@@ -87,7 +88,7 @@ void MessageList::DrawListRow(int p) {
   if (p < 0 || p >= table().count) return;
   const int line = p - top_ + 2;
   if (line < 2 || line > Lines() - 1) return;
-  DrawRow(p, line, RowAttr(table().records[static_cast<size_t>(p)], false));
+  DrawRow(p, line, RowAttr(p, false));
 }
 
 void MessageList::ScrollListTo(int first) {
@@ -173,7 +174,7 @@ void MessageList::PlaceCursor() {
     ScrollListTo(t);
   }
   DrawListStatus();
-  if (c >= 0 && c < count) DrawRow(c, c - t + 2, RowAttr(table().records[static_cast<size_t>(c)], true));
+  if (c >= 0 && c < count) DrawRow(c, c - t + 2, RowAttr(c, true));
 }
 
 void MessageList::FitViewToScreen() {
@@ -197,24 +198,25 @@ void MessageList::RedrawList() {
 // ---- marks ----------------------------------------------------------------------
 
 void MessageList::ToggleMark() {
-  IndexRecord& r = table().records[static_cast<size_t>(cursor_)];
-  if (r.mark == 1) {
-    r.mark = 0;
+  IndexRecords& records = table().records;
+  const size_t at = static_cast<size_t>(cursor_);
+  if (records.mark(at) == 1) {
+    records.SetMark(at, 0);
     --table().marked_count;
   } else {
-    r.mark = 1;
+    records.SetMark(at, 1);
     ++table().marked_count;
   }
   PlaceCursor();
 }
 
 void MessageList::MarkAll() {
-  for (IndexRecord& r : table().records) r.mark = 1;
+  for (size_t i = 0; i < table().records.size(); ++i) table().records.SetMark(i, 1);
   table().marked_count = table().count;
 }
 
 void MessageList::UnmarkAll() {
-  for (IndexRecord& r : table().records) r.mark = 0;
+  for (size_t i = 0; i < table().records.size(); ++i) table().records.SetMark(i, 0);
   table().marked_count = 0;
 }
 
@@ -223,7 +225,7 @@ void MessageList::NextMarked() {
   const int count = table().count;
   do {
     ++cursor_;
-  } while (!(cursor_ >= count - 1 || table().records[static_cast<size_t>(cursor_)].mark == 1));
+  } while (!(cursor_ >= count - 1 || table().records.mark(static_cast<size_t>(cursor_)) == 1));
   PlaceCursor();
 }
 

@@ -141,7 +141,8 @@ class MessageList {
   IndexTable& table() { return store_.index(); }
   const IndexTable& table() const { return store_.index(); }
   void DrawRow(int p, int line, uint8_t attr);
-  uint8_t RowAttr(const IndexRecord& r, bool under_cursor) const;
+  // The colour of record p's row.
+  uint8_t RowAttr(int p, bool under_cursor) const;
   void WriteAt(int x, int y, std::string_view text);
   bool AskYesNo(int x, int y);
   // The shared dialog of copy and move: the target board's name, or

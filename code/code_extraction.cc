@@ -145,7 +145,7 @@ void CodeExtractor::ExtractCodesFromList(const CodeListAccess& list) {
   IndexTable& t = *list.table;
   if (t.count <= 0) return;
   auto path_of = [&list, &t](int i) {
-    return PString(list.board_directory.str() + "\\" + t.records[static_cast<size_t>(i)].file_name.str());
+    return PString(list.board_directory.str() + "\\" + t.records.file_name(static_cast<size_t>(i)).str());
   };
   if (t.marked_count == 0) {
     ExtractCodes(path_of(*list.cursor));
@@ -155,7 +155,7 @@ void CodeExtractor::ExtractCodesFromList(const CodeListAccess& list) {
   *list.top = 0;
   if (list.redraw_list) list.redraw_list();
   for (int i = 0; i < t.count; ++i) {
-    if (t.records[static_cast<size_t>(i)].mark == 1) ExtractCodes(path_of(i));
+    if (t.records.mark(static_cast<size_t>(i)) == 1) ExtractCodes(path_of(i));
   }
   *list.cursor = t.count - 1;
 }

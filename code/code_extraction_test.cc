@@ -420,7 +420,8 @@ TEST(ExtractCodesFromList, NoMarkTakesTheCursorMessage) {
   IndexTable t;
   run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(1, 3)));
   run.kit.WriteHostFile("MAIL/ALLE/ALLE.002", Mail(Part(2, 3)));
-  t.records = {Record("ALLE.001", 0), Record("ALLE.002", 0)};
+  t.records.push_back(Record("ALLE.001", 0));
+  t.records.push_back(Record("ALLE.002", 0));
   t.count = 2;
   int cursor = 1, top = 0, redraws = 0;
   CodeListAccess list{&t, "C:\\MAIL\\ALLE", &cursor, &top, [&] { ++redraws; }};

@@ -161,20 +161,19 @@ void Round(Installation& inst, std::string_view rub, std::string_view rest, uint
                  (r.size == 0 && r.file_time == 0 && r.call.empty() && r.subject.empty() && r.date.empty()));
     } else {
       const std::vector<velk::IndexRecord> want = velk::DecodeIndexFile(rest, velk::kMaxIndexRecords);
-      FUZZ_CHECK(table.records == want);
+      FUZZ_CHECK(table.records.Decoded() == want);
       FUZZ_CHECK(table.not_loaded == static_cast<int>(rest.size() / velk::kIndexRecordSize - want.size()));
     }
 
     if ((flags & kToggleRecords) != 0 && table.count > 0) {
       for (size_t i : {size_t{0}, table.records.size() - 1}) {
-        velk::IndexRecord& r = table.records[i];
-        table.marked_count -= r.mark == 1;
-        r.mark = r.mark == 1 ? 0 : 1;
-        table.marked_count += r.mark == 1;
+        const uint8_t mark = table.records.mark(i) == 1 ? 0 : 1;
+        table.marked_count += mark == 1 ? 1 : -1;
+        table.records.SetMark(i, mark);
         if (table.records.size() == 1) break;
       }
     }
-    written_table = table.records;
+    written_table = table.records.Decoded();
     store.WriteIndex(store.IndexFilePath().view());
 
     if (written_table.empty()) {
@@ -221,7 +220,7 @@ void Round(Installation& inst, std::string_view rub, std::string_view rest, uint
   CheckTable(again.index());
   if (!written_table.empty()) {
     const std::string bytes = box.Read(index_rel);
-    FUZZ_CHECK(again.index().records == velk::DecodeIndexFile(bytes, velk::kMaxIndexRecords));
+    FUZZ_CHECK(again.index().records.Decoded() == velk::DecodeIndexFile(bytes, velk::kMaxIndexRecords));
   }
 }
 

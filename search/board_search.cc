@@ -102,7 +102,7 @@ bool BoardSearch::SearchBoard(const FoldedFinder& finder, SearchCounts& counts, 
     int error = 0;
     std::vector<MessageHit> hits;
   };
-  const std::vector<IndexRecord>& records = store_.index().records;
+  const IndexRecords& records = store_.index().records;
   std::vector<Found> window(std::min(kSearchWindow, records.size()));
   for (size_t first = 0; first < records.size(); first += kSearchWindow) {
     const size_t n = std::min(kSearchWindow, records.size() - first);
