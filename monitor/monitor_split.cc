@@ -4,6 +4,7 @@
 // splitter.
 #include "monitor/monitor_split.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,13 @@ class CaptureSplitter {
     // The spinner's drawing brings the window to the terminal.
     Progress& progress = kit_.progress;
     progress.Spinner(kSpinnerEvery, kIndicatorColumn, kSpinnerRow, kit_.colors.TextColor);
+    // The bar changes only with the percentage: it is asked again once the
+    // position reaches the next one (the first line always asks).
+    if (position < next_percent_at_) return;
     const int32_t percent = size > 0 ? static_cast<int32_t>(position * 100 / size) : 100;
     progress.ProgressBar(percent, kBarWidth, kIndicatorColumn, sink_.bar_row());
+    // The least position whose percentage is above this one.
+    next_percent_at_ = size > 0 && percent < 100 ? ((percent + 1) * size + 99) / 100 : INT64_MAX;
   }
 
   // A terminal's monitor text, through the line reader.
@@ -196,6 +202,7 @@ class CaptureSplitter {
   QsoFileSink sink_;
   QsoSplitter splitter_;
   int64_t capture_size_ = 0;
+  int64_t next_percent_at_ = 0;  // Progressed: where the bar is asked next
   int64_t skipped_ = 0;  // frames of the capture that could not be read
   std::vector<std::string> notes_;  // why nothing could be read
 };

@@ -565,7 +565,7 @@ TEST_F(MonitorSplitTest, LargeQsosGoOutInBlocksUnchanged) {
     lines.push_back(line);
     AddFrameLine(*cur, cur_s, line);
   };
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 24000; ++i) {
     const bool to_a = (i * 7) % 3 != 0;
     const int s = i % 8;
     if (i % 97 == 13) continue;  // not heard

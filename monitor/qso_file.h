@@ -55,7 +55,7 @@ namespace velk {
 /// Base name used when nothing of the to call is left for a file name.
 inline constexpr std::string_view kQsoFallbackBase = "QSO";
 /// A QSO's pending output is appended to its file when it reaches this.
-inline constexpr size_t kQsoBufferBytes = 16 * 1024;
+inline constexpr size_t kQsoBufferBytes = 64 * 1024;
 
 /// The file name base of a QSO with this to call (safe, never empty).
 PString QsoBaseName(std::string_view to_call);

@@ -20,6 +20,7 @@ class HeaderForm {
   explicit HeaderForm(std::string_view line)
       : t_(line.substr(0, std::min(line.size(), PString::kCapacity))) {}
 
+  size_t position() const { return i_; }
   // The literal text must stand at the position.
   bool Literal(std::string_view text) {
     if (t_.size() - i_ < text.size() || std::memcmp(t_.data() + i_, text.data(), text.size()) != 0) {
@@ -32,13 +33,13 @@ class HeaderForm {
   // skipped (one in the last place stays), then the token runs to the next
   // blank or the end; with a width, when more than width characters are
   // left, exactly width characters, blanks or not.  Gives the capture,
-  // kScanOk for an empty one.
+  // empty when the token is (the scanner's "ok").
   std::string_view Token(size_t width) {
     while (i_ + 1 < t_.size() && t_[i_] == ' ') ++i_;
     size_t end = t_.find(' ', i_);
     if (end == std::string_view::npos) end = t_.size();
     if (width != 0 && t_.size() - i_ > width) end = i_ + width;
-    const std::string_view capture = end > i_ ? t_.substr(i_, end - i_) : kScanOk;
+    const std::string_view capture = t_.substr(i_, end - i_);
     i_ = end;
     return capture;
   }
@@ -47,6 +48,28 @@ class HeaderForm {
   std::string_view t_;
   size_t i_ = 0;
 };
+
+// What the header form found in a line.
+struct HeaderFields {
+  std::string_view from, to;
+  std::string_view control;  // the three characters after "ctl " (empty: none)
+  size_t after_ctl = 0;      // position just after "ctl "
+};
+
+// Whether the line has the header form; its fields in *fields.  The calls
+// end at the blank before " to " and " ctl ", so they are the line's
+// second and fourth blank-delimited words.
+bool ReadHeaderForm(std::string_view line, HeaderFields& fields) {
+  HeaderForm form(line);
+  if (!form.Literal(kHeaderStart)) return false;
+  fields.from = form.Token(0);
+  if (!form.Literal(" to ")) return false;
+  fields.to = form.Token(0);
+  if (!form.Literal(" ctl ")) return false;
+  fields.after_ctl = form.position();
+  fields.control = form.Token(3);
+  return true;
+}
 
 // The next blank-delimited word of line from pos (blanks before it are
 // skipped); pos moves past it.
@@ -75,13 +98,9 @@ void ParseRest(std::string_view line, size_t pos, MonitorFrame& frame) {
 }  // namespace
 
 std::string_view TncHeaderControl(std::string_view line) {
-  HeaderForm form(line);
-  if (!form.Literal("fm ")) return {};
-  form.Token(0);
-  if (!form.Literal(" to ")) return {};
-  form.Token(0);
-  if (!form.Literal(" ctl ")) return {};
-  return form.Token(3);
+  HeaderFields fields;
+  if (!ReadHeaderForm(line, fields)) return {};
+  return fields.control.empty() ? kScanOk : fields.control;
 }
 
 bool ParseTncHeader(std::string_view line, MonitorFrame& frame) {
@@ -89,17 +108,15 @@ bool ParseTncHeader(std::string_view line, MonitorFrame& frame) {
   frame.via.clear();
   frame.lines.clear();
   frame.modulo128 = false;
-  const std::string_view ctl = TncHeaderControl(line);
-  size_t pos = 0;
-  NextWord(line, pos);  // "fm"
-  if (!ctl.empty()) {
-    frame.from = NextWord(line, pos);
-    NextWord(line, pos);  // "to"
-    frame.to = NextWord(line, pos);
-    NextWord(line, pos);  // "ctl"
+  HeaderFields fields;
+  if (ReadHeaderForm(line, fields)) {
+    frame.from = fields.from;
+    frame.to = fields.to;
+    size_t pos = fields.after_ctl;
     const std::string_view word = NextWord(line, pos);
     ParseControlText(word, frame);
-    if (ctl[0] == 'I') {
+    const std::string_view ctl = fields.control;
+    if (!ctl.empty() && ctl[0] == 'I') {
       // As the header pattern reads it: the third character of the three
       // after "ctl " is N(S), 0 when it is no digit.
       frame.type = FrameType::kI;
@@ -109,6 +126,8 @@ bool ParseTncHeader(std::string_view line, MonitorFrame& frame) {
     frame.header_line = line;
     return true;
   }
+  size_t pos = 0;
+  NextWord(line, pos);  // "fm"
   // "fm A to B via D1 D2* ctl C": the path, each call with its mark (a
   // path written with commas is read too).
   const std::string_view from = NextWord(line, pos);
