@@ -17,17 +17,8 @@
 #include "tests/filing_world.h"
 #include "tests/durability_check.h"
 
-namespace velk {
+namespace velk::testing {
 namespace {
-
-using testing::DurableBeforeUnlink;
-using testing::FailEachCallInTurn;
-using testing::FaultedRun;
-using testing::FileCallName;
-using testing::kEveryFileCall;
-using testing::UnlinkOf;
-using testing::CrLf;
-using testing::FilingWorld;
 
 const std::vector<std::string> kAlle1 = {"QQ2XYZ > ALLE 12.03.94 18:22 2 Zeilen", "Titel: Treffen",
                                          "am Sonntag"};
@@ -98,7 +89,7 @@ TEST_P(XDurability, AFailureAtAnyCallKeepsTheCaptureOrFiledItAll) {
       ExpectFiled(*w, "ALLE", {kAlle1, kAlle2});
       ExpectFiled(*w, "TECHNIK", {kTechnik});
     };
-    testing::FaultSweep sweep = FailEachCallInTurn(call, setup, run, check);
+    FaultSweep sweep = FailEachCallInTurn(call, setup, run, check);
     EXPECT_GE(sweep.faulted, 1);
     // The clean run: the capture went, after every file made from it and
     // every directory that got a name was synced.
@@ -147,7 +138,7 @@ TEST(ADurability, AFailureAtAnyCallKeepsTheSource) {
       EXPECT_EQ(r.end.exit_code, kExitRunTimeError);
       EXPECT_EQ(w->dir.Read("NOTIZ.TXT"), text);
     };
-    testing::FaultSweep sweep = FailEachCallInTurn(call, setup, run, check);
+    FaultSweep sweep = FailEachCallInTurn(call, setup, run, check);
     EXPECT_GE(sweep.faulted, call == FileCall::kRename ? 0 : 1);
     EXPECT_FALSE(w->dir.Exists("NOTIZ.TXT"));
     const std::vector<IndexRecord> records = DecodeIndexFile(w->dir.Read("INDEX/TECHNIK.Dir"), 10);
@@ -161,7 +152,7 @@ TEST(ADurability, AFailureAtAnyCallKeepsTheSource) {
 // The fault seam's journal sees what it must: a run that deleted before
 // syncing would be caught.
 TEST(ADurability, TheOrderCheckCatchesADeleteBeforeTheSync) {
-  testing::FilingWorld w;
+  FilingWorld w;
   w.dir.File("IN.TXT", "x");
   w.dir.File("MAIL/ALLE/ALLE.001", "");
   FileFault counting(FileCall::kWrite, 0);
@@ -196,4 +187,4 @@ TEST(XKeepsTheOnlyCopy, ACaptureWithoutMailSurvives) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::testing

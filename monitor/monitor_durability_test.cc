@@ -9,29 +9,11 @@
 #include <vector>
 
 #include "monitor/monitor_split.h"
-#include "platform/heap.h"
-#include "tests/temp_tree.h"
 #include "tests/durability_check.h"
-#include "tests/ui_console.h"
+#include "tests/monitor_run.h"
 
-namespace velk {
+namespace velk::testing {
 namespace {
-
-using testing::DurableBeforeUnlink;
-using testing::FailEachCallInTurn;
-using testing::FaultedRun;
-using testing::FileCallName;
-using testing::kEveryFileCall;
-using testing::UnlinkOf;
-using testing::TestConsole;
-
-std::tm Noon() {
-  std::tm t{};
-  t.tm_year = 124;
-  t.tm_mday = 1;
-  t.tm_hour = 12;
-  return t;
-}
 
 // Three QSOs; one of them long enough to be written out in several blocks
 // while the capture is read.
@@ -47,22 +29,12 @@ std::string MonitorCapture() {
   return c;
 }
 
-struct MonitorWorld {
+// The capture in CAP/T.MON, DELETE-M on.
+struct MonitorWorld : MonitorRun {
   MonitorWorld() {
-    tree.Dir("QSO");
     tree.File("CAP/T.MON", MonitorCapture());
-    settings.QsoPath = "C:\\QSO\\";
-    settings.MyCall = "QQ9ME";
     settings.DeleteM = true;
   }
-  velk::testing::TempTree tree;
-  Settings settings;
-  ColorScheme colors;
-  HeapAccount heap{1 << 26};
-  TestConsole tc{{}, /*headless=*/true};
-  UiKit kit{*tc.console, settings, colors, heap};
-  FileSystem files{tree.Env()};
-  MonitorContext ctx{kit, files, Noon};
 };
 
 TEST(MDurability, AFailureAtAnyCallKeepsTheCapture) {
@@ -79,7 +51,7 @@ TEST(MDurability, AFailureAtAnyCallKeepsTheCapture) {
       EXPECT_EQ(r.end.exit_code, kExitRunTimeError);
       EXPECT_EQ(w->tree.Read("CAP/T.MON"), text);
     };
-    testing::FaultSweep sweep = FailEachCallInTurn(call, setup, run, check);
+    FaultSweep sweep = FailEachCallInTurn(call, setup, run, check);
     if (call != FileCall::kRename) EXPECT_GE(sweep.faulted, 1);
     if (call == FileCall::kFsync) EXPECT_GE(sweep.faulted, 3 + 1) << "three QSO files and their directory";
     if (call == FileCall::kWrite) EXPECT_GE(sweep.faulted, 3 + 3) << "headers, blocks and the ends";
@@ -92,4 +64,4 @@ TEST(MDurability, AFailureAtAnyCallKeepsTheCapture) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::testing

@@ -61,20 +61,8 @@ std::string I(const std::string& from, const std::string& to, int n_r, int n_s) 
          "^ pid F0";
 }
 
-struct MonitorSplitTest : ::testing::Test {
-  MonitorSplitTest() {
-    fs::create_directory(root / "QSO");
-    fs::create_directory(root / "CAP");
-    settings.QsoPath = "C:\\QSO\\";
-    settings.MyCall = "QQ9ME";
-  }
-  // The names in a directory of the tree, sorted.
-  std::vector<std::string> Names(const std::string& rel) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root / rel)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+struct MonitorSplitTest : ::testing::Test, testing::MonitorRun {
+  std::vector<std::string> Names(const std::string& rel) { return tree.List(rel); }
   std::vector<std::string> QsoNames() { return Names("QSO"); }
   // Splits CAP/T.MON, written from the lines given.
   void Split(const std::vector<std::string>& lines) {
@@ -92,15 +80,7 @@ struct MonitorSplitTest : ::testing::Test {
     return {};
   }
 
-  velk::testing::TempTree tree;
   const fs::path root{tree.path()};
-  Settings settings;
-  ColorScheme colors;
-  HeapAccount heap{1 << 26};
-  TestConsole tc{{}, /*headless=*/true};
-  UiKit kit{*tc.console, settings, colors, heap};
-  FileSystem files{tree.Env()};
-  MonitorContext ctx{kit, files, FixedTime};
   const std::string cap = "C:\\CAP\\T.MON";
 };
 
