@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "config/config_reader.h"
+#include "bench/bench_support.h"
 #include "bench/capture_gen.h"
 #include "boards/board_store.h"
 #include "filing/filing.h"
@@ -182,14 +183,10 @@ int64_t WriteCapture(const std::string& path, int megabytes = 100) {
   return total;
 }
 
-double Seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 double RunShell(const std::string& cmd) {
   auto t0 = std::chrono::steady_clock::now();
   int rc = std::system(cmd.c_str());
-  double s = Seconds(t0);
+  double s = velk::bench::SecondsSince(t0);
   return rc == 0 ? s : -1;
 }
 
@@ -200,12 +197,6 @@ size_t CountMessages(const fs::path& mail) {
     if (e.is_regular_file()) ++n;
   }
   return n;
-}
-
-std::string VelkBinary(const char* argv0) {
-  if (const char* b = std::getenv("VELK_BINARY"); b && *b) return b;
-  fs::path self = fs::weakly_canonical(fs::path(argv0));
-  return (self.parent_path().parent_path() / "velk").string();
 }
 
 void Fresh(const fs::path& drive) {
@@ -255,7 +246,7 @@ double CutInProcess(const fs::path& root, const std::string& path, size_t* mails
     velk::LineReader reader(capture);
     velk::MailCutter(config.definitions, scanner).Cut(reader, sink);
   }
-  const double seconds = Seconds(t0);
+  const double seconds = velk::bench::SecondsSince(t0);
   capture.Close();
   *mails = sink.mails;
   return sink.mails > 0 ? seconds : -1;
@@ -276,7 +267,7 @@ double FileInProcess(const fs::path& root, const fs::path& drive, const std::str
   velk::Filing filing(store, file_system, config.settings, config.definitions, scanner, ui);
   auto t0 = std::chrono::steady_clock::now();
   filing.FileCaptures(velk::PString("C:\\CAPTURES\\" + name));
-  const double seconds = Seconds(t0);
+  const double seconds = velk::bench::SecondsSince(t0);
   *files = CountMessages(drive / "MAIL");
   return seconds;
 }
@@ -322,11 +313,9 @@ int main(int argc, char** argv) {
                  : 1;
     }
   }
-  std::string tmpl = (fs::temp_directory_path() / "velk-bench-filing-XXXXXX").string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) return 1;
-  const fs::path root(buf.data());
+  velk::testing::TempTree tree("velk-bench-filing");
+  if (tree.path().empty()) return 1;
+  const fs::path root(tree.path());
   const fs::path drive = root / "drive-c";
   fs::create_directories(drive / "CAPTURES");
   std::ofstream(root / "VELK.CFG", std::ios::binary) << ConfigText();
@@ -350,7 +339,7 @@ int main(int argc, char** argv) {
   }
 
   // The whole program, headless.
-  const std::string velk = VelkBinary(argv[0]);
+  const std::string velk = velk::testing::FindVelkBinary();
   double process = -1;
   size_t process_files = 0;
   if (!only_in_process && fs::exists(velk)) {
@@ -379,7 +368,7 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     velk::testing::PtySession p(o);
     const bool ended = p.WaitExit(30 * 60 * 1000);
-    terminal = ended && p.ExitCode() == 0 ? Seconds(t0) : -1;
+    terminal = ended && p.ExitCode() == 0 ? velk::bench::SecondsSince(t0) : -1;
     terminal_bytes = p.Output().size();
     terminal_files = CountMessages(drive / "MAIL");
     if (terminal_files == 0) terminal = -1;
@@ -443,11 +432,6 @@ int main(int argc, char** argv) {
   }
   if (led_cut[0] > 0 && led_cut[1] > 0) std::printf("50 / 1, the cutter alone: %.2f x\n", led_cut[1] / led_cut[0]);
 
-  if (keep) {
-    std::printf("kept: %s\n", root.string().c_str());
-  } else {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  velk::bench::KeepWhenAsked(keep, tree, root);
   return 0;
 }

@@ -26,6 +26,7 @@
 
 #include "config/definitions.h"
 #include "config/settings.h"
+#include "bench/bench_support.h"
 #include "bench/capture_gen.h"
 #include "boards/board_store.h"
 #include "boards/index_record.h"
@@ -58,10 +59,6 @@ std::string Words(Rng& rng, int n) {
     s += kWords[rng.Below(sizeof kWords / sizeof kWords[0])];
   }
   return s;
-}
-
-double Seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // Writes the boards; gives the bytes of the message files and the number
@@ -111,7 +108,7 @@ double Grep(const fs::path& mail, const fs::path& out, size_t* files) {
   const std::string cmd = "LC_ALL=C grep -ril " + std::string(kTerm) + " '" + mail.string() + "' > '" + out.string() + "'";
   auto t0 = std::chrono::steady_clock::now();
   const int rc = std::system(cmd.c_str());
-  const double s = Seconds(t0);
+  const double s = velk::bench::SecondsSince(t0);
   std::ifstream in(out);
   std::string line;
   *files = 0;
@@ -144,16 +141,14 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     size_t n = 0;
     for (size_t at = finder.Find(text); at != velk::FoldedFinder::npos; at = finder.Find(text, at + 1)) ++n;
-    const double s = Seconds(t0);
+    const double s = velk::bench::SecondsSince(t0);
     std::printf("finder in memory: %.0f MB in %.3f s, %.0f MB/s (%zu hits)\n", text.size() / 1e6, s,
                 text.size() / 1e6 / s, n);
   }
 
-  std::string tmpl = (fs::temp_directory_path() / "velk-bench-find-XXXXXX").string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (reuse.empty() && mkdtemp(buf.data()) == nullptr) return 1;
-  const fs::path root(reuse.empty() ? buf.data() : reuse.c_str());
+  velk::testing::TempTree tree("velk-bench-find");
+  if (reuse.empty() && tree.path().empty()) return 1;
+  const fs::path root(reuse.empty() ? fs::path(tree.path()) : fs::path(reuse));
   const fs::path drive = root / "drive-c";
   int64_t bytes = 0;
   if (reuse.empty()) {
@@ -163,7 +158,7 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     bytes = WriteBoards(drive, megabytes * 1000 * 1000, &planted);
     std::printf("boards: %.0f MB in %d boards of %d messages, the term in %d of them (written in %.1f s)\n",
-                static_cast<double>(bytes) / 1e6, kBoards, kMessagesPerBoard, planted, Seconds(t0));
+                static_cast<double>(bytes) / 1e6, kBoards, kMessagesPerBoard, planted, velk::bench::SecondsSince(t0));
   } else {
     keep = true;
     for (const auto& e : fs::recursive_directory_iterator(drive / "MAIL")) {
@@ -206,7 +201,7 @@ int main(int argc, char** argv) {
           return true;
         },
         [](const velk::PString&, int) {});
-    const double s = Seconds(t);
+    const double s = velk::bench::SecondsSince(t);
     if (run > 0 && s < best) best = s;
     files = found.size();
   }
@@ -231,11 +226,6 @@ int main(int argc, char** argv) {
     std::printf("grep -ril failed\n");
   }
 
-  if (keep) {
-    std::printf("kept: %s\n", root.string().c_str());
-  } else {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  velk::bench::KeepWhenAsked(keep, tree, root);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/capture_gen.h"
 #include "monitor/monitor_split.h"
 #include "terminal/console.h"
 #include "platform/files.h"
@@ -37,42 +38,15 @@ using velk::bench::CountFiles;
 using velk::bench::EmptyDirectory;
 using velk::bench::Seconds;
 using velk::bench::SplitInProcess;
-using velk::bench::VelkBinary;
+using velk::bench::MonitorCall;
+using velk::bench::Rng;
+using velk::testing::FindVelkBinary;
 
-class Rng {
- public:
-  explicit Rng(uint32_t seed) : s_(seed) {}
-  uint32_t Below(uint32_t n) {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 17;
-    s_ ^= s_ << 5;
-    return s_ % n;
-  }
-
- private:
-  uint32_t s_;
-};
-
-constexpr int kConnections = 75;  // two QSOs each
-
-std::string Call(int i, bool station) {
-  std::string c = "QQ";
-  c += std::to_string(i % 10);
-  c += static_cast<char>('A' + i / 10 % 26);
-  c += static_cast<char>('A' + i % 26);
-  c += station ? "B" : "U";
-  if (i % 7 == 0) {
-    c += '-';
-    c += std::to_string(i % 15 + 1);
-  }
-  return c;
-}
+constexpr int kConnections = velk::bench::kMonitorConnections;
+constexpr uint32_t kWords = velk::bench::kMonitorWordCount;
 
 // Writes about `bytes` of monitor capture to path; returns the bytes.
 int64_t WriteMonitorCapture(const std::string& path, int64_t bytes) {
-  static const char* const kWords[] = {"Rundspruch", "Relais", "Treffen", "Antenne", "Packet",
-                                       "Mailbox",   "Frequenz", "Baken", "Contest", "QSL",
-                                       "die",       "der",     "und",   "mit",     "73"};
   Rng rng(1994);
   std::vector<int> seq(2 * kConnections, 0);
   std::ofstream out(path, std::ios::binary);
@@ -82,7 +56,7 @@ int64_t WriteMonitorCapture(const std::string& path, int64_t bytes) {
     std::string s;
     while (s.size() < min_len) {
       if (!s.empty()) s += ' ';
-      s += kWords[rng.Below(15)];
+      s += velk::bench::kMonitorWords[rng.Below(kWords)];
     }
     return s;
   };
@@ -91,7 +65,7 @@ int64_t WriteMonitorCapture(const std::string& path, int64_t bytes) {
     while (chunk.size() < (1 << 20)) {
       const int c = static_cast<int>(rng.Below(kConnections));
       const int dir = static_cast<int>(rng.Below(2));
-      const std::string from = Call(c, dir == 0), to = Call(c, dir != 0);
+      const std::string from = MonitorCall(c, dir == 0), to = MonitorCall(c, dir != 0);
       const uint32_t kind = rng.Below(100);
       if (kind < 15) {
         chunk += "fm " + to + " to " + from + " ctl RR" + std::to_string(rng.Below(8)) + "-\r\n";
@@ -122,10 +96,6 @@ int64_t WriteMonitorCapture(const std::string& path, int64_t bytes) {
   return out ? written : 0;
 }
 
-
-
-
-
 // The awk yardstick: every I frame's text lines to a file named by its
 // from and to calls; text after other frames is dropped.
 constexpr const char* kAwkScript =
@@ -146,26 +116,15 @@ int main(int argc, char** argv) {
         << velk::bench::kMonitorConfig;
     return WriteMonitorCapture((dir / "CAP" / "BENCH.MON").string(), int64_t{100} << 20) > 0 ? 0 : 1;
   }
-  char tmpl[] = "/tmp/velk-bench-monitor-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path root = tmpl;
-  const fs::path qso = root / "QSO", cap_dir = root / "CAP", awk_out = root / "AWK";
-  fs::create_directories(qso);
-  fs::create_directories(cap_dir);
-  fs::create_directories(awk_out);
-  const std::string capture = (cap_dir / "BENCH.MON").string();
-  const int64_t bytes = WriteMonitorCapture(capture, int64_t{100} << 20);
-  if (bytes == 0) {
-    std::fprintf(stderr, "cannot write %s\n", capture.c_str());
-    return 1;
-  }
-  const double mb = static_cast<double>(bytes) / (1 << 20);
+  const velk::testing::TempTree tree("velk-bench-monitor");
+  if (tree.path().empty()) return 1;
+  const fs::path root = tree.path();
+  const fs::path qso = root / "QSO", awk_out = root / "AWK";
+  for (const char* d : {"QSO", "CAP", "AWK"}) tree.Dir(d);
+  const std::string capture = tree.At("CAP/BENCH.MON");
+  const double mb = velk::bench::WriteInput(capture, [](const std::string& p) { return WriteMonitorCapture(p, int64_t{100} << 20); });
+  if (mb == 0) return 1;
   std::printf("capture: %s, %.1f MB, %d QSOs\n", capture.c_str(), mb, 2 * kConnections);
-  // Once through, so that every run finds the capture in the page cache.
-  Seconds([&] { return std::system(("cat '" + capture + "' > /dev/null").c_str()) == 0; });
 
   auto report = [&](const char* what, double s, double awk_s) {
     velk::bench::Report(34, mb, what, s, awk_s, "awk");
@@ -180,7 +139,7 @@ int main(int argc, char** argv) {
   std::printf("%-34s %zu files\n", "", CountFiles(awk_out));
 
   // velk M as a process, headless.
-  report("velk M (process, headless)", velk::bench::VelkMProcess(root, VelkBinary(argv[0]), "C:\\CAP\\BENCH.MON"),
+  report("velk M (process, headless)", velk::bench::VelkMProcess(root, FindVelkBinary(), "C:\\CAP\\BENCH.MON"),
          awk_s);
   std::printf("%-34s %zu files\n", "", CountFiles(qso));
 
@@ -188,7 +147,5 @@ int main(int argc, char** argv) {
   const double split_s = SplitInProcess(root, "C:\\CAP\\BENCH.MON");
   report("SplitMonitorFiles (in process)", split_s, awk_s);
   std::printf("%-34s %zu files\n", "", CountFiles(qso));
-
-  fs::remove_all(root);
   return 0;
 }

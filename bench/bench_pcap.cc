@@ -42,20 +42,12 @@ using velk::bench::CountFiles;
 using velk::bench::EmptyDirectory;
 using velk::bench::Seconds;
 using velk::bench::SplitInProcess;
-using velk::bench::VelkBinary;
+using velk::bench::MonitorCall;
 using velk::bench::Rng;
+using velk::testing::FindVelkBinary;
 
-constexpr int kConnections = 75;  // two QSOs each
-
-std::string Call(int i, bool station) {
-  std::string c = "QQ";
-  c += std::to_string(i % 10);
-  c += static_cast<char>('A' + i / 10 % 26);
-  c += static_cast<char>('A' + i % 26);
-  c += station ? "B" : "U";
-  if (i % 7 == 0) c += "-" + std::to_string(i % 15 + 1);
-  return c;
-}
+constexpr int kConnections = velk::bench::kMonitorConnections;
+constexpr uint32_t kWords = velk::bench::kMonitorWordCount;
 
 void U32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -63,9 +55,6 @@ void U32(std::string& out, uint32_t v) {
 
 // Writes about `bytes` of pcap to path; returns the bytes (0 on failure).
 int64_t WritePcap(const std::string& path, int64_t bytes) {
-  static const char* const kWords[] = {"Rundspruch", "Relais", "Treffen", "Antenne", "Packet",
-                                       "Mailbox",   "Frequenz", "Baken", "Contest", "QSL",
-                                       "die",       "der",     "und",   "mit",     "73"};
   Rng rng(1994);
   std::vector<int> seq(2 * kConnections, 0);
   std::ofstream out(path, std::ios::binary);
@@ -82,7 +71,7 @@ int64_t WritePcap(const std::string& path, int64_t bytes) {
     std::string s;
     while (s.size() < min_len) {
       if (!s.empty()) s += ' ';
-      s += kWords[rng.Below(15)];
+      s += velk::bench::kMonitorWords[rng.Below(kWords)];
     }
     return s + "\r";
   };
@@ -99,8 +88,8 @@ int64_t WritePcap(const std::string& path, int64_t bytes) {
       const int c = static_cast<int>(rng.Below(kConnections));
       const int dir = static_cast<int>(rng.Below(2));
       velk::MonitorFrame f;
-      f.from = Call(c, dir == 0);
-      f.to = Call(c, dir != 0);
+      f.from = MonitorCall(c, dir == 0);
+      f.to = MonitorCall(c, dir != 0);
       f.role = velk::FrameRole::kCommand;
       const uint32_t kind = rng.Below(100);
       if (kind < 15) {
@@ -140,11 +129,6 @@ int64_t WritePcap(const std::string& path, int64_t bytes) {
   return out ? written : 0;
 }
 
-
-
-
-
-
 class CountingSink : public velk::FrameSink {
  public:
   void Frame(const velk::MonitorFrame& f) override { lines += static_cast<int64_t>(f.lines.size()); }
@@ -154,25 +138,16 @@ class CountingSink : public velk::FrameSink {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
-  char tmpl[] = "/tmp/velk-bench-pcap-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const fs::path root = tmpl;
-  const fs::path qso = root / "QSO", cap_dir = root / "CAP";
-  fs::create_directories(qso);
-  fs::create_directories(cap_dir);
-  const std::string capture = (cap_dir / "BENCH.PCAP").string();
-  const int64_t bytes = WritePcap(capture, int64_t{100} << 20);
-  if (bytes == 0) {
-    std::fprintf(stderr, "cannot write %s\n", capture.c_str());
-    return 1;
-  }
-  const double mb = static_cast<double>(bytes) / (1 << 20);
+int main() {
+  const velk::testing::TempTree tree("velk-bench-pcap");
+  if (tree.path().empty()) return 1;
+  const fs::path root = tree.path();
+  const fs::path qso = root / "QSO";
+  for (const char* d : {"QSO", "CAP"}) tree.Dir(d);
+  const std::string capture = tree.At("CAP/BENCH.PCAP");
+  const double mb = velk::bench::WriteInput(capture, [](const std::string& p) { return WritePcap(p, int64_t{100} << 20); });
+  if (mb == 0) return 1;
   std::printf("pcap: %s, %.1f MB, %d QSOs\n", capture.c_str(), mb, 2 * kConnections);
-  Seconds([&] { return std::system(("cat '" + capture + "' > /dev/null").c_str()) == 0; });
 
   auto report = [&](const char* what, double s, double yardstick) {
     velk::bench::Report(46, mb, what, s, yardstick, "tshark");
@@ -212,10 +187,8 @@ int main(int /*argc*/, char** argv) {
   std::printf("%-46s %zu files\n", "", CountFiles(qso));
 
   // velk M as a process, headless.
-  report("velk M (process, headless)", velk::bench::VelkMProcess(root, VelkBinary(argv[0]), "C:\\CAP\\BENCH.PCAP"),
+  report("velk M (process, headless)", velk::bench::VelkMProcess(root, FindVelkBinary(), "C:\\CAP\\BENCH.PCAP"),
          tshark_best);
   std::printf("%-46s %zu files\n", "", CountFiles(qso));
-
-  fs::remove_all(root);
   return 0;
 }

@@ -1,6 +1,7 @@
-// What the monitor benchmarks share: timing (the best of three runs),
-// the directories of a run, the velk binary, and the monitor command run
-// in the benchmark's own process.
+// What the benchmarks share: timing (the best of three runs),
+// writing the input, the directories of a run, and the monitor command run
+// in the benchmark's own process and as a process (the velk binary found
+// as the tests find it, tests/velk_binary.h).
 #pragma once
 
 #include <stdlib.h>
@@ -17,15 +18,22 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
+#include "tests/temp_tree.h"
+#include "tests/velk_binary.h"
 #include "ui/ui_kit.h"
 
 namespace velk::bench {
+
+/// Seconds since t0.
+inline double SecondsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
 /// Seconds that run takes; -1 when it fails.
 inline double Seconds(const std::function<bool()>& run) {
   const auto t0 = std::chrono::steady_clock::now();
   if (!run()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return SecondsSince(t0);
 }
 
 inline constexpr int kRuns = 3;
@@ -53,13 +61,26 @@ inline void EmptyDirectory(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
 }
 
-/// The velk binary: VELK_BINARY, else ../velk beside this program.
-inline std::string VelkBinary(const char* argv0) {
-  if (const char* b = std::getenv("VELK_BINARY")) return b;
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::canonical(std::filesystem::path(argv0), ec);
-  if (ec) return {};
-  return (self.parent_path().parent_path() / "velk").string();
+/// At a benchmark's end: with --keep its directory root stays and is
+/// named (the tree is kept when root is the tree), else the tree goes.
+inline void KeepWhenAsked(bool keep, velk::testing::TempTree& tree, const std::filesystem::path& root) {
+  if (!keep) return;
+  if (root == tree.path()) tree.Keep();
+  std::printf("kept: %s\n", root.string().c_str());
+}
+
+/// Writes a benchmark's input to path with `write` (which gives the bytes
+/// written, 0 on failure) and reads it once, so that every run finds it in
+/// the page cache.  Its size in megabytes; 0, said on standard error, when
+/// it could not be written.
+inline double WriteInput(const std::string& path, const std::function<int64_t(const std::string&)>& write) {
+  const int64_t bytes = write(path);
+  if (bytes == 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return 0;
+  }
+  Seconds([&] { return std::system(("cat '" + path + "' > /dev/null").c_str()) == 0; });
+  return static_cast<double>(bytes) / (1 << 20);
 }
 
 /// SplitMonitorFiles of pattern in this process, headless, drive C at

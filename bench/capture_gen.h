@@ -29,6 +29,27 @@ class Rng {
   uint32_t s_;
 };
 
+/// Connections of the monitor benchmarks' captures: two QSOs each.
+inline constexpr int kMonitorConnections = 75;
+
+/// The call of connection i's station (or of its user): "QQ0AAB",
+/// "QQ7AHU-8", ...
+inline std::string MonitorCall(int i, bool station) {
+  std::string c = "QQ";
+  c += std::to_string(i % 10);
+  c += static_cast<char>('A' + i / 10 % 26);
+  c += static_cast<char>('A' + i % 26);
+  c += station ? "B" : "U";
+  if (i % 7 == 0) c += "-" + std::to_string(i % 15 + 1);
+  return c;
+}
+
+/// The words of monitored frames' text.
+inline constexpr const char* kMonitorWords[] = {"Rundspruch", "Relais", "Treffen", "Antenne", "Packet",
+                                                "Mailbox",    "Frequenz", "Baken", "Contest", "QSL",
+                                                "die",        "der",      "und",   "mit",     "73"};
+inline constexpr uint32_t kMonitorWordCount = sizeof kMonitorWords / sizeof kMonitorWords[0];
+
 inline std::string CaptureChunk(size_t bytes, uint32_t seed = 1994) {
   static const char* const kCalls[] = {"QQ1ABC", "QQ9XYZ", "DL1ZZZ", "DB0ABC", "OE3XYZ", "HB9QQQ", "QQ2KLM-7"};
   static const char* const kWords[] = {"Rundspruch", "Relais", "Treffen", "Antenne", "Packet", "Mailbox",

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "tests/velk_binary.h"
 
 extern char** environ;
 
@@ -66,18 +67,6 @@ void DiscardOutput(const char*, size_t, void*) {}
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-bool IsExecutable(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string DirName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -264,25 +253,9 @@ bool VirtualTerminal::PenIsDefault() const {
 // ---------------------------------------------------------------------------
 // PtySession
 
-std::string PtySession::VelkBinary() {
-  const char* env = std::getenv("VELK_BINARY");
-  if (env != nullptr && *env != '\0') return env;
-  // The test binaries live in the build tree (build/velk_tests,
-  // build/tests/<folder>_tests); velk is at its top.
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "velk";
-  buf[n] = '\0';
-  std::string dir = DirName(buf);
-  for (int up = 0; up < 3; ++up) {
-    std::string candidate = dir + "/velk";
-    if (IsExecutable(candidate)) return candidate;
-    dir = DirName(dir);
-  }
-  return DirName(buf) + "/velk";
-}
+std::string PtySession::VelkBinary() { return FindVelkBinary(); }
 
-bool PtySession::VelkBinaryExists() { return IsExecutable(VelkBinary()); }
+bool PtySession::VelkBinaryExists() { return IsExecutableFile(VelkBinary()); }
 
 std::string PtySession::KeyBytes(std::string_view name) {
   static const std::map<std::string, std::string, std::less<>> kKeys = {

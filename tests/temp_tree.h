@@ -48,9 +48,11 @@ inline std::vector<std::string> ListNames(const std::filesystem::path& dir) {
 
 class TempTree {
  public:
-  TempTree() {
+  /// A fresh directory <prefix>-XXXXXX in $TMPDIR (else /tmp); path() is
+  /// empty when none could be made.
+  explicit TempTree(const std::string& prefix = "velk-test") {
     const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velk-test-XXXXXX";
+    std::string tmpl = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     if (mkdtemp(tmpl.data()) != nullptr) {
       std::error_code ec;
       path_ = std::filesystem::canonical(tmpl, ec).string();
@@ -58,7 +60,7 @@ class TempTree {
     }
   }
   ~TempTree() {
-    if (path_.empty()) return;
+    if (path_.empty() || kept_) return;
     Clear();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
@@ -106,8 +108,12 @@ class TempTree {
     for (const auto& e : std::filesystem::directory_iterator(path_, ec)) std::filesystem::remove_all(e.path(), ec);
   }
 
+  /// Leaves the tree on disk at the end (a benchmark's --keep).
+  void Keep() { kept_ = true; }
+
  private:
   std::string path_;
+  bool kept_ = false;
 };
 
 }  // namespace velk::testing
