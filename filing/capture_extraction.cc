@@ -13,8 +13,9 @@ namespace velk {
 // into its board or sets it aside, and tells the observer.
 class Filing::CaptureRun : public MailSink {
  public:
-  CaptureRun(Filing& filing, int last_row) : f_(filing), screen_(filing.ui_.screen), colors_(filing.ui_.colors),
-                                             last_row_(last_row) {}
+  CaptureRun(Filing& filing, const PString& capture_file, int last_row)
+      : f_(filing), screen_(filing.ui_.screen), colors_(filing.ui_.colors), last_row_(last_row),
+        rest_(filing.fs_, capture_file.view(), filing.dry_) {}
 
   void LineBegins() override { f_.ui_.progress.Spinner(10, 14, 7, colors_.TextColor); }
 
@@ -132,7 +133,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   const int last_row = bottom - 1 - 9 + 1;
   screen.GotoXY(1, last_row);
 
-  CaptureRun run(*this, last_row);
+  CaptureRun run(*this, capture_file, last_row);
   int64_t lines_read = 0;
   {
     LineReader reader(capture);
@@ -151,7 +152,7 @@ int32_t Filing::ExtractCapture(const PString& capture_file) {
   std::string rest_path;
   if (!rest.empty()) {
     // Written and synced before the capture may go (a dry run only names it).
-    rest_path = dry_ ? rest.FreePath(fs_, capture_file.view()) : rest.Write(fs_, capture_file.view());
+    rest_path = dry_ ? rest.FreePath() : rest.Write();
     ReportNoRoom(rest, rest_path);
     tally_.set_aside += rest.mails();
     ++tally_.rest_files;

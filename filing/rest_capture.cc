@@ -12,6 +12,8 @@ namespace {
 
 // Names tried for a rest file before giving up (each taken by something).
 constexpr int kMaxRestNames = 9999;
+// Bytes gathered before they are written to the temp file.
+constexpr size_t kSpillAt = 64 * 1024;
 
 }  // namespace
 
@@ -21,38 +23,60 @@ std::string RestFilePath(std::string_view capture_path, int n) {
   return path + ".REST";
 }
 
+RestCapture::RestCapture(const FileSystem& fs, std::string_view capture_path, bool dry_run)
+    : fs_(fs), capture_path_(capture_path), dry_run_(dry_run) {}
+
 void RestCapture::StartMail(const PString& board, BoardLimit limit) {
   ++mails_;
   const bool known = std::any_of(full_.begin(), full_.end(), [&](const FullBoard& f) {
     return f.board == board && f.limit == limit;
   });
   if (!known) full_.push_back(FullBoard{board, limit});
+  if (dry_run_ || temp_.IsOpen()) return;
+  // The temp file is named after the first name the rest file may take.
+  int err = dos::kOk;
+  const std::optional<std::string> host = fs_.HostPath(RestFilePath(capture_path_, 1), &err);
+  if (!host) RunTimeError(err);
+  if (!dir_.IsOpen()) {
+    if (err = dir_.Open(HostDirectoryOf(*host)); err != dos::kOk) RunTimeError(err);
+  }
+  if (err = temp_.Open(dir_, HostNameOf(*host)); err != dos::kOk) RunTimeError(err);
 }
 
 void RestCapture::AddLine(std::string_view line) {
-  bytes_.append(line);
-  bytes_.append("\r\n");
+  if (dry_run_) return;
+  buffer_.append(line);
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kSpillAt) Spill();
 }
 
-std::string RestCapture::FreePath(const FileSystem& fs, std::string_view capture_path) {
+void RestCapture::Spill() {
+  if (buffer_.empty()) return;
+  if (int err = temp_.Write(buffer_.data(), buffer_.size()); err != dos::kOk) RunTimeError(err);
+  buffer_.clear();
+}
+
+std::string RestCapture::FreePath() const {
   for (int n = 1; n <= kMaxRestNames; ++n) {
-    std::string path = RestFilePath(capture_path, n);
-    if (!EntryExists(fs, path)) return path;
+    std::string path = RestFilePath(capture_path_, n);
+    if (!EntryExists(fs_, path)) return path;
   }
   return {};
 }
 
-std::string RestCapture::Write(const FileSystem& fs, std::string_view capture_path) const {
+std::string RestCapture::Write() {
+  Spill();
   for (int n = 1; n <= kMaxRestNames; ++n) {
-    const std::string path = RestFilePath(capture_path, n);
-    if (EntryExists(fs, path)) continue;
+    const std::string path = RestFilePath(capture_path_, n);
+    if (EntryExists(fs_, path)) continue;
     int err = dos::kOk;
-    const std::optional<std::string> host = fs.HostPath(path, &err);
+    const std::optional<std::string> host = fs_.HostPath(path, &err);
     if (!host) RunTimeError(err);
-    err = CreateHostFileExclusively(*host, bytes_);
+    bool taken = false;
+    err = temp_.Place(HostNameOf(*host), /*replace=*/false, &taken);
     if (err == dos::kOk) return path;
     // Taken since it was looked at: on to the next name.
-    if (err == dos::kAccessDenied && EntryExists(fs, path)) continue;
+    if (taken) continue;
     RunTimeError(err);
   }
   RunTimeError(dos::kAccessDenied);

@@ -176,6 +176,8 @@ TEST(RestCapture, AFailureAtAnyCallKeepsTheCaptureOrItsWholeRestFile) {
     auto check = [&](const testing::FaultedRun& r) {
       ASSERT_TRUE(r.ended);
       EXPECT_EQ(r.end.kind, EndKind::kRunTimeError);
+      // Nothing half-made is left beside the capture.
+      for (const std::string& name : w->dir.List("CAPTURES")) EXPECT_NE(name[0], '.') << name;
       if (testing::UnlinkOf(r.journal, capture_host) < 0) {
         EXPECT_EQ(w->dir.Read("CAPTURES/S1.TXT"), text);
       } else {
@@ -225,12 +227,75 @@ TEST(RestCapture, TheFirstNameNothingStandsAt) {
         ASSERT_EQ(symlink("nowhere", w.dir.At(rel).c_str()), 0);
       }
     }
-    RestCapture rest;
+    RestCapture rest(w.fs, "C:\\CAPTURES\\S1.TXT");
     rest.StartMail("ALLE", BoardLimit::kMessages);
     rest.AddLine("Zeile");
-    EXPECT_EQ(rest.Write(w.fs, "C:\\CAPTURES\\S1.TXT"), "C:\\CAPTURES\\" + c.name);
+    EXPECT_EQ(rest.Write(), "C:\\CAPTURES\\" + c.name);
     EXPECT_EQ(w.dir.Read("CAPTURES/" + c.name), "Zeile\r\n");
     EXPECT_EQ(w.dir.List("CAPTURES").size(), c.taken.size() + 1);  // no temp file left
+  }
+}
+
+// The mails set aside go to the disk as they come: a rest capture of a
+// megabyte holds back no more than a buffer's worth until it is named.
+TEST(RestCapture, MailsAreWrittenAsTheyComeIntoAHiddenTempFile) {
+  FilingWorld w;
+  RestCapture rest(w.fs, "C:\\CAPTURES\\S1.TXT");
+  std::string expected;
+  for (int mail = 0; mail < 100; ++mail) {
+    rest.StartMail("ALLE", BoardLimit::kMessages);
+    for (int i = 0; i < 100; ++i) {
+      const std::string line = "Mail " + std::to_string(mail) + " Zeile " + std::to_string(i) + std::string(80, '.');
+      rest.AddLine(line);
+      expected += line + "\r\n";
+    }
+  }
+  ASSERT_GT(expected.size(), 900000u);
+  ASSERT_EQ(w.dir.List("CAPTURES"), std::vector<std::string>{".S1.TXT.REST.velk-tmp"});
+  const std::string so_far = w.dir.Read("CAPTURES/.S1.TXT.REST.velk-tmp");
+  EXPECT_GE(so_far.size(), expected.size() - 128 * 1024);
+  EXPECT_EQ(so_far, expected.substr(0, so_far.size()));
+
+  EXPECT_EQ(rest.Write(), "C:\\CAPTURES\\S1.TXT.REST");
+  EXPECT_EQ(w.dir.List("CAPTURES"), std::vector<std::string>{"S1.TXT.REST"});
+  EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.REST"), expected);
+  EXPECT_EQ(rest.mails(), 100);
+  EXPECT_EQ(rest.full().size(), 1u);
+}
+
+TEST(RestCapture, TheTempFileNeitherOutlivesARunNorFollowsALink) {
+  struct Case {
+    const char* what;
+    std::string before;  // at the temp name: "" nothing, "f" a stale file, "l" a link to VICTIM
+    bool dry_run;
+    bool named;  // Write (or FreePath in a dry run) is reached
+    std::vector<std::string> after;
+  } cases[] = {
+      {"named", "", false, true, {"S1.TXT.REST"}},
+      {"a run ending before the name", "", false, false, {}},
+      {"a stale temp file replaced", "f", false, true, {"S1.TXT.REST"}},
+      {"a link at the temp name", "l", false, true, {"S1.TXT.REST"}},
+      {"a dry run writes nothing", "", true, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilingWorld w;
+    w.dir.File("VICTIM", "keep me");
+    if (c.before == "f") w.dir.File("CAPTURES/.S1.TXT.REST.velk-tmp", "left by a run cut short");
+    if (c.before == "l") {
+      ASSERT_EQ(symlink(w.dir.At("VICTIM").c_str(), w.dir.At("CAPTURES/.S1.TXT.REST.velk-tmp").c_str()), 0);
+    }
+    {
+      RestCapture rest(w.fs, "C:\\CAPTURES\\S1.TXT", c.dry_run);
+      rest.StartMail("ALLE", BoardLimit::kMessages);
+      rest.AddLine("Zeile");
+      if (c.named) {
+        EXPECT_EQ(c.dry_run ? rest.FreePath() : rest.Write(), "C:\\CAPTURES\\S1.TXT.REST");
+      }
+    }
+    EXPECT_EQ(w.dir.List("CAPTURES"), c.after);
+    if (c.named && !c.dry_run) EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.REST"), "Zeile\r\n");
+    EXPECT_EQ(w.dir.Read("VICTIM"), "keep me");
   }
 }
 

@@ -128,9 +128,8 @@ namespace {
 
 // ReplaceFileAt or CreateFileAt in host_path's directory.
 int PlaceHostFile(const std::string& host_path, std::string_view bytes, bool replace) {
-  size_t slash = host_path.rfind('/');
   const std::string dir = HostDirectoryOf(host_path);
-  const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  const std::string name = HostNameOf(host_path);
   if (name.empty()) return dos::kPathNotFound;
   Directory d;
   if (int err = d.Open(dir); err != dos::kOk) return err;
@@ -159,6 +158,11 @@ std::string HostDirectoryOf(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+std::string HostNameOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
 }
 
 // ---- SyncList -------------------------------------------------------------

@@ -410,6 +410,8 @@ int DirectoryUsable(const FileSystem& fs, std::string_view dos_path, bool* exist
 
 /// The directory part of a host path ("." for a bare name, "/" for the root).
 std::string HostDirectoryOf(const std::string& host_path);
+/// The last name of a host path (the whole path when it has no slash).
+std::string HostNameOf(const std::string& host_path);
 /// fsync of a directory: the names made, renamed or removed in it reach the
 /// disk.  DOS error number (101 when the disk fails).
 int SyncDirectory(const std::string& host_dir);

@@ -417,40 +417,64 @@ int ReadWholeFile(const Directory& dir, const std::string& host_name, std::strin
 
 // ---- atomic replacement ---------------------------------------------------
 
-namespace {
+PendingFile::~PendingFile() { Discard(); }
 
-// Writes bytes into a hidden temp file beside host_name, syncs it and puts
-// it at host_name: over what is there (replace), or only where nothing is.
-int PlaceFileAt(const Directory& dir, const std::string& host_name, std::string_view bytes, bool replace) {
-  if (host_name.empty()) return dos::kPathNotFound;
-  if (!dir.IsOpen()) return dos::kPathNotFound;
+int PendingFile::Open(const Directory& dir, const std::string& host_name) {
+  Discard();
+  if (host_name.empty() || !dir.IsOpen()) return dos::kPathNotFound;
   const std::string temp = "." + host_name + ".velk-tmp";
   // A temp file left behind by an earlier run that was cut short.
   if (int err = dir.Unlink(temp); err != dos::kOk && err != dos::kFileNotFound) return err;
+  if (int err = out_.Open(dir, temp, RegularFile::Mode::kNew); err != dos::kOk) return err;
+  dir_ = &dir;
+  temp_ = temp;
+  synced_ = false;
+  return dos::kOk;
+}
 
+int PendingFile::Place(const std::string& host_name, bool replace, bool* taken) {
+  if (taken != nullptr) *taken = false;
+  if (dir_ == nullptr) return dos::kFileNotOpen;
+  if (!synced_) {
+    if (int err = out_.Sync(); err != dos::kOk) return err;
+    if (int err = out_.Close(); err != dos::kOk) return err;
+    synced_ = true;
+  }
+  if (replace) {
+    if (int err = dir_->Rename(temp_, host_name); err != dos::kOk) return err;
+  } else {
+    if (int err = dir_->RenameNoReplace(temp_, host_name, taken); err != dos::kOk) return err;
+  }
+  const Directory& dir = *dir_;
+  dir_ = nullptr;  // placed: nothing to remove any more
+  return dir.Sync();
+}
+
+void PendingFile::Discard() {
+  if (dir_ == nullptr) return;
+  if (out_.IsOpen()) out_.Close();
+  dir_->Unlink(temp_);
+  dir_ = nullptr;
+}
+
+namespace {
+
+// Writes bytes into a pending file beside host_name and puts it at
+// host_name: over what is there (replace), or only where nothing is.
+int PlaceFileAt(const Directory& dir, const std::string& host_name, std::string_view bytes, bool replace) {
+  if (host_name.empty()) return dos::kPathNotFound;
+  if (!dir.IsOpen()) return dos::kPathNotFound;
   struct stat old {};
   const bool had_old = fstatat(dir.fd(), host_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  // Refused before anything is made.
   if (had_old && (S_ISDIR(old.st_mode) || !replace)) return dos::kAccessDenied;
-  RegularFile out;
-  if (int err = out.Open(dir, temp, RegularFile::Mode::kNew); err != dos::kOk) return err;
-  auto fail = [&](int err) {
-    out.Close();
-    dir.Unlink(temp);
-    return err;
-  };
-  if (had_old && S_ISREG(old.st_mode) && fchmod(out.fd(), old.st_mode & 07777) != 0) {
-    return fail(DosErrorFromErrno(errno, dos::kWriteError));
+  PendingFile out;
+  if (int err = out.Open(dir, host_name); err != dos::kOk) return err;
+  if (had_old && S_ISREG(old.st_mode) && fchmod(out.file().fd(), old.st_mode & 07777) != 0) {
+    return DosErrorFromErrno(errno, dos::kWriteError);
   }
-  if (int err = out.Write(bytes.data(), bytes.size()); err != dos::kOk) return fail(err);
-  if (int err = out.Sync(); err != dos::kOk) return fail(err);
-  if (int err = out.Close(); err != dos::kOk) return fail(err);
-  if (replace) {
-    if (int err = dir.Rename(temp, host_name); err != dos::kOk) return fail(err);
-  } else {
-    bool taken = false;
-    if (int err = dir.RenameNoReplace(temp, host_name, &taken); err != dos::kOk) return fail(err);
-  }
-  return dir.Sync();
+  if (int err = out.Write(bytes.data(), bytes.size()); err != dos::kOk) return err;
+  return out.Place(host_name, replace);
 }
 
 }  // namespace

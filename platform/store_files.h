@@ -174,6 +174,41 @@ class RegularFile {
 int ReadWholeFile(const Directory& dir, const std::string& host_name, std::string& out,
                   int64_t* mtime = nullptr, size_t max_bytes = SIZE_MAX, EntryKind* found = nullptr);
 
+/// A new file written under a hidden temp name beside the name it is meant
+/// for ("." + name + ".velk-tmp"), and put at a name only once it is whole
+/// and synced.  Open removes a temp file of that name left by a run cut
+/// short and makes the temp file anew (O_EXCL); the temp file is removed
+/// when the PendingFile goes before it was placed (a failure, a run-time
+/// error unwinding).  The directory must outlive it.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  /// Makes the temp file for host_name in dir.  DOS error number.
+  int Open(const Directory& dir, const std::string& host_name);
+  bool IsOpen() const { return dir_ != nullptr; }
+  /// The temp file (for its permissions, say); closed once placing began.
+  RegularFile& file() { return out_; }
+  /// Appends n bytes; DOS error number.
+  int Write(const void* bytes, size_t n) { return out_.Write(bytes, n); }
+  /// Syncs and closes the temp file (once), then gives it host_name:
+  /// over what is there (replace; a directory is never replaced), or only
+  /// where nothing is (otherwise 5 with *taken set; the temp file stays
+  /// for another name).  Then the directory is synced.  DOS error number.
+  int Place(const std::string& host_name, bool replace, bool* taken = nullptr);
+  /// Removes the temp file now (nothing when it was placed).
+  void Discard();
+
+ private:
+  const Directory* dir_ = nullptr;
+  std::string temp_;
+  RegularFile out_;
+  bool synced_ = false;
+};
+
 /// Replaces the file host_name in dir with the bytes given: a stale temp
 /// file ("." + name + ".velk-tmp") is removed, a new one is written with
 /// O_EXCL, synced and renamed over the name, and the directory synced.  An

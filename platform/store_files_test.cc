@@ -193,6 +193,42 @@ TEST_F(StoreFiles, ReplaceFileAtReplacesALinkAndNeverWritesThroughIt) {
   EXPECT_FALSE(tree_.Exists("in/.dir.velk-tmp"));
 }
 
+// A pending file takes a name only whole: a name taken under it (whatever
+// stands there) leaves the temp file for the next name, and one never placed
+// goes with the PendingFile.
+TEST_F(StoreFiles, APendingFileTakesAFreeNameOrNoneAtAll) {
+  {
+    PendingFile p;
+    ASSERT_EQ(p.Open(in_, "rest"), 0);
+    ASSERT_EQ(p.Write("ab", 2), 0);
+    ASSERT_EQ(p.Write("cd", 2), 0);
+    EXPECT_EQ(tree_.Read("in/.rest.velk-tmp"), "abcd");
+    for (const char* name : {"file", "dir", "dangling"}) {
+      SCOPED_TRACE(name);
+      bool taken = false;
+      EXPECT_EQ(p.Place(name, /*replace=*/false, &taken), dos::kAccessDenied);
+      EXPECT_TRUE(taken);
+      EXPECT_TRUE(p.IsOpen());
+    }
+    EXPECT_EQ(tree_.Read("in/file"), "inside");
+    EXPECT_EQ(tree_.Read("outside/target.txt"), "outside");
+    bool taken = true;
+    EXPECT_EQ(p.Place("rest.2", /*replace=*/false, &taken), 0);
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(p.IsOpen());
+  }
+  EXPECT_EQ(tree_.Read("in/rest.2"), "abcd");
+  EXPECT_FALSE(tree_.Exists("in/.rest.velk-tmp"));
+  {
+    PendingFile p;
+    ASSERT_EQ(p.Open(in_, "never"), 0);
+    ASSERT_EQ(p.Write("x", 1), 0);
+    EXPECT_TRUE(tree_.Exists("in/.never.velk-tmp"));
+  }
+  EXPECT_FALSE(tree_.Exists("in/.never.velk-tmp"));
+  EXPECT_FALSE(tree_.Exists("in/never"));
+}
+
 // A host path longer than the host's PATH_MAX: every directory below the
 // first is reached through its parent's descriptor, so it still works.
 TEST_F(StoreFiles, HostPathsLongerThanThePathLimit) {
