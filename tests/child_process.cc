@@ -14,33 +14,34 @@
 
 namespace velk::testing {
 
-namespace {
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
-ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> env,
-                           std::string cwd) {
+ExecStrings::ExecStrings(std::vector<std::string> argv, const EnvironmentList& env, const EnvironmentList& extra,
+                         const std::vector<std::string>& unset)
+    : arg_strings_(std::move(argv)) {
   std::map<std::string, std::string> e;
   const char* path = std::getenv("PATH");
   e["PATH"] = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   e["LANG"] = "C.UTF-8";
+  for (const auto& [k, v] : extra) e[k] = v;
   for (const auto& [k, v] : env) e[k] = v;
-  std::vector<std::string> env_strings;
-  for (const auto& [k, v] : e) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char*> args;
-  for (auto& s : argv) args.push_back(s.data());
-  args.push_back(nullptr);
+  for (const std::string& k : unset) e.erase(k);
+  for (const auto& [k, v] : e) env_strings_.push_back(k + "=" + v);
+  for (auto& s : env_strings_) envp_.push_back(s.data());
+  envp_.push_back(nullptr);
+  for (auto& s : arg_strings_) argv_.push_back(s.data());
+  argv_.push_back(nullptr);
+}
+
+int64_t MonotonicNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::pair<std::string, std::string>> env,
+                           std::string cwd) {
+  ExecStrings exec(std::move(argv), env);
 
   int in[2], out[2], err[2];
-  if (argv.empty() || ::pipe2(in, O_CLOEXEC) != 0) return;
+  if (exec.empty() || ::pipe2(in, O_CLOEXEC) != 0) return;
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
   const pid_t pid = ::fork();
   if (pid < 0) return;
@@ -51,7 +52,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::pair<
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     // The child gets the default handling of every signal a test may send.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
-    ::execvpe(args[0], args.data(), envp.data());
+    ::execvpe(exec.argv()[0], exec.argv(), exec.envp());
     ::_exit(127);
   }
   pid_ = pid;
@@ -107,9 +108,9 @@ void ChildProcess::Reap(bool wait) {
 }
 
 bool ChildProcess::Write(std::string_view bytes) {
-  const int64_t deadline = NowMs() + 60000;
+  const int64_t deadline = MonotonicNowMs() + 60000;
   while (!bytes.empty()) {
-    if (in_ < 0 || exited_ || NowMs() > deadline) return false;
+    if (in_ < 0 || exited_ || MonotonicNowMs() > deadline) return false;
     const ssize_t n = ::write(in_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
@@ -129,9 +130,9 @@ void ChildProcess::CloseInput() {
 }
 
 bool ChildProcess::WaitUntil(const std::function<bool()>& cond, int timeout_ms) {
-  const int64_t deadline = NowMs() + timeout_ms;
+  const int64_t deadline = MonotonicNowMs() + timeout_ms;
   while (!cond()) {
-    if (NowMs() > deadline) return false;
+    if (MonotonicNowMs() > deadline) return false;
     Pump(10);
   }
   return true;

@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,32 @@
 #include <vector>
 
 namespace velk::testing {
+
+/// Variables of an environment, name and value.
+using EnvironmentList = std::vector<std::pair<std::string, std::string>>;
+
+/// A program's arguments and environment as exec wants them, prepared
+/// before a fork (the child allocates nothing): the test's PATH (or a
+/// plain one) and LANG=C.UTF-8, `extra` over them, then `env`, and the
+/// names in `unset` removed.
+class ExecStrings {
+ public:
+  ExecStrings(std::vector<std::string> argv, const EnvironmentList& env, const EnvironmentList& extra = {},
+              const std::vector<std::string>& unset = {});
+  ExecStrings(const ExecStrings&) = delete;
+  ExecStrings& operator=(const ExecStrings&) = delete;
+
+  bool empty() const { return arg_strings_.empty(); }
+  char** argv() { return argv_.data(); }
+  char** envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> arg_strings_, env_strings_;
+  std::vector<char*> argv_, envp_;
+};
+
+/// Milliseconds of a monotonic clock, for the harnesses' deadlines.
+int64_t MonotonicNowMs();
 
 class ChildProcess {
  public:

@@ -13,38 +13,19 @@
 #include <cstdlib>
 #include <map>
 
+#include "tests/child_process.h"
 #include "tests/pty_harness.h"
 
 namespace velk::testing {
-namespace {
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 HeadlessResult RunHeadless(const HeadlessOptions& options) {
   HeadlessResult result;
   const std::string program = options.program.empty() ? PtySession::VelkBinary() : options.program;
 
   // Everything the child needs is prepared before the fork.
-  std::map<std::string, std::string> env;
-  const char* path = std::getenv("PATH");
-  env["PATH"] = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  env["LANG"] = "C.UTF-8";
-  for (const auto& [k, v] : options.env) env[k] = v;
-  std::vector<std::string> env_strings;
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
   std::vector<std::string> arg_strings{program};
   arg_strings.insert(arg_strings.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (auto& s : arg_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  ExecStrings exec(std::move(arg_strings), options.env);
 
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return result;
@@ -63,7 +44,7 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
       limit.rlim_cur = static_cast<rlim_t>(options.file_size_limit);
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(exec.argv()[0], exec.argv(), exec.envp());
     ::_exit(127);
   }
   result.started = true;
@@ -87,9 +68,9 @@ HeadlessResult RunHeadless(const HeadlessOptions& options) {
     int fd;
     std::string* text;
   } streams[2] = {{out[0], &result.out}, {err[0], &result.err}};
-  const int64_t deadline = NowMs() + options.timeout_ms;
+  const int64_t deadline = MonotonicNowMs() + options.timeout_ms;
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - MonotonicNowMs();
     if (left <= 0) {
       result.timed_out = true;
       ::kill(pid, SIGKILL);

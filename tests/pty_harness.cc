@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "tests/child_process.h"
 #include "tests/velk_binary.h"
 
 extern char** environ;
@@ -63,11 +64,6 @@ int ColorToDos(const VTermScreen* screen, const VTermState* state, VTermColor co
 }
 
 void DiscardOutput(const char*, size_t, void*) {}
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -283,26 +279,11 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)), term_
   if (options_.program.empty()) options_.program = VelkBinary();
 
   // Everything the child needs is prepared before the fork.
-  std::map<std::string, std::string> env;
-  if (const char* p = std::getenv("PATH")) env["PATH"] = p;
-  else env["PATH"] = "/usr/local/bin:/usr/bin:/bin";
-  if (const char* h = std::getenv("HOME")) env["HOME"] = h;
-  env["TERM"] = "xterm-256color";
-  env["LANG"] = "C.UTF-8";
-  env["VELK_TEST_IDLE"] = "1";
-  for (const auto& [k, v] : options_.env) env[k] = v;
-  for (const auto& k : options_.unset) env.erase(k);
-  std::vector<std::string> env_strings;
-  for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> arg_strings;
-  arg_strings.push_back(options_.program);
-  for (const auto& a : options_.args) arg_strings.push_back(a);
-  std::vector<char*> argv;
-  for (auto& s : arg_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  EnvironmentList extra = {{"TERM", "xterm-256color"}, {"VELK_TEST_IDLE", "1"}};
+  if (const char* h = std::getenv("HOME")) extra.emplace_back("HOME", h);
+  std::vector<std::string> arg_strings{options_.program};
+  arg_strings.insert(arg_strings.end(), options_.args.begin(), options_.args.end());
+  ExecStrings exec(std::move(arg_strings), options_.env, extra, options_.unset);
 
   struct winsize ws {};
   ws.ws_row = static_cast<unsigned short>(options_.rows);
@@ -319,7 +300,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)), term_
       (void)!::write(2, msg, sizeof msg - 1);
       ::_exit(126);
     }
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(exec.argv()[0], exec.argv(), exec.envp());
     const char msg[] = "pty harness: cannot start the program\n";
     (void)!::write(2, msg, sizeof msg - 1);
     ::_exit(127);
@@ -343,7 +324,7 @@ PtySession::~PtySession() {
 void PtySession::Type(std::string_view bytes) {
   if (master_ < 0) return;
   size_t done = 0;
-  const int64_t deadline = NowMs() + kDefaultTimeoutMs;
+  const int64_t deadline = MonotonicNowMs() + kDefaultTimeoutMs;
   while (done < bytes.size()) {
     ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
@@ -352,7 +333,7 @@ void PtySession::Type(std::string_view bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN && NowMs() < deadline) {
+    if (n < 0 && errno == EAGAIN && MonotonicNowMs() < deadline) {
       Pump(10);  // the program is busy; keep its output flowing
       continue;
     }
@@ -451,11 +432,11 @@ void PtySession::Process() {
 }
 
 bool PtySession::WaitUntil(const std::function<bool()>& cond, int timeout_ms) {
-  const int64_t deadline = NowMs() + timeout_ms;
+  const int64_t deadline = MonotonicNowMs() + timeout_ms;
   for (;;) {
     Pump(0);
     if (cond()) return true;
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - MonotonicNowMs();
     if (left <= 0) return false;
     if (eof_) {
       // Nothing more can come; only the child's end is still to be seen.
