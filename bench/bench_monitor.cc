@@ -33,17 +33,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using velk::bench::BestSeconds;
-using velk::bench::CountFiles;
-using velk::bench::EmptyDirectory;
-using velk::bench::Seconds;
-using velk::bench::SplitInProcess;
-using velk::bench::MonitorCall;
-using velk::bench::Rng;
+using namespace velk::bench;  // timing, the captures' calls and words
 using velk::testing::FindVelkBinary;
 
-constexpr int kConnections = velk::bench::kMonitorConnections;
-constexpr uint32_t kWords = velk::bench::kMonitorWordCount;
+constexpr int kConnections = kMonitorConnections;
 
 // Writes about `bytes` of monitor capture to path; returns the bytes.
 int64_t WriteMonitorCapture(const std::string& path, int64_t bytes) {
@@ -56,7 +49,7 @@ int64_t WriteMonitorCapture(const std::string& path, int64_t bytes) {
     std::string s;
     while (s.size() < min_len) {
       if (!s.empty()) s += ' ';
-      s += velk::bench::kMonitorWords[rng.Below(kWords)];
+      s += kMonitorWords[rng.Below(kMonitorWordCount)];
     }
     return s;
   };

@@ -37,17 +37,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using velk::bench::BestSeconds;
-using velk::bench::CountFiles;
-using velk::bench::EmptyDirectory;
-using velk::bench::Seconds;
-using velk::bench::SplitInProcess;
-using velk::bench::MonitorCall;
-using velk::bench::Rng;
+using namespace velk::bench;  // timing, the captures' calls and words
 using velk::testing::FindVelkBinary;
 
-constexpr int kConnections = velk::bench::kMonitorConnections;
-constexpr uint32_t kWords = velk::bench::kMonitorWordCount;
+constexpr int kConnections = kMonitorConnections;
 
 void U32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -71,7 +64,7 @@ int64_t WritePcap(const std::string& path, int64_t bytes) {
     std::string s;
     while (s.size() < min_len) {
       if (!s.empty()) s += ' ';
-      s += velk::bench::kMonitorWords[rng.Below(kWords)];
+      s += kMonitorWords[rng.Below(kMonitorWordCount)];
     }
     return s + "\r";
   };
