@@ -13,7 +13,7 @@
 #include "config/config_lint.h"
 #include "app/example_config.h"
 #include "app/init_command.h"
-#include "tests/temp_tree.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -2,8 +2,7 @@
 // the summary on standard error, the inputs that deleting keeps because
 // nothing was made from them, and a failing disk that ends the run with
 // the run-time error report (exit 2) and keeps the capture.
-#include "tests/installation.h"
-#include "tests/headless_run.h"
+#include "tests/testing.h"
 
 #include <thread>
 

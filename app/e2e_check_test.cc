@@ -1,7 +1,7 @@
 // "velk CHECK" run as a user runs it, headless: the findings on standard
 // output with the file's path and line, the exit code, the file found as
 // at start or named as typed, and nothing written anywhere.
-#include "tests/installation.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {

@@ -13,9 +13,8 @@
 #include <set>
 #include <sstream>
 
-#include "tests/installation.h"
+#include "tests/testing.h"
 #include "boards/index_record.h"
-#include "tests/headless_run.h"
 
 namespace velk::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <regex>
 
-#include "tests/installation.h"
+#include "tests/testing.h"
 #include "boards/index_record.h"
 
 namespace velk::testing {

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "tests/installation.h"
+#include "tests/testing.h"
 #include "platform/process.h"
 
 namespace velk::testing {
@@ -287,9 +287,7 @@ TEST(BoardSearchEndToEnd, SlashListsTheHitsAndOpensTheMessageAtTheHit) {
   EXPECT_EQ(p.RowText(2).substr(0, 27), "    ALLE           SAT     ");
   EXPECT_EQ(p.terminal().AttrAt(19, 2), kColors.CursorMarkedTextColor);
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 }  // namespace

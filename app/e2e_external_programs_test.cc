@@ -5,7 +5,7 @@
 // empty EDITORPROGRAM takes $VISUAL, then $EDITOR, then vi.
 #include <cstdlib>
 
-#include "tests/installation.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {
@@ -41,9 +41,7 @@ void EditAndPrint(PtyOptions o) {
   ASSERT_TRUE(p.terminal().Contains("drucken?")) << p.ScreenText();
   Keys(p, {"j", "Esc"});
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 TEST(ExternalProgramsEndToEnd, ProgramsAndOptionsAsWritten) {

@@ -1,7 +1,7 @@
 // X on the example captures in a real terminal, without /QUIT: the mails
 // are filed and the board menu follows, five boards to a row, the boards
 // with new mail marked; the menu's keys, and the marks saved at its end.
-#include "tests/installation.h"
+#include "tests/testing.h"
 #include "boards/board_list.h"
 
 namespace velk::testing {
@@ -68,9 +68,7 @@ TEST(FilingMenuEndToEnd, CapturesFiledThenTheBoardMenuAndItsKeys) {
   EXPECT_EQ(attr(7), kColors.TextColor);
   EXPECT_EQ(attr(6), kColors.CursorMarkedTextColor);
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 
   BoardList expected;
   expected.entries = {{"ALLE", 1}, {"BAKE", 1}, {"CQ", 1}, {"DX", 1}, {"EME", 1}, {"SAT", 1}, {"TECHNIK", 0}};
@@ -100,9 +98,7 @@ TEST(FilingMenuEndToEnd, AFullBoardListIsShownInTheWindowAndABox) {
   Keys(p, {"Enter"});
   EXPECT_EQ(p.RowText(0).substr(0, 33), " VELK V 1.50       " "  200 Rubriken");
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
   EXPECT_EQ(inst.ReadC("CAPTURES/BOX1203.TXT.REST").substr(0, 16), "QQ3DEF > TECHNIK");
   EXPECT_FALSE(inst.ExistsC("MAIL/TECHNIK"));
 }

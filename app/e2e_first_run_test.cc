@@ -3,7 +3,7 @@
 // nothing, directories that are missing, "velk INIT" and the first X after
 // it, and a write that fails.  Each says what happened on standard error
 // and ends with its exit code; only a real fault gives the report.
-#include "tests/installation.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {

@@ -4,7 +4,7 @@
 // monitor capture is split and a file listed, each picked the same way.
 // (A typed name that does not exist: StartupEndToEnd's end with windows
 // open.)
-#include "tests/installation.h"
+#include "tests/testing.h"
 #include "boards/board_list.h"
 
 namespace velk::testing {
@@ -70,9 +70,7 @@ TEST(MainMenuEndToEnd, EveryCommandOnAPickedFileFromAnEmptyInstallation) {
   Keys(p, {"Esc"});
   EXPECT_TRUE(p.terminal().Contains("2 Rubriken"));
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 
   BoardList expected;
   expected.entries = {{"ALLE", 1}, {"TECHNIK", 1}};
@@ -112,9 +110,7 @@ TEST(MainMenuEndToEnd, FileSelectionOnOddDirectories) {
   EXPECT_EQ(CellsAs(p, 3, 19, last), last);
   Keys(p, {"Esc"});
   p.TypeKey("Esc");  // no boards: the end
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 }  // namespace

@@ -13,12 +13,7 @@
 #include <csignal>
 #include <map>
 
-#include "tests/installation.h"
-#include "tests/afsk_audio.h"
-#include "tests/kiss_test_server.h"
-#include "tests/monitor_frames.h"
-#include "tests/child_process.h"
-#include "tests/headless_run.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {
@@ -209,9 +204,7 @@ TEST(MonitorLiveEndToEnd, SigintHeadlessAndEscInATerminalEndTheRun) {
     EXPECT_TRUE(p.terminal().Contains("sortiere: " + port.Source()));
     EXPECT_TRUE(p.terminal().Contains("Dateiname:C:\\QSO\\QQ6BBB.2"));
     p.TypeKey("Esc");
-    ASSERT_TRUE(p.WaitExit());
-    EXPECT_EQ(p.ExitCode(), 0);
-    EXPECT_RESTORED(p);
+    ASSERT_ENDED_CLEANLY(p);
     EXPECT_NE(inst.ReadC("QSO/QQ6BBB.2").find("noch offen\r\n#####Fehlendes Frame#####"), std::string::npos);
   }
 }

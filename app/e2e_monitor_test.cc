@@ -2,7 +2,7 @@
 // files, the splitter's window on the way, the terminal given back; and a
 // capture whose 201st QSO stops the split with its fatal box, which holds
 // the window (spinner, progress bar, QSO lines) on the screen for a look.
-#include "tests/installation.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {
@@ -14,9 +14,7 @@ TEST(MonitorEndToEnd, ExampleCapturesIntoQsoFiles) {
   inst.CopyExample("monitor/CHANNEL1.MON", "CHANNEL1.MON");
   inst.CopyExample("monitor/BEACONS.MON", "BEACONS.MON");
   PtySession p(inst.Options({"M", "C:\\*.MON"}));
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
   // The second window's first frame may come only after its spinner has
   // turned (the first window's last frame was just shown).
   bool seen = false;

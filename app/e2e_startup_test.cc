@@ -4,7 +4,7 @@
 // terminal back (windows open, SIGHUP, a resize, mouse and garbage input).
 #include <signal.h>
 
-#include "tests/installation.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {
@@ -156,9 +156,7 @@ TEST(StartupEndToEnd, HighResolutionUsesTheTerminalsRows) {
     EXPECT_EQ(p.terminal().AttrAt(79, r.used_rows - 1), kColors.StatusColor);
     EXPECT_EQ(p.terminal().AttrAt(0, r.used_rows - 2), kColors.TextColor);
     p.TypeKey("Esc");
-    ASSERT_TRUE(p.WaitExit());
-    EXPECT_EQ(p.ExitCode(), 0);
-    EXPECT_RESTORED(p);
+    ASSERT_ENDED_CLEANLY(p);
   }
 }
 
@@ -192,9 +190,7 @@ TEST(StartupEndToEnd, KeysArriveAsTheirCodes) {
   EXPECT_FALSE(p.terminal().Contains("Datei Listen"));
   EXPECT_TRUE(p.terminal().Contains("3 Rubriken"));
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 // A fatal end three windows deep (board menu, main menu, the capture's
@@ -264,9 +260,7 @@ TEST(StartupEndToEnd, ResizeInTheMiddleOfADialog) {
   EXPECT_TRUE(p.terminal().Contains("Datei Listen"));
   Keys(p, {"Esc"});
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 TEST(StartupEndToEnd, MouseStreamAndGarbageInput) {
@@ -291,9 +285,7 @@ TEST(StartupEndToEnd, MouseStreamAndGarbageInput) {
   EXPECT_TRUE(p.terminal().Contains("3 Rubriken"));
   EXPECT_FALSE(p.terminal().Contains("Files markiert")) << "no list was opened";
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 }  // namespace

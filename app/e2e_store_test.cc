@@ -9,10 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "tests/installation.h"
+#include "tests/testing.h"
 #include "boards/board_list.h"
 #include "boards/index_record.h"
-#include "tests/headless_run.h"
 
 namespace velk::testing {
 namespace {

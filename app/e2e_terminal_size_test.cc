@@ -2,7 +2,7 @@
 // installation's value): an 80 x 24 terminal shows every page whole, a
 // tall and wide one is used to its last row and column, and a resize
 // draws the page anew for the new size.
-#include "tests/installation.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {
@@ -52,9 +52,7 @@ TEST(TerminalSizeEndToEnd, BoardMenuOnEightyByTwentyFourAndResized) {
   Keys(p, {"Right"});
   EXPECT_EQ(p.terminal().AttrAt(34, 2), kColors.CursorTextColor) << "SAT";
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 // Sixty mails filed into ALLE, then the board menu: the message list of a
@@ -112,9 +110,7 @@ TEST(TerminalSizeEndToEnd, MessageListAndListerOnATallWideTerminal) {
   Keys(p, {"Esc"});
   EXPECT_EQ(p.RowText(23), Padded(kKeyLine, 80));
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_RESTORED(p);
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 // A terminal without colours (vt100), or NO_COLOR: not one colour
@@ -153,9 +149,7 @@ TEST(TerminalSizeEndToEnd, NoColourSequencesWithoutColours) {
     EXPECT_EQ(t.AttrAt(0, 23), 0x70) << "the command line";
     Keys(p, {"Esc"});
     p.TypeKey("Esc");
-    ASSERT_TRUE(p.WaitExit());
-    EXPECT_EQ(p.ExitCode(), 0);
-    EXPECT_RESTORED(p);
+    ASSERT_ENDED_CLEANLY(p);
     EXPECT_FALSE(velk::testing::SetsAColour(p.Output()));
     EXPECT_NE(p.Output().find("\x1b[7m"), std::string::npos) << "reverse video";
   }

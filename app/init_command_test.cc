@@ -12,7 +12,7 @@
 
 #include "config/config_reader.h"
 #include "app/example_config.h"
-#include "tests/temp_tree.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

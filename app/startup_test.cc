@@ -12,7 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
-#include "tests/temp_tree.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/store_screen_world.h"
+#include "tests/testing.h"
 #include "terminal/keys.h"
 #include "text/strings.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "browser/board_menu.h"
-#include "tests/store_screen_world.h"
+#include "tests/testing.h"
 #include "terminal/keys.h"
 
 namespace velk {

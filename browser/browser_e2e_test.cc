@@ -11,8 +11,7 @@
 
 #include "config/settings.h"
 #include "boards/index_record.h"
-#include "tests/temp_tree.h"
-#include "tests/pty_harness.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/keys.h"
-#include "tests/select_world.h"
-#include "tests/ui_console.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

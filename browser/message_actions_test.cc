@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/browser_world.h"
-#include "tests/store_world.h"
+#include "tests/testing.h"
 #include "browser/message_list.h"
 #include "terminal/keys.h"
 

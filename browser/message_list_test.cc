@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/browser_world.h"
+#include "tests/testing.h"
 #include "terminal/keys.h"
 
 namespace velk {

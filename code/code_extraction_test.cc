@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "platform/program_end.h"
-#include "tests/layouts.h"
-#include "tests/line_ends.h"
-#include "tests/screen_kit.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -7,8 +7,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/program_end.h"
-#include "tests/time_zone.h"
-#include "tests/search_world.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

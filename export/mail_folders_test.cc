@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/temp_tree.h"
-#include "tests/time_zone.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

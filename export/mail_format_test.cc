@@ -7,7 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "tests/time_zone.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "filing/filing.h"
-#include "tests/filing_world.h"
-#include "tests/line_ends.h"
+#include "tests/testing.h"
 #include "text/strings.h"
 
 namespace velk {

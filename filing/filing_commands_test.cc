@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "filing/filing.h"
-#include "tests/filing_world.h"
+#include "tests/testing.h"
 #include "platform/wildcard_iterator.h"
 
 namespace velk {

@@ -12,7 +12,7 @@
 
 #include "filing/extraction_observer.h"
 #include "filing/filing.h"
-#include "tests/filing_world.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -11,8 +11,7 @@
 
 #include "boards/board_list.h"
 #include "boards/index_record.h"
-#include "tests/store_screen_world.h"
-#include "tests/pty_harness.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "filing/filing.h"
-#include "tests/filing_world.h"
-#include "tests/durability_check.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/screen_kit.h"
+#include "tests/testing.h"
 #include "ui/screen_text.h"
 #include "terminal/keys.h"
 #include "platform/program_end.h"
-#include "tests/line_ends.h"
 
 namespace velk {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/screen_kit.h"
+#include "tests/testing.h"
 #include "terminal/keys.h"
 #include "platform/program_end.h"
 

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kiss_test_server.h"
-#include "tests/monitor_run.h"
-#include "tests/monitor_frames.h"
+#include "tests/testing.h"
 #include "monitor/pcap_reader.h"
 #include "terminal/keys.h"
 #include "platform/program_end.h"

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "monitor/monitor_split.h"
-#include "tests/durability_check.h"
-#include "tests/monitor_run.h"
+#include "tests/testing.h"
 
 namespace velk::testing {
 namespace {

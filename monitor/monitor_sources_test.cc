@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/monitor_run.h"
-#include "tests/monitor_frames.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

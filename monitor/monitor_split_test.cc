@@ -16,14 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/monitor_run.h"
-#include "tests/monitor_frames.h"
+#include "tests/testing.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 #include "terminal/screen.h"
-#include "tests/temp_tree.h"
-#include "tests/line_ends.h"
-#include "tests/ui_console.h"
 
 namespace velk {
 namespace {

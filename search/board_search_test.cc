@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/search_world.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -52,6 +52,14 @@ namespace fs = std::filesystem;
     EXPECT_TRUE((session).TerminalRestored(&why_not_restored)) << why_not_restored; \
   } while (0)
 
+/// The program ends, with exit code 0, and leaves the terminal as it was.
+#define ASSERT_ENDED_CLEANLY(session)         \
+  do {                                        \
+    ASSERT_TRUE((session).WaitExit());        \
+    EXPECT_EQ((session).ExitCode(), 0);       \
+    EXPECT_RESTORED(session);                 \
+  } while (0)
+
 /// The example installation of the source tree.
 inline fs::path ExamplesDir() { return fs::path(__FILE__).parent_path().parent_path() / "examples"; }
 

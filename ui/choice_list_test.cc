@@ -7,7 +7,7 @@
 #include "terminal/keys.h"
 #include "terminal/renderer.h"
 #include "ui/ui_kit.h"
-#include "tests/ui_console.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

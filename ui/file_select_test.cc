@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/keys.h"
-#include "tests/select_world.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

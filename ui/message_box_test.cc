@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/heap.h"
-#include "tests/ui_console.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

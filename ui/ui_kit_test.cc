@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "terminal/keys.h"
-#include "tests/ui_console.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/heap.h"
-#include "tests/ui_console.h"
+#include "tests/testing.h"
 
 namespace velk {
 namespace {
