@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +190,10 @@ void BM_ListCursorStepBytes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(testing::RenderedBytes(k.Shot(3), k.Shot(4), k.MovesAt(4)));
   state.counters["max_bytes"] = static_cast<double>(most);
   state.counters["mean_bytes"] = static_cast<double>(total) / static_cast<double>(steps);
+  // Every step of the 40, scrolls too, as a terminal that showed the frames
+  // one after the other gets them.
+  const std::vector<size_t> live = testing::RenderedSteps(k, 0, 40);
+  state.counters["live_max_bytes"] = static_cast<double>(*std::max_element(live.begin(), live.end()));
 }
 BENCHMARK(BM_ListCursorStepBytes)->Iterations(1);
 
@@ -208,6 +213,8 @@ void BM_ListerLineScrollBytes(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(testing::RenderedBytes(kit.Shot(3), kit.Shot(4), kit.MovesAt(4)));
   state.counters["max_bytes"] = static_cast<double>(most);
   state.counters["mean_bytes"] = static_cast<double>(total) / 40.0;
+  const std::vector<size_t> live = testing::RenderedSteps(kit, 0, 40);
+  state.counters["live_max_bytes"] = static_cast<double>(*std::max_element(live.begin(), live.end()));
 }
 BENCHMARK(BM_ListerLineScrollBytes)->Iterations(1);
 

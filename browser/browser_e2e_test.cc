@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -159,6 +160,113 @@ TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
   const std::string uu = dir.Read("CODE/logbuch.UUE");
   EXPECT_EQ(uu.substr(0, 23), "begin 644 logbuch.zip\r\n");
   EXPECT_EQ(uu.substr(uu.size() - 5), "end\r\n");
+}
+
+// The bytes velk wrote since `from`, without the idle markers the harness
+// asked for.
+size_t WrittenSince(const PtySession& p, size_t from) {
+  std::string out = p.Output().substr(from);
+  for (size_t at; (at = out.find(velk::testing::kIdleMarkerPrefix)) != std::string::npos;) {
+    const size_t end = out.find(velk::testing::kIdleMarkerEnd, at);
+    out.erase(at, end == std::string::npos ? std::string::npos : end + velk::testing::kIdleMarkerEnd.size() - at);
+  }
+  return out.size();
+}
+
+// One line of scrolling, in the message list at its last row and in the
+// lister, as a real terminal gets it: the list's rows move in a scroll
+// region and only the row that came into view and the one the cursor
+// left are written, within 200 bytes, and the screen is what a fresh
+// drawing shows.
+TEST(BrowserEndToEnd, OneLineScrollWritesAtMostTwoHundredBytes) {
+  TempTree dir;
+  const std::string root = dir.path();
+  dir.File("velk/VELK.CFG",
+           "MYCALL \"QQ1ABC\"\r\n"
+           "GENPATH \"C:\\MAIL\\\"\r\n"
+           "INDEXPATH \"C:\\INDEX\\\"\r\n"
+           "CODEPATH \"C:\\CODE\\\"\r\n"
+           "MOUSE \"OFF\"\r\n");
+  // Rows as long as real ones: a call, a subject of some 50 characters.
+  std::vector<IndexRecord> index(100);
+  for (size_t i = 0; i < index.size(); ++i) {
+    index[i].call = "QQ" + std::to_string(i % 10) + "ABC";
+    index[i].subject = PString("Rundspruch Nummer " + std::to_string(i) + " zum Thema Relaisfunkstellen", 80);
+    index[i].file_name = "ALLE." + std::string(i + 1 < 10 ? "00" : i + 1 < 100 ? "0" : "") + std::to_string(i + 1);
+    index[i].size = 1000 + static_cast<int32_t>(i);
+    index[i].date = "12.05.94";
+  }
+  dir.File("INDEX/ALLE.Dir", EncodeIndexFile(index));
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    text += "Zeile " + std::to_string(i) + ": de QQ1ABC, Rundspruch ueber den Stand der Digipeater im Gebiet\r\n";
+  }
+  for (const IndexRecord& r : index) dir.File("MAIL/ALLE/" + r.file_name.str(), text);
+
+  PtyOptions o;
+  o.env = {{"VELK_DRIVE_C", root}, {"VELK_HOME", root + "/velk"}};
+  PtySession p(o);
+  ASSERT_TRUE(p.Started()) << p.error();
+  ASSERT_TRUE(p.WaitIdle());
+  ASSERT_TRUE(p.WaitText("ALLE"));
+  p.TypeKey("Enter");
+  ASSERT_TRUE(p.WaitText("Files markiert"));
+  ASSERT_TRUE(p.WaitIdle());
+  for (int i = 0; i < 22; ++i) {  // to the last of the 23 list rows
+    p.TypeKey("Down");
+    ASSERT_TRUE(p.WaitIdle());
+  }
+  ASSERT_NE(p.RowText(23).find("Nummer 22 "), std::string::npos) << p.RowText(23);
+  const ColorScheme c;
+  for (int step = 1; step <= 2; ++step) {
+    SCOPED_TRACE("list, scroll " + std::to_string(step));
+    const size_t from = p.Output().size();
+    p.TypeKey("Down");
+    ASSERT_TRUE(p.WaitIdle());
+    const size_t written = WrittenSince(p, from);
+    std::printf("[ bytes    ] list, scroll %d: %zu\n", step, written);
+    EXPECT_LE(written, 200u);
+    EXPECT_NE(p.RowText(1).find("Nummer " + std::to_string(step) + " "), std::string::npos) << p.RowText(1);
+    EXPECT_NE(p.RowText(22).find("Nummer " + std::to_string(21 + step) + " "), std::string::npos) << p.RowText(22);
+    EXPECT_NE(p.RowText(23).find("Nummer " + std::to_string(22 + step) + " "), std::string::npos) << p.RowText(23);
+    EXPECT_EQ(p.terminal().AttrAt(0, 22), c.TextColor);
+    EXPECT_EQ(p.terminal().AttrAt(0, 23), c.CursorTextColor);
+    EXPECT_EQ(p.RowText(24).substr(0, 10), "Command\xE2\x96\xBA") << p.RowText(24);
+  }
+  // The screen as the list draws it afresh (Right and Left redraw it).
+  const std::string scrolled = p.ScreenText();
+  const std::string scrolled_attrs = p.ScreenAttrs();
+  p.TypeKey("Right");
+  ASSERT_TRUE(p.WaitIdle());
+  p.TypeKey("Left");
+  ASSERT_TRUE(p.WaitIdle());
+  EXPECT_EQ(p.ScreenText(), scrolled);
+  EXPECT_EQ(p.ScreenAttrs(), scrolled_attrs);
+
+  p.Type("l");
+  ASSERT_TRUE(p.WaitText("liste: C:\\MAIL\\ALLE\\ALLE.025"));
+  ASSERT_TRUE(p.WaitIdle());
+  for (int step = 1; step <= 2; ++step) {
+    SCOPED_TRACE("lister, scroll " + std::to_string(step));
+    const size_t from = p.Output().size();
+    p.TypeKey("Down");
+    ASSERT_TRUE(p.WaitIdle());
+    const size_t written = WrittenSince(p, from);
+    std::printf("[ bytes    ] lister, scroll %d: %zu\n", step, written);
+    EXPECT_LE(written, 200u);
+    EXPECT_NE(p.RowText(1).find("Zeile " + std::to_string(step) + ":"), std::string::npos) << p.RowText(1);
+    EXPECT_NE(p.RowText(23).find("Zeile " + std::to_string(22 + step) + ":"), std::string::npos) << p.RowText(23);
+    EXPECT_EQ(p.RowText(24).substr(0, 10), "Command\xE2\x96\xBA") << p.RowText(24);
+  }
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitIdle());
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitIdle());
+  p.TypeKey("Esc");
+  ASSERT_TRUE(p.WaitExit());
+  EXPECT_EQ(p.ExitCode(), 0);
+  std::string why;
+  EXPECT_TRUE(p.TerminalRestored(&why)) << why;
 }
 
 }  // namespace

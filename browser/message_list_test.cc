@@ -414,6 +414,7 @@ TEST(RunMessageList, OneLineScrollMovesOnlyTheListRows) {
   w.WriteIndexFile("ALLE", records);
   w.Open("ALLE");
   const testing::ScreenKit& k = w.kit;
+  const std::vector<size_t> live = testing::RenderedSteps(k, 0, keys.size());
   int scrolls = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(i);
@@ -427,9 +428,12 @@ TEST(RunMessageList, OneLineScrollMovesOnlyTheListRows) {
     scrolls += static_cast<int>(moves.size());
     // The two rows whose attribute changes are written whole (about 75
     // bytes each with these subjects), the region's scroll, the status
-    // line's digits: about 220 bytes for a scroll, against 505 for the
-    // rows repainted; a step inside the page stays within 200.
-    EXPECT_LE(testing::RenderedBytes(k.Shot(i), k.Shot(i + 1), moves), moves.empty() ? 200u : 220u);
+    // line's digits: within 200 bytes for a scroll as for a step inside the
+    // page, against 505 for the rows repainted.  A terminal that showed
+    // nothing but the frame before also gets the scroll region and the new
+    // row's colour set.
+    EXPECT_LE(live[i], 200u);
+    EXPECT_LE(testing::RenderedBytes(k.Shot(i), k.Shot(i + 1), moves), moves.empty() ? 200u : 210u);
   }
   EXPECT_EQ(scrolls, 16);  // 8 down past row 23, 8 up past row 1
   // The scrolled list is the list drawn afresh (Right and Left redraw

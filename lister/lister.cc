@@ -234,8 +234,9 @@ void Lister::DrawLister() {
   const int W = Columns();
   const int last = std::min(top_ + (L - 3), count_ - 1);
   if (drawn_ && top_ == previous_top_ + 1) {
-    // Rows 3..L move up to 2..L-1; the line that came into view goes last.
-    s.SetWindow(1, 2, W, L);
+    // Rows 3..L-1 move up to 2..L-2; the line that came into view goes
+    // last.  The command line stays where it is.
+    s.SetWindow(1, 2, W, L - 1);
     s.GotoXY(1, 1);
     s.DelLine();
     s.SetWindow(1, 1, W, L);

@@ -346,7 +346,7 @@ TEST(RunLister, OneLineScrollMovesTheScreenLines) {
   ASSERT_EQ(k.MovesAt(1).size(), 1u);
   const RowMove& m = k.MovesAt(1)[0];
   EXPECT_EQ(m.top, 1);
-  EXPECT_EQ(m.bottom, 24);
+  EXPECT_EQ(m.bottom, 23);  // the text rows only: the command line stays
   EXPECT_EQ(m.left, 0);
   EXPECT_EQ(m.right, 79);
   EXPECT_TRUE(m.up);

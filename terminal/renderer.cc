@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "terminal/keys.h"
@@ -68,6 +69,7 @@ TerminalCaps TerminalCaps::Xterm() {
   c.clear = "\x1b[H\x1b[2J";
   c.cup = "\x1b[%i%p1%d;%p2%dH";
   c.cuf = "\x1b[%p1%dC";
+  c.cuu1 = "\x1b[A";
   c.csr = "\x1b[%i%p1%d;%p2%dr";
   c.ind = "\n";
   c.ri = "\x1bM";
@@ -111,6 +113,7 @@ bool LoadTerminalCaps(const std::string& term, int fd, TerminalCaps* caps, std::
   c.clear = str("clear");
   c.cup = str("cup");
   c.cuf = str("cuf");
+  c.cuu1 = str("cuu1");
   c.csr = str("csr");
   c.ind = str("ind");
   c.ri = str("ri");
@@ -201,8 +204,12 @@ std::string Renderer::EnterSequence() {
   return caps_.smcup;
 }
 
-std::string Renderer::LeaveSequence() {
-  std::string s = caps_.sgr0;
+std::string Renderer::WholeRegion() const { return Param(caps_.csr, 0, std::max(term_rows_ - 1, 0)); }
+
+std::string Renderer::LeaveBytes(bool whole_region) const {
+  std::string s;
+  if (whole_region || region_top_ >= 0) s = WholeRegion();
+  s += caps_.sgr0;
   s += caps_.cnorm;
   if (!caps_.rmcup.empty()) {
     s += caps_.rmcup;
@@ -210,6 +217,12 @@ std::string Renderer::LeaveSequence() {
     // No second screen to go back to: leave a clean one.
     s += caps_.clear;
   }
+  return s;
+}
+
+std::string Renderer::LeaveSequence() {
+  std::string s = LeaveBytes(false);
+  region_top_ = region_bottom_ = -1;
   Invalidate();
   return s;
 }
@@ -288,10 +301,14 @@ std::string Renderer::MoveString(int row, int col) const {
     if (row == cur_row_) {
       if (col == 0) consider("\r");
       if (col > cur_col_) consider(Param(caps_.cuf, col - cur_col_));
-    } else if (row == cur_row_ + 1) {
-      // Within the screen a line feed never scrolls.
+    } else if (row == cur_row_ + 1 && cur_row_ != region_bottom_) {
+      // Within the screen a line feed never scrolls, but at the last row
+      // of a scroll region.
       if (col == 0) consider("\r\n");
       if (col > 0 && !caps_.cuf.empty()) consider("\r\n" + Param(caps_.cuf, col));
+    } else if (row == cur_row_ - 1 && !caps_.cuu1.empty()) {
+      if (col == 0) consider("\r" + caps_.cuu1);
+      if (col > 0 && !caps_.cuf.empty()) consider("\r" + caps_.cuu1 + Param(caps_.cuf, col));
     }
   }
   return best;
@@ -332,7 +349,8 @@ void Renderer::ShiftRows(int top, int bottom, int n, bool up, int32_t fill) {
   }
 }
 
-void Renderer::ApplyMoves(const Screen& screen, const std::vector<RowMove>& moves, int vis_rows) {
+void Renderer::ApplyMoves(const Screen& screen, const std::vector<RowMove>& moves, int vis_rows,
+                          std::vector<int>& fresh_rows) {
   size_t i = 0;
   while (i < moves.size()) {
     const RowMove& m = moves[i];
@@ -368,15 +386,22 @@ void Renderer::ApplyMoves(const Screen& screen, const std::vector<RowMove>& move
       }
     }
     if (scroll_region) {
-      out_ += Param(caps_.csr, top, bottom);
-      if (m.up) {
-        out_ += Param(caps_.cup, bottom, 0);
-        out_ += Repeat(caps_.ind, n);
-      } else {
-        out_ += Param(caps_.cup, top, 0);
-        out_ += Repeat(caps_.ri, n);
+      if (region_top_ != top || region_bottom_ != bottom) {
+        out_ += Param(caps_.csr, top, bottom);
+        region_top_ = top;
+        region_bottom_ = bottom;
       }
-      out_ += Param(caps_.csr, 0, term_rows_ - 1);
+      // Where the scroll leaves the cursor: the region's row it scrolled
+      // at, column 0 (ind and ri do not move it).
+      const int at = m.up ? bottom : top;
+      out_ += Param(caps_.cup, at, 0);
+      out_ += Repeat(m.up ? caps_.ind : caps_.ri, n);
+      ShiftRows(top, bottom, n, m.up, fill);
+      cur_row_ = at;
+      cur_col_ = 0;
+      fresh_rows.clear();  // the last scroll's rows: the cursor is among them
+      for (int r = m.up ? bottom - n + 1 : top; r <= (m.up ? bottom : top + n - 1); ++r) fresh_rows.push_back(r);
+      continue;
     } else if (m.up) {
       out_ += Param(caps_.cup, top, 0) + Repeat(caps_.dl1, n);
       out_ += Param(caps_.cup, bottom - n + 1, 0) + Repeat(caps_.il1, n);
@@ -406,7 +431,10 @@ size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves)
   const int vis_rows = std::min(screen_rows_, term_rows_ - (too_small ? 1 : 0));
   const int vis_cols = std::min(screen_cols_, term_cols_);
 
+  std::vector<int> fresh_rows;  // rows a scroll brought into view, drawn first
   if (need_clear_) {
+    if (region_top_ >= 0) out_ += WholeRegion();
+    region_top_ = region_bottom_ = -1;
     out_ += caps_.sgr0;
     out_ += caps_.clear;
     std::fill(shown_.begin(), shown_.end(), kUnknown);
@@ -414,7 +442,7 @@ size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves)
     cur_attr_ = -1;
     need_clear_ = false;
   } else if (!moves.empty()) {
-    ApplyMoves(screen, moves, vis_rows);
+    ApplyMoves(screen, moves, vis_rows, fresh_rows);
   }
 
   // What the terminal should show.
@@ -451,7 +479,18 @@ size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves)
     cursor_shown_ = 0;
   }
 
+  // The rows that came into view first (the cursor is there), then the
+  // others, nearest first (the row the list's cursor left, as a rule).
+  std::vector<int> order = fresh_rows;
   for (int r = 0; r < term_rows_; ++r) {
+    if (std::find(fresh_rows.begin(), fresh_rows.end(), r) == fresh_rows.end()) order.push_back(r);
+  }
+  if (!fresh_rows.empty()) {
+    const int from = fresh_rows.front();
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(fresh_rows.size()), order.end(),
+                     [from](int a, int b) { return std::abs(a - from) < std::abs(b - from); });
+  }
+  for (const int r : order) {
     for (int c = 0; c < term_cols_; ++c) {
       const int32_t want = target(r, c);
       if (want == kNotOurs || want == Shown(r, c)) continue;

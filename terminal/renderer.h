@@ -29,7 +29,10 @@
 // - Row moves that the screen recorded (Screen::TakeRowMoves) are done with
 //   the terminal's scroll region (or by deleting and inserting a line) when
 //   a whole-width region moved, so that scrolling one line costs a few bytes
-//   instead of a repaint.
+//   instead of a repaint; the rows that came into view are drawn first,
+//   where the scroll left the cursor.  The scroll region stays set until
+//   another is needed, a repaint, or LeaveSequence: while it is set no line
+//   feed is written at its last row (it would scroll).
 // - A terminal smaller than the screen shows the upper-left part that fits
 //   and, on its last row, a one-line notice saying so.
 #pragma once
@@ -56,6 +59,7 @@ struct TerminalCaps {
   std::string clear;  // clear the screen, cursor home
   std::string cup;    // cursor to (row, column)
   std::string cuf;    // cursor right n columns
+  std::string cuu1;   // cursor up one row
   std::string csr;    // set the scroll region (top, bottom)
   std::string ind;    // scroll up at the region's bottom
   std::string ri;     // scroll down at the region's top
@@ -121,6 +125,11 @@ class Renderer {
   /// screen).  The caller writes them; the renderer is invalidated.
   std::string EnterSequence();
   std::string LeaveSequence();
+  /// The bytes of LeaveSequence, the renderer left as it is; with
+  /// `whole_region` they set the scroll region to the whole terminal even
+  /// when none is set now (what a program ending in a hurry writes, as it
+  /// cannot know).
+  std::string LeaveBytes(bool whole_region) const;
 
   const TerminalCaps& caps() const { return caps_; }
   /// Whether attributes are shown without colours (caps().colors < 8).
@@ -135,11 +144,15 @@ class Renderer {
   static constexpr int32_t kUnknown = -1;
   static constexpr int32_t kNotOurs = -2;
 
-  void ApplyMoves(const Screen& screen, const std::vector<RowMove>& moves, int vis_rows);
+  // Moves the terminal's rows as the screen's moved; fresh_rows gets the
+  // rows that came into view by a scroll.
+  void ApplyMoves(const Screen& screen, const std::vector<RowMove>& moves, int vis_rows, std::vector<int>& fresh_rows);
   void ShiftRows(int top, int bottom, int n, bool up, int32_t fill);
   void MoveTo(int row, int col);
   std::string MoveString(int row, int col) const;
   void SetAttr(int attr);
+  // The scroll region set to the whole terminal.
+  std::string WholeRegion() const;
   std::string AttrString(int from, int to) const;
   void PutCell(int row, int col, int32_t value);
   int32_t& Shown(int row, int col) { return shown_[static_cast<size_t>(row * term_cols_ + col)]; }
@@ -162,6 +175,10 @@ class Renderer {
   int cur_col_ = -1;
   int cur_attr_ = -1;            // -1: not known (or the terminal's default)
   int cursor_shown_ = -1;        // 1 visible, 0 hidden, -1 not known
+  // The scroll region left set on the terminal (0-based rows); -1: the
+  // whole terminal.
+  int region_top_ = -1;
+  int region_bottom_ = -1;
   std::string out_;
 };
 

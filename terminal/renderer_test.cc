@@ -438,6 +438,60 @@ TEST(Renderer, RowMoveUsesTheScrollRegion) {
   EXPECT_GT(repaint, 1000u);
 }
 
+// A scroll region stays set from one scroll to the next (not set again),
+// no line feed is written at its last row (it would scroll the region),
+// the rows that came into view are drawn where the scroll left the
+// cursor, and leaving (or a repaint) gives the terminal its whole screen
+// back.
+TEST(Renderer, AScrollRegionStaysSetUntilLeft) {
+  Rig rig;
+  rig.vt.Feed("\x1b[1;1HSHELL");  // what the normal screen shows
+  rig.vt.Feed(rig.renderer.EnterSequence());
+  Screen s(80, 25);
+  auto fill_row = [&s](int row, char c) {
+    for (int col = 0; col < 80; ++col) s.Put(col, row, static_cast<uint8_t>(c), static_cast<uint8_t>(0x17 + row % 3));
+  };
+  for (int r = 0; r < 25; ++r) fill_row(r, static_cast<char>('A' + r));
+  s.SetCursorVisible(false);
+  rig.Frame(s);
+  const std::string region = "\x1b[2;24r";
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    s.SetWindow(1, 2, 80, 24);
+    s.GotoXY(1, 1);
+    s.DelLine();
+    s.SetWindow(1, 1, 80, 25);
+    fill_row(23, static_cast<char>('a' + step));
+    rig.Frame(s);
+    ExpectShows(rig.vt, s);
+    EXPECT_EQ(rig.last.find(region) != std::string::npos, step == 0) << "set once";
+    EXPECT_EQ(rig.last.find(std::string(80, static_cast<char>('a' + step))), rig.last.find("\n") + 1)
+        << "the new row first, where the scroll left the cursor";
+    // Whole rows across the region's last row: reached by a cursor move.
+    for (int r : {21, 22, 23, 24}) fill_row(r, static_cast<char>('0' + r % 10 + step));
+    rig.Frame(s);
+    ExpectShows(rig.vt, s);
+  }
+  // A repaint sets the whole screen as the region again.
+  rig.renderer.Invalidate();
+  rig.Frame(s);
+  EXPECT_EQ(rig.last.find("\x1b[1;25r"), 0u);
+  ExpectShows(rig.vt, s);
+  // Leaving gives the whole screen back: a line feed on its last row
+  // scrolls all of it.
+  s.SetWindow(1, 2, 80, 24);
+  s.GotoXY(1, 1);
+  s.DelLine();
+  rig.Frame(s);
+  rig.vt.Feed(rig.renderer.LeaveSequence());
+  EXPECT_FALSE(rig.vt.AltScreen());
+  rig.vt.Feed("\x1b[25;1H\n");
+  EXPECT_EQ(rig.vt.RowText(0).substr(0, 5), "     ") << rig.vt.RowText(0);
+  // What a crash writes sets the whole screen whatever was set.
+  EXPECT_NE(rig.renderer.LeaveBytes(true).find("\x1b[1;25r"), std::string::npos);
+  EXPECT_EQ(rig.renderer.LeaveBytes(false).find("\x1b[1;25r"), std::string::npos);
+}
+
 TEST(Renderer, RowMovesWithoutScrollRegion) {
   for (int variant = 0; variant < 2; ++variant) {
     SCOPED_TRACE(variant == 0 ? "insert and delete line" : "neither: repaint");

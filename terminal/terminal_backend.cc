@@ -85,6 +85,9 @@ constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1
 constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
+// Mouse reporting and bracketed paste off.
+std::string ModesOff() { return std::string(kMouseOff) + std::string(kPasteOff); }
+
 // What the end-to-end harness waits for (tests/pty_harness.h): the marker
 // prefix, "<bytes read> <columns> <rows>", ESC backslash.
 constexpr const char* kIdleMarkerFormat = "\x1b_VELK-IDLE %lld %d %d\x1b\\";
@@ -196,12 +199,7 @@ std::string TerminalBackend::ModesOn() const {
   return s;
 }
 
-std::string TerminalBackend::ResetString() {
-  std::string s(kMouseOff);
-  s += kPasteOff;
-  s += renderer_.LeaveSequence();
-  return s;
-}
+std::string TerminalBackend::ResetString() { return ModesOff() + renderer_.LeaveSequence(); }
 
 void TerminalBackend::InstallSignals() {
   const void* none = nullptr;
@@ -259,20 +257,26 @@ void TerminalBackend::Activate() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(options_.in_fd, TCSADRAIN, &raw);
+  FollowSize();
   if (signals_) {
-    // What a crash writes: prepared now, while nothing is in a hurry.
-    std::string reset = ResetString();
-    size_t n = std::min(reset.size(), sizeof g_reset);
-    std::memcpy(g_reset, reset.data(), n);
-    g_reset_len.store(n);
+    PrepareCrashReset();
     g_saved_termios = saved_;
     g_in_fd.store(options_.in_fd);
     g_out_fd.store(options_.out_fd);
     g_armed.store(true);
   }
-  FollowSize();
   Write(renderer_.EnterSequence() + ModesOn());
   active_ = true;
+}
+
+void TerminalBackend::PrepareCrashReset() {
+  // What a crash writes: prepared while nothing is in a hurry.  A scroll
+  // region may be set then, for a terminal of the size it has now.
+  const std::string reset = ModesOff() + renderer_.LeaveBytes(/*whole_region=*/true);
+  const size_t n = std::min(reset.size(), sizeof g_reset);
+  g_reset_len.store(0);
+  std::memcpy(g_reset, reset.data(), n);
+  g_reset_len.store(n);
 }
 
 void TerminalBackend::Deactivate() {
@@ -301,6 +305,7 @@ bool TerminalBackend::HandleSignals(bool repaint) {
     const int rows = renderer_.TerminalRows();
     FollowSize();
     resized = columns != renderer_.TerminalColumns() || rows != renderer_.TerminalRows();
+    if (resized && signals_ && active_) PrepareCrashReset();
     // A new size without `repaint` is the caller's to show.
     again = again || !resized || repaint;
   }

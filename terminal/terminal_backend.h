@@ -132,6 +132,8 @@ class TerminalBackend : public ConsoleBackend {
   void Write(std::string_view bytes);
   std::string ModesOn() const;
   std::string ResetString();
+  // Fills what the crash handler writes to give the terminal back.
+  void PrepareCrashReset();
 
   TerminalOptions options_;
   TerminalCaps caps_;

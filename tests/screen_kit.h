@@ -88,6 +88,20 @@ inline size_t RenderedBytes(const Screen& before, const Screen& after,
   return out.size();
 }
 
+/// Bytes one renderer (xterm capabilities) writes for each of the snapshots
+/// first + 1 .. last of the kit in turn, with their row moves, after painting
+/// snapshot first: what a terminal showing them one after the other gets
+/// (element i is snapshot first + 1 + i).
+inline std::vector<size_t> RenderedSteps(const ScreenKit& kit, size_t first, size_t last) {
+  std::string out;
+  Renderer r(TerminalCaps::Xterm(), [&out](std::string_view b) { out.append(b); }, true);
+  r.SetTerminalSize(kit.Shot(first).Columns(), kit.Shot(first).Rows());
+  r.Render(kit.Shot(first));
+  std::vector<size_t> steps;
+  for (size_t i = first + 1; i <= last; ++i) steps.push_back(r.Render(kit.Shot(i), kit.MovesAt(i)));
+  return steps;
+}
+
 /// Number of cells that differ between two screens of one size.
 inline int ChangedCells(const Screen& a, const Screen& b) {
   int n = 0;
