@@ -14,6 +14,7 @@
 #include "browser/message_list.h"
 #include "tests/layouts.h"
 #include "tests/screen_kit.h"
+#include "tests/store_world.h"
 
 namespace velk::testing {
 
@@ -50,13 +51,7 @@ struct BrowserWorld {
     runner = [this, board, mail](const std::string&, const std::vector<std::string>&) {
       BoardStore cron(kit.fs, kit.settings, definitions, months, scanner, kit.ui.heap, kit.ui.reporter);
       cron.LoadBoardList();
-      const PString p = cron.NewMessagePath(board);
-      TextWriter out;
-      EXPECT_EQ(cron.CreateMessageFile(p.view(), out), 0);
-      out.Write(mail);
-      EXPECT_EQ(out.Close(), 0);
-      EXPECT_TRUE(cron.AppendIndexRecord(p.view()));
-      EXPECT_TRUE(cron.MakeDurable());
+      EXPECT_TRUE(FileNow(cron, board, mail));
       return 0;
     };
   }
