@@ -162,15 +162,25 @@ TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
   EXPECT_EQ(uu.substr(uu.size() - 5), "end\r\n");
 }
 
-// The bytes velk wrote since `from`, without the idle markers the harness
-// asked for.
-size_t WrittenSince(const PtySession& p, size_t from) {
+// Types Down and gives the bytes velk wrote for it (without the idle
+// markers the harness asked for), printed under `what`.
+size_t BytesForOneDown(PtySession& p, const std::string& what) {
+  const size_t from = p.Output().size();
+  p.TypeKey("Down");
+  if (!p.WaitIdle()) ADD_FAILURE() << what << ": not idle again";
   std::string out = p.Output().substr(from);
   for (size_t at; (at = out.find(velk::testing::kIdleMarkerPrefix)) != std::string::npos;) {
     const size_t end = out.find(velk::testing::kIdleMarkerEnd, at);
     out.erase(at, end == std::string::npos ? std::string::npos : end + velk::testing::kIdleMarkerEnd.size() - at);
   }
+  std::printf("[ bytes    ] %s: %zu\n", what.c_str(), out.size());
   return out.size();
+}
+
+// Whether screen row `row` holds text.
+::testing::AssertionResult RowHas(const PtySession& p, int row, const std::string& text) {
+  if (p.RowText(row).find(text) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << row << " lacks \"" << text << "\": " << p.RowText(row);
 }
 
 // One line of scrolling, in the message list at its last row and in the
@@ -216,22 +226,18 @@ TEST(BrowserEndToEnd, OneLineScrollWritesAtMostTwoHundredBytes) {
     p.TypeKey("Down");
     ASSERT_TRUE(p.WaitIdle());
   }
-  ASSERT_NE(p.RowText(23).find("Nummer 22 "), std::string::npos) << p.RowText(23);
+  ASSERT_TRUE(RowHas(p, 23, "Nummer 22 "));
   const ColorScheme c;
   for (int step = 1; step <= 2; ++step) {
-    SCOPED_TRACE("list, scroll " + std::to_string(step));
-    const size_t from = p.Output().size();
-    p.TypeKey("Down");
-    ASSERT_TRUE(p.WaitIdle());
-    const size_t written = WrittenSince(p, from);
-    std::printf("[ bytes    ] list, scroll %d: %zu\n", step, written);
-    EXPECT_LE(written, 200u);
-    EXPECT_NE(p.RowText(1).find("Nummer " + std::to_string(step) + " "), std::string::npos) << p.RowText(1);
-    EXPECT_NE(p.RowText(22).find("Nummer " + std::to_string(21 + step) + " "), std::string::npos) << p.RowText(22);
-    EXPECT_NE(p.RowText(23).find("Nummer " + std::to_string(22 + step) + " "), std::string::npos) << p.RowText(23);
+    const std::string what = "list, scroll " + std::to_string(step);
+    SCOPED_TRACE(what);
+    EXPECT_LE(BytesForOneDown(p, what), 200u);
+    EXPECT_TRUE(RowHas(p, 1, "Nummer " + std::to_string(step) + " "));
+    EXPECT_TRUE(RowHas(p, 22, "Nummer " + std::to_string(21 + step) + " "));
+    EXPECT_TRUE(RowHas(p, 23, "Nummer " + std::to_string(22 + step) + " "));
     EXPECT_EQ(p.terminal().AttrAt(0, 22), c.TextColor);
     EXPECT_EQ(p.terminal().AttrAt(0, 23), c.CursorTextColor);
-    EXPECT_EQ(p.RowText(24).substr(0, 10), "Command\xE2\x96\xBA") << p.RowText(24);
+    EXPECT_TRUE(RowHas(p, 24, "Command\xE2\x96\xBA"));
   }
   // The screen as the list draws it afresh (Right and Left redraw it).
   const std::string scrolled = p.ScreenText();
@@ -247,26 +253,19 @@ TEST(BrowserEndToEnd, OneLineScrollWritesAtMostTwoHundredBytes) {
   ASSERT_TRUE(p.WaitText("liste: C:\\MAIL\\ALLE\\ALLE.025"));
   ASSERT_TRUE(p.WaitIdle());
   for (int step = 1; step <= 2; ++step) {
-    SCOPED_TRACE("lister, scroll " + std::to_string(step));
-    const size_t from = p.Output().size();
-    p.TypeKey("Down");
+    const std::string what = "lister, scroll " + std::to_string(step);
+    SCOPED_TRACE(what);
+    EXPECT_LE(BytesForOneDown(p, what), 200u);
+    EXPECT_TRUE(RowHas(p, 1, "Zeile " + std::to_string(step) + ":"));
+    EXPECT_TRUE(RowHas(p, 23, "Zeile " + std::to_string(22 + step) + ":"));
+    EXPECT_TRUE(RowHas(p, 24, "Command\xE2\x96\xBA"));
+  }
+  for (int i = 0; i < 2; ++i) {  // the lister, the list
+    p.TypeKey("Esc");
     ASSERT_TRUE(p.WaitIdle());
-    const size_t written = WrittenSince(p, from);
-    std::printf("[ bytes    ] lister, scroll %d: %zu\n", step, written);
-    EXPECT_LE(written, 200u);
-    EXPECT_NE(p.RowText(1).find("Zeile " + std::to_string(step) + ":"), std::string::npos) << p.RowText(1);
-    EXPECT_NE(p.RowText(23).find("Zeile " + std::to_string(22 + step) + ":"), std::string::npos) << p.RowText(23);
-    EXPECT_EQ(p.RowText(24).substr(0, 10), "Command\xE2\x96\xBA") << p.RowText(24);
   }
   p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitIdle());
-  p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitIdle());
-  p.TypeKey("Esc");
-  ASSERT_TRUE(p.WaitExit());
-  EXPECT_EQ(p.ExitCode(), 0);
-  std::string why;
-  EXPECT_TRUE(p.TerminalRestored(&why)) << why;
+  ASSERT_ENDED_CLEANLY(p);
 }
 
 }  // namespace
