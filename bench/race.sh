@@ -11,7 +11,8 @@
 #     definitions led by a conversion (%s ...)
 #   velk M on a 100 MB monitor capture       vs  awk splitting by "fm .. to"
 #   velk M into a QSOPATH of 10,000 files    vs  velk M into an empty one
-#   the message list and lister figures of bench_browser (time, bytes)
+#   the message list and lister figures of bench_browser (time, memory
+#     above the process's size before the list opens, bytes per step)
 #
 # Builds in Release into RACE_BUILD (build-release beside the sources);
 # RACE_RUNS runs of each (3) give the best time.

@@ -267,17 +267,21 @@ void BoardStore::Sweep(const PString& name, bool adopt, std::string_view filing)
   if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kRead); err == 0) {
     // A record names an orphan when it names its number: both are the
     // board's name (in any case) with the same three digits.
+    auto number_of = [&name](std::string_view file) { return static_cast<size_t>(MessageNumberOf(file, name.view())); };
     std::array<bool, kMaxMessageFiles + 1> orphan{};
-    size_t left = 0;
-    for (const auto& o : orphans) left += !std::exchange(orphan[static_cast<size_t>(MessageNumberOf(o.second, name.view()))], true);
     std::array<bool, kMaxMessageFiles + 1> named{};
+    for (const auto& o : orphans) orphan[number_of(o.second)] = true;
+    auto left = std::count(orphan.begin(), orphan.end(), true);
     const int e = ReadStoredRecords(index, INT64_MAX, [&](const uint8_t* record) {
-      const size_t n = static_cast<size_t>(MessageNumberOf(DecodeIndexRecord(record).file_name.view(), name.view()));
-      if (n != 0 && orphan[n] && !std::exchange(named[n], true)) --left;
-      return left > 0;
+      const size_t n = number_of(DecodeIndexRecord(record).file_name.view());
+      if (n != 0 && orphan[n] && !named[n]) {
+        named[n] = true;
+        --left;
+      }
+      return left > 0;  // every orphan named: the rest need not be read
     });
     if (e != 0) RunTimeError(e);
-    std::erase_if(orphans, [&](const auto& o) { return named[static_cast<size_t>(MessageNumberOf(o.second, name.view()))]; });
+    std::erase_if(orphans, [&](const auto& o) { return named[number_of(o.second)]; });
     index.Close();
   } else if (index.refused() != EntryKind::kNone) {
     Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
