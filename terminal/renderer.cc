@@ -479,16 +479,18 @@ size_t Renderer::Render(const Screen& screen, const std::vector<RowMove>& moves)
     cursor_shown_ = 0;
   }
 
-  // The rows that came into view first (the cursor is there), then the
-  // others, nearest first (the row the list's cursor left, as a rule).
+  // The rows that came into view first (the cursor is there), then the rows
+  // on either side of them (where a list's cursor row went), then the
+  // others from the top.
   std::vector<int> order = fresh_rows;
-  for (int r = 0; r < term_rows_; ++r) {
-    if (std::find(fresh_rows.begin(), fresh_rows.end(), r) == fresh_rows.end()) order.push_back(r);
-  }
   if (!fresh_rows.empty()) {
-    const int from = fresh_rows.front();
-    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(fresh_rows.size()), order.end(),
-                     [from](int a, int b) { return std::abs(a - from) < std::abs(b - from); });
+    const auto [low, high] = std::minmax_element(fresh_rows.begin(), fresh_rows.end());
+    for (int r : {*low - 1, *high + 1}) {
+      if (r >= 0 && r < term_rows_) order.push_back(r);
+    }
+  }
+  for (int r = 0; r < term_rows_; ++r) {
+    if (std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
   }
   for (const int r : order) {
     for (int c = 0; c < term_cols_; ++c) {
