@@ -2,6 +2,7 @@
 #include "text/pattern_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/pstring.h"
 #include "text/scanner.h"
@@ -87,33 +88,20 @@ void PatternIndex::Add(std::string_view expanded_pattern) {
     if (lead.size() == 1) {
       lead_one_[a].push_back(number);
     } else {
-      lead_two_.push_back({Pair(a, static_cast<unsigned char>(lead[1])), number});
-      sorted_ = false;
+      lead_two_.push_back({Pair(a, static_cast<unsigned char>(lead[1])), number, 0, 0});
+      prepared_ = false;
     }
     return;
   }
-  // The rarest pair any run holds; where every run is one character, the
-  // rarest character.
+  // A piece of a run of two characters or more (chosen in Sort, when the
+  // shortest key is known); where every run is one character, the rarest
+  // character.
+  if (std::any_of(r.runs.begin(), r.runs.end(), [](const std::string& run) { return run.size() >= 2; })) {
+    inner_keys_.push_back({number, 0, 0});
+    prepared_ = false;
+    return;
+  }
   int best = 1 << 20;
-  uint16_t pair = 0;
-  for (const std::string& run : r.runs) {
-    for (size_t i = 0; i + 1 < run.size(); ++i) {
-      const auto a = static_cast<unsigned char>(run[i]);
-      const auto b = static_cast<unsigned char>(run[i + 1]);
-      const int score = Commonness(a) + Commonness(b);
-      if (score < best) {
-        best = score;
-        pair = Pair(a, b);
-      }
-    }
-  }
-  if (best < (1 << 20)) {
-    inner_two_.push_back({pair, number});
-    inner_pairs_.set(pair);
-    inner_first_.set(pair >> 8);
-    sorted_ = false;
-    return;
-  }
   unsigned char one = 0;
   for (const std::string& run : r.runs) {
     const auto c = static_cast<unsigned char>(run[0]);
@@ -123,14 +111,59 @@ void PatternIndex::Add(std::string_view expanded_pattern) {
     }
   }
   inner_one_[one].push_back(number);
-  inner_first_.set(one);
+  if (inner_first_[one] == 0) {
+    inner_first_[one] = 1;
+    inner_firsts_.push_back(static_cast<char>(one));
+  }
 }
 
-void PatternIndex::Sort() {
+void PatternIndex::Prepare() {
   auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key || (a.key == b.key && a.pattern < b.pattern); };
   std::sort(lead_two_.begin(), lead_two_.end(), by_key);
+  // The inner keys, cut to the shortest of them, for the skip search: the
+  // pair that ends a key says where it stands; every pair of a key says
+  // how far the search may move on where the pair is the last two
+  // characters looked at.
+  window_ = kKeyLength;
+  for (const InnerKey& k : inner_keys_) {
+    size_t longest = 0;
+    for (const std::string& run : patterns_[k.pattern].runs) longest = std::max(longest, run.size());
+    window_ = std::min(window_, longest);
+  }
+  // Each key: the window_ characters of a run whose last pair (where the
+  // search stops to look) and whose characters ordinary text holds least.
+  for (InnerKey& k : inner_keys_) {
+    int best = 1 << 20;
+    const std::vector<std::string>& runs = patterns_[k.pattern].runs;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      for (size_t at = 0; at + window_ <= runs[r].size(); ++at) {
+        const std::string_view piece = std::string_view(runs[r]).substr(at, window_);
+        int score = 0;
+        for (char c : piece) score += Commonness(static_cast<unsigned char>(c));
+        score += 4 * (Commonness(static_cast<unsigned char>(piece[window_ - 2])) +
+                      Commonness(static_cast<unsigned char>(piece[window_ - 1])));
+        if (score < best) {
+          best = score;
+          k.run = static_cast<uint32_t>(r);
+          k.start = static_cast<uint32_t>(at);
+        }
+      }
+    }
+  }
+  inner_two_.clear();
+  skip_.assign(inner_keys_.empty() ? 0 : 65536, static_cast<uint8_t>(window_ - 1));
+  for (const InnerKey& k : inner_keys_) {
+    const std::string& run = patterns_[k.pattern].runs[k.run];
+    for (size_t j = 0; j + 1 < window_; ++j) {
+      const uint16_t pair = Pair(static_cast<unsigned char>(run[k.start + j]), static_cast<unsigned char>(run[k.start + j + 1]));
+      skip_[pair] = std::min<uint8_t>(skip_[pair], static_cast<uint8_t>(window_ - 2 - j));
+      if (j + 2 == window_) {
+        inner_two_.push_back({pair, k.pattern, k.run, static_cast<uint32_t>(k.start + j), Window(run, k.start)});
+      }
+    }
+  }
   std::sort(inner_two_.begin(), inner_two_.end(), by_key);
-  sorted_ = true;
+  prepared_ = true;
 }
 
 void PatternIndex::Mark(uint32_t pattern, std::vector<uint32_t>& out) {
@@ -139,15 +172,35 @@ void PatternIndex::Mark(uint32_t pattern, std::vector<uint32_t>& out) {
   out.push_back(pattern);
 }
 
-void PatternIndex::Hits(const std::vector<Entry>& list, uint16_t key, std::vector<uint32_t>& out) {
+uint64_t PatternIndex::Window(std::string_view text, size_t at) const {
+  uint64_t w = 0;
+  if (at + sizeof w <= text.size()) {
+    std::memcpy(&w, text.data() + at, sizeof w);
+    return window_ >= sizeof w ? w : w & ((uint64_t{1} << (8 * window_)) - 1);
+  }
+  std::memcpy(&w, text.data() + at, window_);
+  return w;
+}
+
+void PatternIndex::Hits(const std::vector<Entry>& list, std::string_view text, size_t at,
+                        std::vector<uint32_t>& out) {
+  const uint16_t key = Pair(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
   auto it = std::lower_bound(list.begin(), list.end(), key, [](const Entry& e, uint16_t k) { return e.key < k; });
-  for (; it != list.end() && it->key == key; ++it) Mark(it->pattern, out);
+  // An inner key's characters first, at once: most hits end there.
+  const bool inner = &list == &inner_two_;
+  const uint64_t window = inner ? Window(text, at + 2 - window_) : 0;
+  for (; it != list.end() && it->key == key; ++it) {
+    if (inner && it->window != window) continue;
+    const std::string& run = patterns_[it->pattern].runs[it->run];
+    if (at < it->offset || text.substr(at - it->offset, run.size()) != run) continue;
+    Mark(it->pattern, out);
+  }
 }
 
 void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out) {
   out.clear();
   text = Cut(text);
-  if (!sorted_) Sort();
+  if (!prepared_) Prepare();
   if (++lookup_ == 0) {  // the stamps ran round: start them afresh
     std::fill(stamp_.begin(), stamp_.end(), 0);
     lookup_ = 1;
@@ -157,20 +210,40 @@ void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out)
   if (n != 0) {
     const auto a = static_cast<unsigned char>(text[0]);
     for (uint32_t p : lead_one_[a]) Mark(p, out);
-    if (n >= 2 && !lead_two_.empty()) Hits(lead_two_, Pair(a, static_cast<unsigned char>(text[1])), out);
-    if (inner_first_.any()) {
-      for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!inner_first_[c]) continue;
-        for (uint32_t p : inner_one_[c]) Mark(p, out);
-        if (i + 1 < n) {
-          const uint16_t key = Pair(c, static_cast<unsigned char>(text[i + 1]));
-          if (inner_pairs_[key]) Hits(inner_two_, key, out);
+    if (n >= 2 && !lead_two_.empty()) Hits(lead_two_, text, 0, out);
+    if (!inner_two_.empty()) {
+      // The skip search (after Wu and Manber): look at the pair that would
+      // end a key and move on as far as no key can end before.
+      for (size_t i = window_ - 1; i < n;) {
+        const uint8_t skip = skip_[Pair(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i]))];
+        if (skip != 0) {
+          i += skip;
+          continue;
+        }
+        Hits(inner_two_, text, i - 1, out);
+        ++i;
+      }
+    }
+    if (!inner_firsts_.empty()) {
+      // Keys of one character: the library's search for each when there
+      // are few of them, else a walk over the line.
+      if (inner_firsts_.size() <= 2) {
+        for (char first : inner_firsts_) {
+          for (size_t i = text.find(first); i != std::string_view::npos; i = text.find(first, i + 1)) {
+            for (uint32_t p : inner_one_[static_cast<unsigned char>(first)]) Mark(p, out);
+          }
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) {
+          const auto c = static_cast<unsigned char>(text[i]);
+          if (inner_first_[c] != 0) {
+            for (uint32_t p : inner_one_[c]) Mark(p, out);
+          }
         }
       }
     }
   }
-  // A key found is one piece; the text must hold all of the runs.
+  // A run found in place is one piece; the text must hold all of them.
   std::erase_if(out, [&](uint32_t p) { return !HoldsRuns(patterns_[p], text); });
   std::sort(out.begin(), out.end());
 }

@@ -29,7 +29,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,22 +69,40 @@ class PatternIndex {
   struct Entry {
     uint16_t key = 0;  // the character pair, first character high
     uint32_t pattern = 0;
+    uint32_t run = 0;     // the run that holds the pair
+    uint32_t offset = 0;  // where the pair stands in it
+    uint64_t window = 0;  // inner keys: the key's characters, as Window reads them
   };
   static uint16_t Pair(unsigned char a, unsigned char b) { return static_cast<uint16_t>(a << 8 | b); }
-  void Sort();
-  // Marks the patterns of the entries of `list` (sorted) whose key is `key`.
-  void Hits(const std::vector<Entry>& list, uint16_t key, std::vector<uint32_t>& out);
+  // Sorts the keys and makes the skip search's tables (after Add).
+  void Prepare();
+  // Marks the patterns of the entries of `list` (sorted) whose key is the
+  // pair at position `at` of text and whose run stands around it there.
+  void Hits(const std::vector<Entry>& list, std::string_view text, size_t at, std::vector<uint32_t>& out);
+  // The window_ characters of text from `at` as one number, for comparing
+  // a key at once.
+  uint64_t Window(std::string_view text, size_t at) const;
   void Mark(uint32_t pattern, std::vector<uint32_t>& out);
 
   std::vector<LiteralRuns> patterns_;
   std::vector<uint32_t> always_;                       // no literal at all
   std::array<std::vector<uint32_t>, 256> lead_one_;    // a leading run of one character
   std::vector<Entry> lead_two_;                        // by the leading run's first two, sorted
+  // An inner key: window_ characters of run `run` from `start`.
+  struct InnerKey {
+    uint32_t pattern = 0;
+    uint32_t run = 0;
+    uint32_t start = 0;
+  };
+  static constexpr size_t kKeyLength = 8;
+  std::vector<InnerKey> inner_keys_;
+  size_t window_ = kKeyLength;                         // the inner keys' length: up to 8, the shortest longest run
+  std::vector<Entry> inner_two_;                       // by the pair that ends a key cut to window_, sorted
+  std::vector<uint8_t> skip_;                          // by pair: how far the search may move on
   std::array<std::vector<uint32_t>, 256> inner_one_;   // an inner key of one character
-  std::vector<Entry> inner_two_;                       // inner pairs, sorted
-  std::bitset<256> inner_first_;                       // first characters of inner keys
-  std::bitset<65536> inner_pairs_;                     // the inner pairs
-  bool sorted_ = true;
+  std::array<uint8_t, 256> inner_first_{};             // 1: a key of one character
+  std::string inner_firsts_;                           // those characters, each once
+  bool prepared_ = true;
   // Which lookup last marked a pattern: each is added once per lookup.
   std::vector<uint32_t> stamp_;
   uint32_t lookup_ = 0;

@@ -196,12 +196,16 @@ TEST(PatternIndex, NeverLeavesOutAMatchRandomized) {
   const std::string_view pattern_chars = "ab :1%%%~sdxq[]^-";
   const std::string_view text_chars = "ab :1^-]";
   int matches = 0, candidates = 0, pairs = 0;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 80; ++round) {
+    // Tables of one pattern to 40, of patterns up to 8 or up to 16 long:
+    // keys of one character, of two, of up to eight.
     std::vector<std::string> patterns;
     PatternIndex index;
-    for (int k = 0; k < 40; ++k) {
+    const int count = round % 2 == 0 ? 1 + below(4) : 40;
+    const int longest = round % 4 < 2 ? 8 : 16;
+    for (int k = 0; k < count; ++k) {
       std::string p;
-      for (int n = below(9); n > 0; --n) p += pick(pattern_chars);
+      for (int n = below(longest + 1); n > 0; --n) p += pick(pattern_chars);
       patterns.push_back(p);
       index.Add(p);
     }
@@ -212,7 +216,7 @@ TEST(PatternIndex, NeverLeavesOutAMatchRandomized) {
         for (int n = below(14); n > 0; --n) text += pick(text_chars);
       } else {
         // A pattern with its conversions and skips filled in at random.
-        const std::string& p = patterns[static_cast<size_t>(below(40))];
+        const std::string& p = patterns[static_cast<size_t>(below(count))];
         for (char c : p) {
           if (c == '%' || c == '~' || below(8) == 0) {
             for (int n = below(3); n > 0; --n) text += pick(text_chars);
