@@ -90,15 +90,25 @@ const char* const kNordbox =
     "HEADER NORDBOX\r\n{\r\nQ00 \"%s > %s %s %s %s Zeilen\"\r\nB00 \"%s > %s\"\r\nS00 \"%s\"\r\n"
     "N01 \"Titel: %[^~]\"\r\nD00 \"%s > %s %s\"\r\nT00\r\nL01\r\n}\r\n";
 
-// n header definitions led by a conversion that never fit the capture,
-// though lines hold pieces of them (Zeilen, Rundspruch, Treffen, ...).
+// n (up to 49) header definitions led by a conversion that never fit the
+// capture, as many mailbox systems print them: each names its system, in
+// one of five shapes whose other words occur in the capture's lines
+// (Zeilen, Rundspruch, Treffen, Mailbox, " de ").
 std::string LedDecoys(int n) {
-  static const char* const kShapes[] = {"%s > %s %s Zeilen Box", "%s de %s Rundspruch ", "%s: Nachricht von %s Nr. ",
-                                        "%s @ %s Treffen ", "%s %s Mailbox bereit "};
+  static const char* const kSystems[] = {
+      "DieBox",   "BayBox",   "TheBox",   "FBB",      "MSYS",     "WinPack",  "OpenBCM",  "DPBox",    "XNet",
+      "FlexNet",  "TNOS",     "JNOS",     "KaNet",    "AEA",      "PK232",    "W0RLI",    "AA4RE",    "RoseBox",
+      "NetRom",   "Tcpip",    "BayCom",   "SuperPak", "GraphPak", "TopBox",   "TermBox",  "Paxon",    "HostMode",
+      "GateWay",  "Sysop",    "Digi",     "NodeBox",  "KWBox",    "UKWBox",   "DXBox",    "SatBox",   "PaketBox",
+      "QSLBox",   "RelBox",   "BakBox",   "FunkBox",  "AmaBox",   "OVBox",    "LinBox",   "DosBox",   "HamBox",
+      "CQBox",    "RTTYBox",  "MorseBox", "SSTVBox"};
+  static const char* const kShapes[][2] = {{"%s > %s %s Zeilen ", ""},       {"%s de %s ", " Rundspruch"},
+                                           {"%s: Nachricht von %s (", ")"}, {"%s @ %s ", " Treffen"},
+                                           {"%s %s ", " Mailbox"}};
   std::string c;
-  for (int i = 0; i < n; ++i) {
-    const std::string q = kShapes[i % 5] + std::to_string(i);
-    c += "HEADER LED" + std::to_string(i) + "\r\n{\r\nQ00 \"" + q + "\"\r\nB00 \"%s\"\r\nS00 \"%s\"\r\n" +
+  for (int i = 0; i < n && i < 49; ++i) {
+    const std::string q = std::string(kShapes[i % 5][0]) + kSystems[i] + kShapes[i % 5][1];
+    c += "HEADER " + std::string(kSystems[i]) + "\r\n{\r\nQ00 \"" + q + "\"\r\nB00 \"%s\"\r\nS00 \"%s\"\r\n" +
          "N01 \"%[^~]\"\r\nD00 \"%s\"\r\nT00\r\nL01\r\n}\r\n";
   }
   return c;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "text/line_window.h"
-
 namespace velk {
 
 MailCutter::MailCutter(const Definitions& definitions, const Scanner& scanner)
@@ -15,6 +13,7 @@ MailCutter::MailCutter(const Definitions& definitions, const Scanner& scanner)
     QuickHeader q;
     q.h = &h;
     q.id = Quick(h.IdPattern, h.IdLine);
+    ids_.Add(h.IdLine, scanner_.Expand(h.IdPattern.view()).view());
     for (const LinePattern& m : h.MatchLines) q.match.push_back(Quick(m.Pattern, m.Line));
     headers_.push_back(std::move(q));
     header_prompts_.push_back(QuickPrompts(h.Prompts));
@@ -42,6 +41,22 @@ bool MailCutter::Fits(const QuickPattern& q, const PString& text, PString* resul
   PString r = scanner_.Scan(text.view(), q.pattern->view());
   if (!Matched(r)) return false;
   if (result != nullptr) *result = r;
+  return true;
+}
+
+bool MailCutter::Recognise(size_t k, const LineWindow& window, int64_t line, CutTrace* trace) const {
+  const QuickHeader& q = headers_[k];
+  if (!Fits(q.id, window.At(q.id.line), nullptr)) {
+    if (trace != nullptr) trace->HeaderMissed(line, k, -1, window.At(q.id.line));
+    return false;
+  }
+  for (size_t m = q.match.size(); m > 0; --m) {
+    const QuickPattern& c = q.match[m - 1];
+    if (!Fits(c, window.At(c.line), nullptr)) {
+      if (trace != nullptr) trace->HeaderMissed(line, k, static_cast<int>(m - 1), window.At(c.line));
+      return false;
+    }
+  }
   return true;
 }
 
@@ -86,40 +101,40 @@ int64_t MailCutter::Cut(LineReader& reader, MailSink& sink, CutTrace* trace) {
                                       line0, sink, trace);
     }
 
+    // The first definition that fits wins; only the index's candidates can.
+    // A trace hears of the others too, in table order.
     bool header = false;
-    for (size_t k = 0; k < headers_.size(); ++k) {
-      const QuickHeader& q = headers_[k];
-      if (!Fits(q.id, window.At(q.id.line), nullptr)) {
-        if (trace != nullptr) trace->HeaderMissed(line, k, -1, window.At(q.id.line));
-        continue;
-      }
-      bool all = true;
-      for (size_t m = q.match.size(); m > 0 && all; --m) {
-        const QuickPattern& c = q.match[m - 1];
-        all = Fits(c, window.At(c.line), nullptr);
-        if (!all && trace != nullptr) trace->HeaderMissed(line, k, static_cast<int>(m - 1), window.At(c.line));
-      }
-      if (!all) continue;
+    size_t k = 0;  // the definitions before k are tried or told of
+    auto ruled_out_up_to = [&](size_t end) {
+      for (; trace != nullptr && k < end; ++k) trace->HeaderMissed(line, k, -1, window.At(headers_[k].id.line));
+      k = end;
+    };
+    for (uint32_t candidate : ids_.Candidates(window)) {
+      ruled_out_up_to(candidate);
+      ++k;
+      if (!Recognise(candidate, window, line, trace)) continue;
 
+      const size_t found = candidate;
       if (open_ != Open::kNone) {
         open_ = Open::kNone;
         sink.MailEnds(line, MailEnd::kNextMail);
       }
-      const HeaderDefinition& h = *q.h;
+      const HeaderDefinition& h = *headers_[found].h;
       MailStart mail;
       mail.line = line;
-      mail.header = k;
+      mail.header = found;
       mail.definition = &h;
       mail.board = scanner_.Scan(window.At(h.BoardLine).view(), h.BoardPattern.view());
       mail.title = scanner_.Scan(window.At(h.TitleLine).view(), h.TitlePattern.view());
       mail.call = scanner_.Scan(window.At(h.SenderLine).view(), h.SenderPattern.view());
       mail.date = scanner_.Scan(window.At(h.DateLine).view(), h.DatePattern.view());
-      current_header_ = static_cast<int>(k);
+      current_header_ = static_cast<int>(found);
       index = 0;
       open_ = sink.MailBegins(mail) == MailRoute::kSetAside ? Open::kSetAside : Open::kBoard;
       header = true;
       break;
     }
+    if (!header) ruled_out_up_to(headers_.size());
     if (ended_set_aside && !header && in_capture) sink.SetAsidePromptLine(as_it_stood);
 
     if (open_ == Open::kBoard || (open_ == Open::kSetAside && in_capture)) {

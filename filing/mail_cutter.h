@@ -29,8 +29,12 @@
 // (the set-aside lines are the capture's lines, whole).  The mail open at
 // the end ends there.
 //
-// Each definition is first tried on its leading literal characters: a line
-// that does not begin with them cannot match, so the scan is skipped.
+// A header definition is tried only when its Q line holds the literal
+// pieces of its Q pattern (text/pattern_index.h: found with work that does
+// not grow with the number of definitions, so a table of patterns led by
+// conversions costs about what one costs); a prompt is first tried on its
+// leading literal characters.  A line that lacks them cannot match, so
+// the scan is skipped.
 //
 // Line numbers count the capture's lines from 1; one past the last is the
 // empty line the window runs out on.  Header definitions and prompts are
@@ -45,6 +49,8 @@
 #include "config/definitions.h"
 #include "platform/pstring.h"
 #include "text/line_reader.h"
+#include "text/line_window.h"
+#include "text/pattern_index.h"
 #include "text/scanner.h"
 
 namespace velk {
@@ -137,6 +143,9 @@ class MailCutter {
   QuickPattern Quick(const PString& pattern, int line = 0) const;
   std::vector<QuickPrompt> QuickPrompts(const std::vector<PromptDefinition>& prompts) const;
   bool Fits(const QuickPattern& q, const PString& text, PString* result) const;
+  // Tries header definition k's Q pattern and further conditions at the
+  // window's line 0, telling trace of the first that fails.
+  bool Recognise(size_t k, const LineWindow& window, int64_t line, CutTrace* trace) const;
   // Tries prompts (header's; -1: the PROMPTS block's) on line0; tells
   // whether one ended a mail set aside.
   bool ApplyPrompts(const std::vector<QuickPrompt>& prompts, int header, int64_t line, PString& line0,
@@ -146,6 +155,7 @@ class MailCutter {
   const Scanner& scanner_;
   std::vector<QuickPrompt> global_prompts_;
   std::vector<QuickHeader> headers_;
+  WindowPatternIndex ids_;  // the headers' Q patterns
   std::vector<std::vector<QuickPrompt>> header_prompts_;
   // The run's state.
   Open open_ = Open::kNone;

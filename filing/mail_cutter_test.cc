@@ -32,6 +32,18 @@ HeaderDefinition Look() {
           .DatePattern = "de %s %s"};
 }
 
+// "<call> de <board> BBS", the title below: led by a conversion.
+HeaderDefinition Led() {
+  return {.Name = "LED", .IdPattern = "%s de %s BBS", .Prompts = {}, .MatchLines = {}, .TitleLine = 1,
+          .TitlePattern = "%[^~]", .BoardPattern = "%s de %s", .SenderPattern = "%s", .DatePattern = "Date %s"};
+}
+
+// "QQ<n> de <board>", the title below.
+HeaderDefinition Qq() {
+  return {.Name = "QQ", .IdPattern = "QQ%s de %s", .Prompts = {}, .MatchLines = {}, .TitleLine = 1,
+          .TitlePattern = "%[^~]", .BoardPattern = "QQ%s de %s", .SenderPattern = "%s", .DatePattern = "Date %s"};
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
@@ -151,6 +163,63 @@ TEST(MailCutter, MailsRunFromTheirHeaderToAPromptTheNextHeaderOrTheEnd) {
     EXPECT_EQ(sink.events, r.events);
     EXPECT_EQ(sink.lines, static_cast<int>(r.capture.size()) + 1) << "each line and the empty one after them";
   }
+}
+
+TEST(MailCutter, TheFirstDefinitionThatFitsWinsThoughItIsLedByAConversion) {
+  Definitions d;
+  // LOOK reads its Q pattern on the line below line 0, the others on line 0.
+  d.HeaderTable = {Led(), Look(), Qq()};
+  struct Row {
+    const char* note;
+    std::vector<std::string> capture;
+    std::string begin;
+  } rows[] = {
+      {"LED and QQ fit: LED comes first", {"QQ1 de QQ2 BBS", "Titel"}, "begin 1 LED QQ2/Titel/QQ1/"},
+      {"LOOK and QQ fit: LOOK comes first, though on another line", {"QQ1 de QQ2", "=== T ==="},
+       "begin 1 LOOK QQ1/T//"},
+      {"LED lacks BBS, LOOK its line", {"QQ1 de QQ2", "Titel"}, "begin 1 QQ QQ2/Titel/QQ1/"},
+      {"LED's pieces are there, but it does not fit", {"x y de z BBS", "Titel"}, ""},
+      {"the pieces of LED in the wrong order", {"x BBS de z", "Titel"}, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    Scanner scanner;
+    MailCutter cutter(d, scanner);
+    const std::string text = Lines(r.capture);
+    MemorySource src(text);
+    LineReader reader(src);
+    RecordingSink sink;
+    sink.definitions = &d;
+    cutter.Cut(reader, sink);
+    EXPECT_EQ(sink.events.empty() ? "" : sink.events.front(), r.begin);
+  }
+}
+
+TEST(MailCutter, ATraceHearsOfEveryDefinitionThatDidNotFitThoughTheIndexRuledItOut) {
+  Definitions d;
+  d.HeaderTable = {Led(), Look(), Qq()};
+  const std::string text = Lines({"QQ1 de QQ2", "Titel", "a b de c BBS"});
+  auto cut = [&](bool traced) {
+    Scanner scanner;
+    MailCutter cutter(d, scanner);
+    MemorySource src(text);
+    LineReader reader(src);
+    RecordingSink sink;
+    sink.definitions = &d;
+    cutter.Cut(reader, sink, traced ? &sink : nullptr);
+    return sink.events;
+  };
+  std::vector<std::string> misses, mails;
+  for (const std::string& e : cut(true)) (e.starts_with("missed ") ? misses : mails).push_back(e);
+  EXPECT_EQ(mails, cut(false)) << "the same mails either way";
+  EXPECT_EQ(mails.front(), "begin 1 QQ QQ2/Titel/QQ1/");
+  // Every definition on every line, the Q line it reads told, in table
+  // order; on line 3 LED holds the pieces of its pattern and is scanned.
+  EXPECT_EQ(misses, (std::vector<std::string>{
+                        "missed 1 H0.-1 QQ1 de QQ2", "missed 1 H1.-1 Titel",
+                        "missed 2 H0.-1 Titel", "missed 2 H1.-1 a b de c BBS", "missed 2 H2.-1 Titel",
+                        "missed 3 H0.-1 a b de c BBS", "missed 3 H1.-1 ", "missed 3 H2.-1 a b de c BBS",
+                        "missed 4 H0.-1 ", "missed 4 H1.-1 ", "missed 4 H2.-1 "}));
 }
 
 TEST(MailCutter, TellsEachPromptAndHeaderTriedInTheOrderTried) {
