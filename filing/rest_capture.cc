@@ -33,14 +33,20 @@ void RestCapture::StartMail(const PString& board, BoardLimit limit) {
   });
   if (!known) full_.push_back(FullBoard{board, limit});
   if (dry_run_ || temp_.IsOpen()) return;
-  // The temp file is named after the first name the rest file may take.
-  int err = dos::kOk;
-  const std::optional<std::string> host = fs_.HostPath(RestFilePath(capture_path_, 1), &err);
-  if (!host) RunTimeError(err);
-  if (!dir_.IsOpen()) {
-    if (err = dir_.Open(HostDirectoryOf(*host)); err != dos::kOk) RunTimeError(err);
+  // The temp file is named after the first name the rest file may take
+  // whose temp file no other run filing the same capture holds.
+  for (int n = 1; n <= kMaxRestNames; ++n) {
+    int err = dos::kOk;
+    const std::optional<std::string> host = fs_.HostPath(RestFilePath(capture_path_, n), &err);
+    if (!host) RunTimeError(err);
+    if (!dir_.IsOpen()) {
+      if (err = dir_.Open(HostDirectoryOf(*host)); err != dos::kOk) RunTimeError(err);
+    }
+    err = temp_.Open(dir_, HostNameOf(*host), /*held=*/true);
+    if (err == dos::kOk) return;
+    if (err != dos::kAccessDenied) RunTimeError(err);
   }
-  if (err = temp_.Open(dir_, HostNameOf(*host)); err != dos::kOk) RunTimeError(err);
+  RunTimeError(dos::kAccessDenied);
 }
 
 void RestCapture::AddLine(std::string_view line) {

@@ -262,6 +262,23 @@ TEST(RestCapture, MailsAreWrittenAsTheyComeIntoAHiddenTempFile) {
   EXPECT_EQ(rest.full().size(), 1u);
 }
 
+// Two runs filing the same capture at once (a run of its own and one over
+// a wildcard): each keeps its own temp file and rest file.
+TEST(RestCapture, TwoRunsOfOneCaptureKeepTheirMailsApart) {
+  FilingWorld w;
+  RestCapture first(w.fs, "C:\\CAPTURES\\S1.TXT");
+  RestCapture second(w.fs, "C:\\CAPTURES\\S1.TXT");
+  first.StartMail("ALLE", BoardLimit::kMessages);
+  second.StartMail("ALLE", BoardLimit::kMessages);
+  first.AddLine("erste");
+  second.AddLine("zweite");
+  EXPECT_EQ(second.Write(), "C:\\CAPTURES\\S1.TXT.REST");
+  EXPECT_EQ(first.Write(), "C:\\CAPTURES\\S1.TXT.2.REST");
+  EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.REST"), "zweite\r\n");
+  EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.2.REST"), "erste\r\n");
+  EXPECT_EQ(w.dir.List("CAPTURES"), (std::vector<std::string>{"S1.TXT.2.REST", "S1.TXT.REST"}));
+}
+
 TEST(RestCapture, TheTempFileNeitherOutlivesARunNorFollowsALink) {
   struct Case {
     const char* what;

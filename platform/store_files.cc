@@ -419,13 +419,25 @@ int ReadWholeFile(const Directory& dir, const std::string& host_name, std::strin
 
 PendingFile::~PendingFile() { Discard(); }
 
-int PendingFile::Open(const Directory& dir, const std::string& host_name) {
+int PendingFile::Open(const Directory& dir, const std::string& host_name, bool held) {
   Discard();
   if (host_name.empty() || !dir.IsOpen()) return dos::kPathNotFound;
   const std::string temp = "." + host_name + ".velk-tmp";
+  if (held) {
+    // One that is locked is being filled: not left behind.
+    RegularFile other;
+    if (other.Open(dir, temp, RegularFile::Mode::kRead) == dos::kOk && !other.TryLock()) return dos::kAccessDenied;
+  }
   // A temp file left behind by an earlier run that was cut short.
   if (int err = dir.Unlink(temp); err != dos::kOk && err != dos::kFileNotFound) return err;
   if (int err = out_.Open(dir, temp, RegularFile::Mode::kNew); err != dos::kOk) return err;
+  if (held) {
+    if (int err = out_.Lock(); err != dos::kOk) {
+      out_.Close();
+      dir.Unlink(temp);
+      return err;
+    }
+  }
   dir_ = &dir;
   temp_ = temp;
   synced_ = false;

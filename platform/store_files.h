@@ -180,6 +180,10 @@ int ReadWholeFile(const Directory& dir, const std::string& host_name, std::strin
 /// short and makes the temp file anew (O_EXCL); the temp file is removed
 /// when the PendingFile goes before it was placed (a failure, a run-time
 /// error unwinding).  The directory must outlive it.
+///
+/// A temp file that lives long (filled while a run goes on) is opened
+/// held: it is locked while it lives, and a temp file of its name that
+/// another PendingFile holds (in this process or another) is left alone.
 class PendingFile {
  public:
   PendingFile() = default;
@@ -187,8 +191,9 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  /// Makes the temp file for host_name in dir.  DOS error number.
-  int Open(const Directory& dir, const std::string& host_name);
+  /// Makes the temp file for host_name in dir.  Held: locked, and 5 when
+  /// another holds a temp file of that name.  DOS error number.
+  int Open(const Directory& dir, const std::string& host_name, bool held = false);
   bool IsOpen() const { return dir_ != nullptr; }
   /// The temp file (for its permissions, say); closed once placing began.
   RegularFile& file() { return out_; }

@@ -229,6 +229,26 @@ TEST_F(StoreFiles, APendingFileTakesAFreeNameOrNoneAtAll) {
   EXPECT_FALSE(tree_.Exists("in/never"));
 }
 
+// A held temp file is left alone by the next one of its name until it goes;
+// one nobody holds was left behind and is made anew.
+TEST_F(StoreFiles, AHeldPendingFileIsNeverTakenForOneLeftBehind) {
+  tree_.File("in/.stale.velk-tmp", "left behind");
+  PendingFile a;
+  ASSERT_EQ(a.Open(in_, "stale", /*held=*/true), 0);
+  EXPECT_EQ(tree_.Read("in/.stale.velk-tmp"), "");
+  ASSERT_EQ(a.Write("a", 1), 0);
+  {
+    PendingFile b;
+    EXPECT_EQ(b.Open(in_, "stale", /*held=*/true), dos::kAccessDenied);
+    EXPECT_FALSE(b.IsOpen());
+  }
+  EXPECT_EQ(tree_.Read("in/.stale.velk-tmp"), "a");
+  ASSERT_EQ(a.Place("stale", /*replace=*/false), 0);
+  EXPECT_EQ(tree_.Read("in/stale"), "a");
+  PendingFile c;
+  EXPECT_EQ(c.Open(in_, "stale", /*held=*/true), 0);
+}
+
 // A host path longer than the host's PATH_MAX: every directory below the
 // first is reached through its parent's descriptor, so it still works.
 TEST_F(StoreFiles, HostPathsLongerThanThePathLimit) {
