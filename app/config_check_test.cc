@@ -19,6 +19,7 @@ namespace velk {
 namespace {
 
 using Severity = ConfigDiagnostic::Severity;
+using testing::CrLf;
 
 // A machine for the checks: drive C a fresh tree, and a PATH holding the
 // editor and the print program the configurations name.
@@ -49,11 +50,6 @@ std::string Brief(const std::vector<ConfigDiagnostic>& found) {
   return all;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
-  return text;
-}
 
 // A configuration without fault: lines 1 to 15.
 std::vector<std::string> BaseLines() {
@@ -78,7 +74,7 @@ std::vector<std::string> BaseLines() {
 
 TEST(CheckConfiguration, TheBaseConfigurationIsClean) {
   Machine m;
-  for (const ConfigDiagnostic& d : m.Check(Lines(BaseLines()))) ADD_FAILURE() << Brief(d);
+  for (const ConfigDiagnostic& d : m.Check(CrLf(BaseLines()))) ADD_FAILURE() << Brief(d);
 }
 
 // Broken configurations: each row replaces a line of the base or adds lines
@@ -163,7 +159,7 @@ TEST(CheckConfiguration, BrokenConfigurationsNameTheirLines) {
       lines.insert(lines.end(), r.lines.begin(), r.lines.end());
     }
     std::vector<std::string> got;
-    for (const ConfigDiagnostic& d : m.Check(Lines(lines))) got.push_back(Brief(d));
+    for (const ConfigDiagnostic& d : m.Check(CrLf(lines))) got.push_back(Brief(d));
     ASSERT_EQ(got.size(), r.expected.size()) << ::testing::PrintToString(got);
     for (const std::string& e : r.expected) {
       const std::string head = e.substr(0, e.find(':', e.find(':') + 1) + 1);  // "16:E:"
@@ -214,7 +210,7 @@ TEST(CheckConfiguration, FindingsInLineOrder) {
   lines.push_back("Q00 \"Msg %s\"");
   lines.push_back("}");
   std::vector<int> order;
-  for (const ConfigDiagnostic& d : m.Check(Lines(lines))) order.push_back(d.line);
+  for (const ConfigDiagnostic& d : m.Check(CrLf(lines))) order.push_back(d.line);
   EXPECT_EQ(order, (std::vector<int>{8, 17, 17, 17, 17, 0}));
 }
 

@@ -14,6 +14,7 @@
 namespace velk {
 namespace {
 
+using testing::CrLf;
 using testing::ScreenKit;
 using testing::SevenPlus;
 using testing::Uuencode;
@@ -57,11 +58,6 @@ struct CodeRun {
   std::vector<PString> written;
 };
 
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
 
 TEST(CodeFileName, TemplatesByTotal) {
   const CodeDefinition c = SevenPlus();
@@ -83,7 +79,7 @@ TEST(ExtractCodes, EndModeZeroKeepsTheEndLineEndModeOneLeavesItOut) {
     run.Extract("ALLE.001");
     ASSERT_EQ(run.written.size(), 1u);
     EXPECT_EQ(run.written[0], "C:\\CODE\\TEST.002");
-    std::string want = Lines({" go_7+. 002 of 003 TEST.ZIP 0001234 ", "daten2a", "daten2b"});
+    std::string want = CrLf({" go_7+. 002 of 003 TEST.ZIP 0001234 ", "daten2a", "daten2b"});
     if (mode == 0) want += " stop_7+. (TEST.P02)\r\n";
     EXPECT_EQ(run.Out("TEST.002"), want);
   }
@@ -92,28 +88,28 @@ TEST(ExtractCodes, EndModeZeroKeepsTheEndLineEndModeOneLeavesItOut) {
 TEST(ExtractCodes, OnePartCodesUseTheSingleTemplate) {
   CodeRun run({SevenPlus(), Uuencode()});
   run.kit.WriteHostFile("MAIL/ALLE/ALLE.001",
-                        Mail(Part(1, 1, "EINS.ZIP") + Lines({"begin 644 prog.zip", "M12345", "`", "end"})));
+                        Mail(Part(1, 1, "EINS.ZIP") + CrLf({"begin 644 prog.zip", "M12345", "`", "end"})));
   run.Extract("ALLE.001");
   EXPECT_EQ(run.CodeFiles(), (std::vector<std::string>{"EINS.7PL", "prog.UUE"}));
-  EXPECT_EQ(run.Out("prog.UUE"), Lines({"begin 644 prog.zip", "M12345", "`", "end"}));
+  EXPECT_EQ(run.Out("prog.UUE"), CrLf({"begin 644 prog.zip", "M12345", "`", "end"}));
 }
 
 TEST(ExtractCodes, BlockWithoutEndLineEndsAtTheNextHeaderOrTheFileEnd) {
   CodeRun run({SevenPlus(), Uuencode()});
   run.kit.WriteHostFile("MAIL/ALLE/ALLE.001",
-                        Lines({" go_7+. 001 of 002 TEST.ZIP x", "a", "begin 644 prog.zip", "M1", "M2"}));
+                        CrLf({" go_7+. 001 of 002 TEST.ZIP x", "a", "begin 644 prog.zip", "M1", "M2"}));
   run.Extract("ALLE.001");
-  EXPECT_EQ(run.Out("TEST.001"), Lines({" go_7+. 001 of 002 TEST.ZIP x", "a"}));
+  EXPECT_EQ(run.Out("TEST.001"), CrLf({" go_7+. 001 of 002 TEST.ZIP x", "a"}));
   // The window is drained with one empty line after the file's last line,
   // which an open block receives.
-  EXPECT_EQ(run.Out("prog.UUE"), Lines({"begin 644 prog.zip", "M1", "M2", ""}));
+  EXPECT_EQ(run.Out("prog.UUE"), CrLf({"begin 644 prog.zip", "M1", "M2", ""}));
 }
 
 // A message whose lines end with LF, with CR or mixed (edited on Linux,
 // say) gives the same code files as its CR LF copy.
 TEST(ExtractCodes, EveryLineEndFormGivesTheSameCodeFiles) {
   const std::string crlf =
-      Mail(Part(1, 2) + Lines({"begin 644 prog.zip", "M12345", std::string(300, 'M'), "`", "end"}) + Part(2, 2));
+      Mail(Part(1, 2) + CrLf({"begin 644 prog.zip", "M12345", std::string(300, 'M'), "`", "end"}) + Part(2, 2));
   std::map<std::string, std::string> expected;
   for (const testing::LineEndForm& form : testing::LineEndForms(crlf)) {
     SCOPED_TRACE(form.name);
@@ -126,7 +122,7 @@ TEST(ExtractCodes, EveryLineEndFormGivesTheSameCodeFiles) {
       expected = files;
       ASSERT_EQ(files.size(), 3u);
       EXPECT_EQ(files["prog.UUE"],
-                Lines({"begin 644 prog.zip", "M12345", std::string(255, 'M'), std::string(45, 'M'), "`", "end"}));
+                CrLf({"begin 644 prog.zip", "M12345", std::string(255, 'M'), std::string(45, 'M'), "`", "end"}));
       continue;
     }
     EXPECT_EQ(files, expected);
@@ -355,7 +351,7 @@ TEST(ExtractCodes, FatalEnds) {
     uu.MultiTemplate = "%s.UUE";
     CodeRun run({uu});
     run.kit.WriteHostFile("CODE/prog.UUE", "alt\r\n");
-    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Lines({"begin 644 prog.zip", "M1", "end"}));
+    run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", CrLf({"begin 644 prog.zip", "M1", "end"}));
     const ProgramEnd end = ExtractExpectingEnd(run, "ALLE.001");
     EXPECT_EQ(end.kind, EndKind::kFatal);
     EXPECT_EQ(end.text, "kann Datei C:\\CODE\\prog.UUE nicht anlegen!");
@@ -408,7 +404,7 @@ TEST(ExtractCodesFromList, ThreePartsInThreeMarkedMessages) {
   x.ExtractCodesFromList(list);
   EXPECT_EQ(run.CodeFiles(), (std::vector<std::string>{"TEST.001", "TEST.002", "TEST.003"}));
   EXPECT_EQ(run.Out("TEST.003"),
-            Lines({" go_7+. 003 of 003 TEST.ZIP 0001234 ", "daten3a", "daten3b", " stop_7+. (TEST.P03)"}));
+            CrLf({" go_7+. 003 of 003 TEST.ZIP 0001234 ", "daten3a", "daten3b", " stop_7+. (TEST.P03)"}));
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(cursor, 4);
 }

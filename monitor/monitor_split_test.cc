@@ -25,6 +25,7 @@ namespace velk {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CrLf;
 using testing::FixedTime;
 using testing::kMarker;
 using testing::StringOutput;
@@ -46,11 +47,6 @@ std::string QsoFile(const std::string& from, const std::string& to, const std::s
          body_and_trailer;
 }
 
-std::string Capture(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\r\n";
-  return s;
-}
 
 std::string I(const std::string& from, const std::string& to, int n_r, int n_s) {
   return "fm " + from + " to " + to + " ctl I" + std::to_string(n_r) + std::to_string(n_s) +
@@ -62,7 +58,7 @@ struct MonitorSplitTest : ::testing::Test, testing::MonitorRun {
   std::vector<std::string> QsoNames() { return Names("QSO"); }
   // Splits CAP/T.MON, written from the lines given.
   void Split(const std::vector<std::string>& lines) {
-    tree.File("CAP/T.MON", Capture(lines));
+    tree.File("CAP/T.MON", CrLf(lines));
     SplitMonitorCapture(ctx, "C:\\CAP\\T.MON", settings.QsoPath);
   }
   // The end a split ended with.
@@ -206,7 +202,7 @@ TEST_F(MonitorSplitTest, HeadersThatStartNothing) {
 // copy.
 TEST_F(MonitorSplitTest, EveryLineEndFormSplitsIntoTheSameQsoFiles) {
   const std::string a = "QQ1ABC", b = "QQ2XYZ";
-  const std::string crlf = Capture({
+  const std::string crlf = CrLf({
       "fm QQ1ABC to QQ2XYZ ctl SABM+", "fm QQ2XYZ to QQ1ABC ctl UA-", I(a, b, 0, 0), "Hallo", "",
       "zwei Zeilen", I(b, a, 1, 0), "Guten Tag", std::string(300, 'l'), I(a, b, 1, 1), "",
       I(a, b, 1, 3), "nach der L\x81" "cke", "fm QQ1ABC to QQ2XYZ ctl RR4-", I(b, a, 4, 1),
@@ -562,10 +558,10 @@ TEST_F(MonitorSplitTest, LargeQsosGoOutInBlocksUnchanged) {
 }
 
 TEST_F(MonitorSplitTest, WildcardWalkSplitsEveryPlainMatch) {
-  tree.File("CAP/A.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
-  tree.File("CAP/b.mon", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from b"}));
-  tree.File("CAP/C.TXT", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "not matched"}));
-  tree.File("CAP/.H.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "hidden"}));
+  tree.File("CAP/A.MON", CrLf({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
+  tree.File("CAP/b.mon", CrLf({I("QQ1ABC", "QQ2XYZ", 0, 0), "from b"}));
+  tree.File("CAP/C.TXT", CrLf({I("QQ1ABC", "QQ2XYZ", 0, 0), "not matched"}));
+  tree.File("CAP/.H.MON", CrLf({I("QQ1ABC", "QQ2XYZ", 0, 0), "hidden"}));
   fs::create_directory(root / "CAP" / "D.MON");
   SplitMonitorFiles(ctx, "C:\\CAP\\*.MON");
   EXPECT_EQ(QsoNames(), (std::vector<std::string>{"QQ2XYZ.1", "QQ2XYZ.2"}));
@@ -592,8 +588,8 @@ TEST_F(MonitorSplitTest, QsoFilesMadeOnTheWayAreNotSplit) {
   // deleted); a QSO file split again would be deleted too.
   settings.QsoPath = "C:\\CAP\\";
   settings.DeleteM = true;
-  tree.File("CAP/A.MON", Capture({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
-  tree.File("CAP/B.MON", Capture({I("QQ3DEF", "QQ4UVW", 0, 0), "from b"}));
+  tree.File("CAP/A.MON", CrLf({I("QQ1ABC", "QQ2XYZ", 0, 0), "from a"}));
+  tree.File("CAP/B.MON", CrLf({I("QQ3DEF", "QQ4UVW", 0, 0), "from b"}));
   SplitMonitorFiles(ctx, "C:\\CAP\\*.*");
   EXPECT_EQ(Names("CAP"), (std::vector<std::string>{"QQ2XYZ.1", "QQ4UVW.1"}));
   EXPECT_EQ(tree.Read("CAP/QQ4UVW.1"),

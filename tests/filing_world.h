@@ -9,6 +9,7 @@
 
 #include "filing/filing.h"
 #include "tests/layouts.h"
+#include "tests/line_ends.h"
 #include "tests/store_screen_world.h"
 
 namespace velk::testing {
@@ -27,20 +28,11 @@ struct FilingWorld : ScreenStoreWorld {
 
   /// A capture file of the given lines (each ended with CR LF).
   void Capture(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    dir.File("CAPTURES/" + name, text);
+    dir.File("CAPTURES/" + name, CrLf(lines));
   }
 
   Filing filing;
 };
-
-/// The lines joined with CR LF after each.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
-  return text;
-}
 
 /// What filing left below drive C outside CAPTURES: every file's bytes by
 /// its path (the empty lock files left out), the index records with their

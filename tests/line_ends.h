@@ -1,6 +1,6 @@
-// Test support: a text whose lines end with CR LF, written with the other
-// line ends a text file may hold, for tests that every reader takes them
-// alike.
+// Test support: lines joined into a text with CR LF, as captures and
+// mails end them; and such a text written with the other line ends a text
+// file may hold, for tests that every reader takes them alike.
 #pragma once
 
 #include <string>
@@ -8,6 +8,13 @@
 #include <vector>
 
 namespace velk::testing {
+
+/// The lines joined with CR LF after each.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
 
 struct LineEndForm {
   const char* name;
