@@ -7,36 +7,14 @@
 
 #include "platform/files.h"
 #include "tests/temp_tree.h"
+#include "tests/time_zone.h"
 
 namespace velk {
 namespace {
 
+using velk::testing::FixedZone;
 using velk::testing::TempTree;
 using Names = std::vector<std::string>;
-
-// Runs the test body in a fixed time zone and puts the old one back.
-class FixedZone {
- public:
-  explicit FixedZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~FixedZone() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 TEST(PackDosTime, Fields) {
   struct Row {

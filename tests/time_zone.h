@@ -1,6 +1,6 @@
-// Test helper: the process's local zone set to Central European time for
-// the life of the object (by rule, so no zone files are needed), the old
-// TZ back afterwards.
+// Test helper: the process's local zone set to a fixed zone, or to Central
+// European time, for the life of the object (by rule, so no zone files are
+// needed), the old TZ back afterwards.
 #pragma once
 
 #include <cstdlib>
@@ -9,16 +9,18 @@
 
 namespace velk::testing {
 
-class CentralEuropeanTime {
+/// The process's local zone set to tz (a POSIX TZ rule) for the life of
+/// the object, the old TZ back afterwards.
+class FixedZone {
  public:
-  CentralEuropeanTime() {
+  explicit FixedZone(const char* tz) {
     const char* old = std::getenv("TZ");
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    setenv("TZ", tz, 1);
     tzset();
   }
-  ~CentralEuropeanTime() {
+  ~FixedZone() {
     if (had_) {
       setenv("TZ", old_.c_str(), 1);
     } else {
@@ -26,12 +28,18 @@ class CentralEuropeanTime {
     }
     tzset();
   }
-  CentralEuropeanTime(const CentralEuropeanTime&) = delete;
-  CentralEuropeanTime& operator=(const CentralEuropeanTime&) = delete;
+  FixedZone(const FixedZone&) = delete;
+  FixedZone& operator=(const FixedZone&) = delete;
 
  private:
   bool had_ = false;
   std::string old_;
+};
+
+/// Central European time, by rule.
+class CentralEuropeanTime : public FixedZone {
+ public:
+  CentralEuropeanTime() : FixedZone("CET-1CEST,M3.5.0,M10.5.0/3") {}
 };
 
 }  // namespace velk::testing
