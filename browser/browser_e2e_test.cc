@@ -27,7 +27,7 @@ std::string Read(const std::string& path) {
 }
 
 TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
-  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+  ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
   TempTree dir;
   const std::string root = dir.path();
   dir.File("velk/VELK.CFG",
@@ -114,9 +114,9 @@ TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
 // B on the marked messages of the board BIN: the three parts of the 7PLUS
 // code and the uuencoded file land in CODEPATH.
 TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
-  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+  ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
   const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
-  if (!std::filesystem::exists(source / "examples" / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  ASSERT_TRUE(std::filesystem::exists(source / "examples" / "VELK.CFG")) << "no example installation";
   TempTree dir;
   const std::string root = dir.path();
   dir.File("velk/VELK.CFG", Read((source / "examples" / "VELK.CFG").string()));

@@ -205,7 +205,7 @@ TEST(ExtractCodes, Increment0NeverWritesThroughALink) {
     const std::string p = planted;
     if (p == "link") std::filesystem::create_symlink(dir + "/OUTSIDE", at);
     if (p == "dangling link") std::filesystem::create_symlink(dir + "/NEW", at);
-    if (p == "pipe") ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    if (p == "pipe") { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }
     if (p == "directory") std::filesystem::create_directory(at);
     run.kit.WriteHostFile("MAIL/ALLE/ALLE.001", Mail(Part(2, 3) + Part(3, 3)));
     run.Extract("ALLE.001");

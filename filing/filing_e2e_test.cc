@@ -44,8 +44,8 @@ PtyOptions ExampleInstallation(const TempTree& dir, std::vector<std::string> arg
 }
 
 TEST(FilingEndToEnd, ExampleCapturesIntoBoardsThenTheBoardMenu) {
-  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
-  if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
+  ASSERT_TRUE(fs::exists(Examples() / "VELK.CFG")) << "no example installation";
   TempTree dir;
   PtySession p(ExampleInstallation(dir, {"X", "C:\\CAPTURES\\*.TXT"}));
   ASSERT_TRUE(p.Started()) << p.error();
@@ -84,8 +84,8 @@ TEST(FilingEndToEnd, ExampleCapturesIntoBoardsThenTheBoardMenu) {
 }
 
 TEST(FilingEndToEnd, QuitFilesAndEndsWithoutTheMenu) {
-  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
-  if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
+  ASSERT_TRUE(fs::exists(Examples() / "VELK.CFG")) << "no example installation";
   TempTree dir;
   PtySession p(ExampleInstallation(dir, {"X", "C:\\CAPTURES\\*.TXT", "/QUIT", "/DELETE"}));
   ASSERT_TRUE(p.Started()) << p.error();
@@ -97,8 +97,8 @@ TEST(FilingEndToEnd, QuitFilesAndEndsWithoutTheMenu) {
 }
 
 TEST(FilingEndToEnd, SingleMessageDialog) {
-  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
-  if (!fs::exists(Examples() / "VELK.CFG")) GTEST_SKIP() << "no example installation";
+  ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
+  ASSERT_TRUE(fs::exists(Examples() / "VELK.CFG")) << "no example installation";
   TempTree dir;
   PtyOptions o = ExampleInstallation(dir, {"A", "C:\\NOTIZ.TXT"});
   dir.File("drive-c/NOTIZ.TXT", "Erste Zeile\r\nZweite Zeile\r\n");

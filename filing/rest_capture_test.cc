@@ -310,7 +310,7 @@ TEST(RestCapture, TheTempFileNeitherOutlivesARunNorFollowsALink) {
       }
     }
     EXPECT_EQ(w.dir.List("CAPTURES"), c.after);
-    if (c.named && !c.dry_run) EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.REST"), "Zeile\r\n");
+    if (c.named && !c.dry_run) { EXPECT_EQ(w.dir.Read("CAPTURES/S1.TXT.REST"), "Zeile\r\n"); }
     EXPECT_EQ(w.dir.Read("VICTIM"), "keep me");
   }
 }

@@ -51,9 +51,9 @@ TEST(MDurability, AFailureAtAnyCallKeepsTheCapture) {
       EXPECT_EQ(w->tree.Read("CAP/T.MON"), text);
     };
     FaultSweep sweep = FailEachCallInTurn(call, setup, run, check);
-    if (call != FileCall::kRename) EXPECT_GE(sweep.faulted, 1);
-    if (call == FileCall::kFsync) EXPECT_GE(sweep.faulted, 3 + 1) << "three QSO files and their directory";
-    if (call == FileCall::kWrite) EXPECT_GE(sweep.faulted, 3 + 3) << "headers, blocks and the ends";
+    if (call != FileCall::kRename) { EXPECT_GE(sweep.faulted, 1); }
+    if (call == FileCall::kFsync) { EXPECT_GE(sweep.faulted, 3 + 1) << "three QSO files and their directory"; }
+    if (call == FileCall::kWrite) { EXPECT_GE(sweep.faulted, 3 + 3) << "headers, blocks and the ends"; }
     EXPECT_FALSE(w->tree.Exists("CAP/T.MON"));
     EXPECT_EQ(tally.made, 3);
     EXPECT_EQ(tally.deleted, 1);

@@ -227,10 +227,10 @@ TEST_F(Files, OpenOwnNeverFollowsALinkAndWritesOnlyRegularFiles) {
     const std::string at = tree_.At(name);
     tree_.File("outside", "draussen");
     if (p == "file") tree_.File(name, "alt");
-    if (p == "link") ASSERT_EQ(symlink(tree_.At("outside").c_str(), at.c_str()), 0);
-    if (p == "dangling") ASSERT_EQ(symlink(tree_.At("made").c_str(), at.c_str()), 0);
+    if (p == "link") { ASSERT_EQ(symlink(tree_.At("outside").c_str(), at.c_str()), 0); }
+    if (p == "dangling") { ASSERT_EQ(symlink(tree_.At("made").c_str(), at.c_str()), 0); }
     if (p == "directory") tree_.Dir(name);
-    if (p == "pipe") ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    if (p == "pipe") { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }
     TextWriter w;
     EXPECT_EQ(w.OpenOwn(at, r.how), r.err);
     if (r.err == 0) {
@@ -239,7 +239,7 @@ TEST_F(Files, OpenOwnNeverFollowsALinkAndWritesOnlyRegularFiles) {
     }
     EXPECT_EQ(tree_.Read("outside"), "draussen");
     EXPECT_FALSE(tree_.Exists("made"));
-    if (p == "file" || p == "nothing") EXPECT_EQ(tree_.Read(name), *r.after ? r.after : "<missing>");
+    if (p == "file" || p == "nothing") { EXPECT_EQ(tree_.Read(name), *r.after ? r.after : "<missing>"); }
     if (p == "link" || p == "dangling") {
       struct stat st {};
       EXPECT_EQ(lstat(at.c_str(), &st), 0);

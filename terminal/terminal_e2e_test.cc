@@ -251,7 +251,7 @@ TEST(TerminalEndToEnd, DumbTerminalIsRefused) {
 }
 
 TEST(VelkEndToEnd, UsageScreenLeavesTheTerminalAlone) {
-  if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary at " << PtySession::VelkBinary();
+  ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary at " << PtySession::VelkBinary();
   PtyOptions o;
   o.args = {"?"};
   PtySession p(o);

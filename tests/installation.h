@@ -43,7 +43,7 @@ namespace velk::testing {
 namespace fs = std::filesystem;
 
 #define VELK_E2E_NEED_BINARY() \
-  if (!::velk::testing::PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary"
+  ASSERT_TRUE(::velk::testing::PtySession::VelkBinaryExists()) << "no velk binary"
 
 /// The terminal is as before the program ran (the reason when not).
 #define EXPECT_RESTORED(session)                                   \

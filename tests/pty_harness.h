@@ -26,7 +26,7 @@
 //
 // A case reads:
 //
-//   if (!PtySession::VelkBinaryExists()) GTEST_SKIP() << "no velk binary";
+//   ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
 //   PtyOptions o;
 //   o.env = {{"VELK_DRIVE_C", sandbox}, {"VELK_HOME", sandbox + "/velk"}};
 //   PtySession p(o);
