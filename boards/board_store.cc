@@ -866,7 +866,7 @@ int BoardStore::RecognizeOpenFile(const RegularFile& f, IndexRecord& record) {
       reader.ReadTextLine(line);
     }
   }
-  return RecognizeHeaderLines(lines, definitions_, months_, scanner_, f.Size(), f.DosTime(), record);
+  return RecognizeHeaderLines(lines, definitions_, months_, scanner_, f.Size(), f.DosTime(), record, &headers_);
 }
 
 int BoardStore::RecognizeHeader(IndexRecord& record) {

@@ -336,6 +336,7 @@ class BoardStore {
   const Definitions& definitions_;
   const MonthNames& months_;
   const Scanner& scanner_;
+  HeaderIndex headers_{definitions_, scanner_};  // for recognising the messages filed
   HeapAccount& heap_;
   Reporter& reporter_;
   BoardList list_;

@@ -75,11 +75,33 @@ std::optional<PString> FormDate(std::string_view d_in, int form, const MonthName
   return date;
 }
 
+const std::vector<uint32_t>& HeaderIndex::Candidates(const MessageLines& lines) {
+  if (!made_ || call_macro_ != scanner_.CallMacro || index_.size() != definitions_.HeaderTable.size()) {
+    index_ = WindowPatternIndex();
+    for (const HeaderDefinition& h : definitions_.HeaderTable) index_.Add(h.IdLine, scanner_.Expand(h.IdPattern.view()).view());
+    call_macro_ = scanner_.CallMacro;
+    made_ = true;
+  }
+  return index_.Candidates(lines);
+}
+
+namespace {
+
+// Every definition's number, for a recognition without an index.
+const std::vector<uint32_t>& AllOf(size_t n, std::vector<uint32_t>& numbers) {
+  numbers.resize(n);
+  for (size_t k = 0; k < n; ++k) numbers[k] = static_cast<uint32_t>(k);
+  return numbers;
+}
+
+}  // namespace
+
 int RecognizeHeaderLines(const MessageLines& lines, const Definitions& definitions,
                          const MonthNames& months, const Scanner& scanner, int64_t size,
-                         uint32_t file_time, IndexRecord& record) {
+                         uint32_t file_time, IndexRecord& record, HeaderIndex* index) {
   const auto& table = definitions.HeaderTable;
-  for (size_t k = 0; k < table.size(); ++k) {
+  std::vector<uint32_t> all;
+  for (const uint32_t k : index != nullptr ? index->Candidates(lines) : AllOf(table.size(), all)) {
     const HeaderDefinition& h = table[k];
     if (!HeaderApplies(h, lines, scanner)) continue;
     record.call = scanner.Scan(LineAt(lines, h.SenderLine), h.SenderPattern);

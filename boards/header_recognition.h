@@ -24,11 +24,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "config/definitions.h"
 #include "config/settings.h"
 #include "boards/index_record.h"
 #include "platform/pstring.h"
+#include "text/pattern_index.h"
 #include "text/scanner.h"
 
 namespace velk {
@@ -48,13 +50,34 @@ bool HeaderApplies(const HeaderDefinition& h, const MessageLines& lines, const S
 /// form outside 0..3.
 std::optional<PString> FormDate(std::string_view d, int form, const MonthNames& months);
 
+/// The header table's Q patterns in a pattern index (text/pattern_index.h),
+/// for recognising many messages: RecognizeHeaderLines then tries only the
+/// definitions whose Q line holds the literal pieces of their Q pattern.
+/// Made afresh when the scanner's call macro or the table's size changed.
+class HeaderIndex {
+ public:
+  /// Both must outlive the index.
+  HeaderIndex(const Definitions& definitions, const Scanner& scanner)
+      : definitions_(definitions), scanner_(scanner) {}
+  /// The numbers of the definitions that may apply to lines, ascending.
+  const std::vector<uint32_t>& Candidates(const MessageLines& lines);
+
+ private:
+  const Definitions& definitions_;
+  const Scanner& scanner_;
+  WindowPatternIndex index_;
+  bool made_ = false;
+  PString call_macro_;  // the one index_ was made with
+};
+
 /// Fills record from the first applying definition of the table: call (cut
 /// to 6), subject (cut to 80), mark 0, size and file time as given, and the
 /// date unless the date form lies outside 0..3.  Returns the index of the
 /// definition in the table, or -1 when none applies (the record then stays
-/// exactly as it came).
+/// exactly as it came).  With index (made over the same definitions and
+/// scanner), only the definitions it names are tried, with the same result.
 int RecognizeHeaderLines(const MessageLines& lines, const Definitions& definitions,
                          const MonthNames& months, const Scanner& scanner, int64_t size,
-                         uint32_t file_time, IndexRecord& record);
+                         uint32_t file_time, IndexRecord& record, HeaderIndex* index = nullptr);
 
 }  // namespace velk

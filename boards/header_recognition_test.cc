@@ -160,5 +160,46 @@ TEST(RecognizeHeaderLines, CallMacroStandsInPatterns) {
             -1);
 }
 
+TEST(RecognizeHeaderLines, WithAnIndexTheSameDefinitionWins) {
+  HeaderDefinition led = MailgateHeader();
+  led.Name = "LED";
+  led.IdPattern = "%s de %M BBS";
+  led.MatchLines = {};
+  HeaderDefinition below = MailgateHeader();
+  below.Name = "BELOW";
+  below.IdLine = 1;
+  below.IdPattern = "=== %s";
+  below.MatchLines = {};
+  Definitions defs;
+  defs.HeaderTable = {led, NordboxHeader(), below, MailgateHeader()};
+  MonthNames months;
+  Scanner scanner;
+  HeaderIndex index(defs, scanner);
+  struct Row {
+    const char* call;
+    MessageLines lines;
+    int k;
+    const char* note;
+  } rows[] = {
+      {"QQ1ABC", Lines({"QQ2XYZ de QQ1ABC BBS", "=== x"}), 0, "led by a conversion, the call put in"},
+      {"QQ9ZZ", Lines({"QQ2XYZ de QQ1ABC BBS", "=== x"}), 2, "another call: the index is made afresh"},
+      {"QQ9ZZ", Lines({"QQ2XYZ de QQ9ZZ BBS"}), 0, "and finds the new call"},
+      {"QQ9ZZ", Lines({"From: QQ2XYZ", "=== x"}), 2, "the definition on line 1 before the one on line 0"},
+      {"QQ9ZZ", Lines({"nichts", "auch nichts"}), -1, "none"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.note);
+    scanner.SetCallMacro(r.call);
+    IndexRecord plain, indexed;
+    plain.subject = indexed.subject = "before";
+    EXPECT_EQ(RecognizeHeaderLines(r.lines, defs, months, scanner, 7, 9, plain), r.k);
+    EXPECT_EQ(RecognizeHeaderLines(r.lines, defs, months, scanner, 7, 9, indexed, &index), r.k);
+    EXPECT_EQ(indexed.call, plain.call);
+    EXPECT_EQ(indexed.subject, plain.subject);
+    EXPECT_EQ(indexed.date, plain.date);
+    EXPECT_EQ(indexed.size, plain.size);
+  }
+}
+
 }  // namespace
 }  // namespace velk

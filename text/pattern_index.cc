@@ -260,9 +260,20 @@ void WindowPatternIndex::Add(int line, std::string_view expanded_pattern) {
 }
 
 const std::vector<uint32_t>& WindowPatternIndex::Candidates(const LineWindow& window) {
+  return Lookup([&window](int line) { return window.At(line).view(); });
+}
+
+const std::vector<uint32_t>& WindowPatternIndex::Candidates(const std::array<PString, kWindowLines>& lines) {
+  return Lookup([&lines](int line) {
+    return line < 0 || line >= kWindowLines ? std::string_view() : lines[static_cast<size_t>(line)].view();
+  });
+}
+
+template <class LineAt>
+const std::vector<uint32_t>& WindowPatternIndex::Lookup(const LineAt& line_at) {
   out_.clear();
   for (Group& g : groups_) {
-    g.index.Candidates(window.At(g.line).view(), found_);
+    g.index.Candidates(line_at(g.line), found_);
     for (uint32_t k : found_) out_.push_back(g.numbers[k]);
   }
   // Each group's numbers come ascending; more than one group needs a sort.

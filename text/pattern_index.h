@@ -119,8 +119,14 @@ class WindowPatternIndex {
   /// ascending; valid until the next call.  Every pattern ScanPatternView
   /// matches against its line is among them.
   const std::vector<uint32_t>& Candidates(const LineWindow& window);
+  /// The same over ten lines held in an array (line i at i; the empty line
+  /// outside 0..9).
+  const std::vector<uint32_t>& Candidates(const std::array<PString, kWindowLines>& lines);
 
  private:
+  template <class LineAt>
+  const std::vector<uint32_t>& Lookup(const LineAt& line_at);
+
   struct Group {
     int line = 0;
     PatternIndex index;
