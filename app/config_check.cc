@@ -101,16 +101,10 @@ std::vector<ConfigDiagnostic> CheckMachine(const Settings& settings, const FileS
                                            const Environment& env,
                                            const std::function<int(std::string_view key)>& key_line) {
   std::vector<ConfigDiagnostic> found;
-  const struct {
-    const char* key;
-    const PString& path;
-  } directories[] = {{"GENPATH", settings.GenPath},
-                     {"INDEXPATH", settings.IndexPath},
-                     {"QSOPATH", settings.QsoPath},
-                     {"CODEPATH", settings.CodePath}};
-  for (const auto& d : directories) {
-    if (d.path.empty()) continue;  // the reader named it
-    if (auto f = DirectoryFinding(fs, d.key, d.path, key_line(d.key))) found.push_back(std::move(*f));
+  for (const DirectoryKey& k : kDirectoryKeys) {
+    const PString& path = settings.*k.path;
+    if (path.empty()) continue;  // the reader named it
+    if (auto f = DirectoryFinding(fs, k.key, path, key_line(k.key))) found.push_back(std::move(*f));
   }
   const auto path_it = env.find("PATH");
   const std::string path_var = path_it == env.end() ? std::string() : path_it->second;

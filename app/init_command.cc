@@ -25,17 +25,16 @@ constexpr std::string_view kNothingWritten = " - VELK.CFG wird nicht geschrieben
 constexpr std::string_view kBase = "afu";
 
 struct PathKey {
-  const char* key;
+  DirectoryKey directory;
   std::string StartingPaths::*path;
   const char* below_base;  // DOS form, ending with "\"
-  size_t capacity;
 };
 
 constexpr PathKey kPathKeys[] = {
-    {"GENPATH", &StartingPaths::gen, "MAIL\\", kGenPathCapacity},
-    {"INDEXPATH", &StartingPaths::index, "VELK\\INDEX\\", kIndexPathCapacity},
-    {"QSOPATH", &StartingPaths::qso, "QSO\\", kQsoPathCapacity},
-    {"CODEPATH", &StartingPaths::code, "CODE\\", PString::kCapacity},
+    {kGenPathKey, &StartingPaths::gen, "MAIL\\"},
+    {kIndexPathKey, &StartingPaths::index, "VELK\\INDEX\\"},
+    {kQsoPathKey, &StartingPaths::qso, "QSO\\"},
+    {kCodePathKey, &StartingPaths::code, "CODE\\"},
 };
 
 // The longest line the reader takes whole (the rest of a line is cut off,
@@ -175,8 +174,9 @@ int RunInitCommand(const FileSystem& fs, const InitContext& c) {
   }
   for (const PathKey& k : kPathKeys) {
     const std::string& dos = (*paths).*(k.path);
-    if (dos.size() > k.capacity || KeyLine(k.key, dos).size() > kLineCapacity) {
-      return refuse(std::string(k.key) + " " + dos + " ist l\x84nger als " + std::to_string(k.capacity) +
+    const DirectoryKey& key = k.directory;
+    if (dos.size() > key.capacity || KeyLine(key.key, dos).size() > kLineCapacity) {
+      return refuse(std::string(key.key) + " " + dos + " ist l\x84nger als " + std::to_string(key.capacity) +
                     " Zeichen" + std::string(kNothingWritten));
     }
   }
@@ -218,7 +218,7 @@ int RunInitCommand(const FileSystem& fs, const InitContext& c) {
   out("Verzeichnisse:");
   for (const PathKey& k : kPathKeys) {
     const std::string& dos = (*paths).*(k.path);
-    std::string line = "  " + std::string(k.key);
+    std::string line = "  " + std::string(k.directory.key);
     line.resize(13, ' ');
     out(line + dos + "  (" + HostForMessage(fs.HostPath(dos).value_or(dos)) + ")");
   }

@@ -180,10 +180,10 @@ std::vector<std::string> MissingConfigLines(const std::vector<std::string>& sear
 
 std::vector<ConfiguredDirectory> DirectoriesFor(Route route, bool menu_follows,
                                                 const Settings& settings) {
-  const ConfiguredDirectory gen{"GENPATH", settings.GenPath};
-  const ConfiguredDirectory index{"INDEXPATH", settings.IndexPath};
-  const ConfiguredDirectory qso{"QSOPATH", settings.QsoPath};
-  const ConfiguredDirectory code{"CODEPATH", settings.CodePath};
+  const ConfiguredDirectory gen = ConfiguredDirectoryOf(settings, kGenPathKey);
+  const ConfiguredDirectory index = ConfiguredDirectoryOf(settings, kIndexPathKey);
+  const ConfiguredDirectory qso = ConfiguredDirectoryOf(settings, kQsoPathKey);
+  const ConfiguredDirectory code = ConfiguredDirectoryOf(settings, kCodePathKey);
   switch (route) {
     case Route::kMonitor:
       return {qso};

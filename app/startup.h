@@ -167,11 +167,6 @@ std::string TakePcapOption(std::vector<std::string>& params, std::vector<std::st
 std::vector<std::string> MissingConfigLines(const std::vector<std::string>& searched,
                                             std::string_view cwd, std::string_view init_dir);
 
-/// A configured directory: its key and value (a DOS path).
-struct ConfiguredDirectory {
-  const char* key;
-  PString path;
-};
 /// The directories a route works in: M QSOPATH; A, X, XC, EXPORT, FIND
 /// GENPATH and INDEXPATH (and QSOPATH and CODEPATH when the board menu follows X or
 /// XC); the board menu all four.

@@ -243,7 +243,7 @@ void ConfigReader::KeyLine(const PString& line) {
   Settings& s = config_.settings;
   // Names are set right behind a directory key's value: "C:\MAIL" would
   // put board ALLE into C:\MAILALLE, so the separator is added.
-  if ((key == "INDEXPATH" || key == "GENPATH" || key == "QSOPATH" || key == "CODEPATH") && !value.empty() &&
+  if (FindDirectoryKey(key) != nullptr && !value.empty() &&
       value.view().back() != '\\' && value.view().back() != '/' && value.size() < PString::kCapacity) {
     value = PString(value.str() + "\\");
   }

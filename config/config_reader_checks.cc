@@ -55,11 +55,8 @@ bool IsOnOffKey(std::string_view key) {
 // The longest value a path key may have (0: not a path key): GENPATH and
 // INDEXPATH leave room for the names below them.
 size_t PathCapacity(std::string_view key) {
-  if (key == "GENPATH") return kGenPathCapacity;
-  if (key == "INDEXPATH") return kIndexPathCapacity;
-  if (key == "QSOPATH") return kQsoPathCapacity;
-  if (key == "CODEPATH") return PString::kCapacity;
-  return 0;
+  const DirectoryKey* k = FindDirectoryKey(key);
+  return k == nullptr ? 0 : k->capacity;
 }
 
 size_t QuoteCount(std::string_view line) { return static_cast<size_t>(std::count(line.begin(), line.end(), '"')); }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/pstring.h"
 #include "config/text_modes.h"
@@ -47,6 +49,38 @@ inline constexpr size_t kQsoPathCapacity = PString::kCapacity;
 /// refuses a longer one, naming the key, instead of cutting a path.
 inline constexpr size_t kGenPathCapacity = 255 - (8 + 1 + 8 + 4);
 inline constexpr size_t kIndexPathCapacity = 255 - (8 + 4);
+
+/// A directory key of VELK.CFG: its name, the Settings field it sets and
+/// the longest value the field takes.
+struct DirectoryKey {
+  const char* key;
+  PString Settings::*path;
+  size_t capacity;
+};
+inline constexpr DirectoryKey kGenPathKey{"GENPATH", &Settings::GenPath, kGenPathCapacity};
+inline constexpr DirectoryKey kIndexPathKey{"INDEXPATH", &Settings::IndexPath, kIndexPathCapacity};
+inline constexpr DirectoryKey kQsoPathKey{"QSOPATH", &Settings::QsoPath, kQsoPathCapacity};
+inline constexpr DirectoryKey kCodePathKey{"CODEPATH", &Settings::CodePath, PString::kCapacity};
+/// Every directory key.
+inline constexpr std::array<DirectoryKey, 4> kDirectoryKeys = {kGenPathKey, kIndexPathKey, kQsoPathKey,
+                                                               kCodePathKey};
+/// The directory key named `key` (upper case); nullptr for any other key.
+inline const DirectoryKey* FindDirectoryKey(std::string_view key) {
+  for (const DirectoryKey& k : kDirectoryKeys) {
+    if (key == k.key) return &k;
+  }
+  return nullptr;
+}
+
+/// A configured directory: its key and value (a DOS path).
+struct ConfiguredDirectory {
+  const char* key;
+  PString path;
+};
+/// The directory a key names in settings.
+inline ConfiguredDirectory ConfiguredDirectoryOf(const Settings& settings, const DirectoryKey& key) {
+  return {key.key, settings.*key.path};
+}
 
 /// Eight text attributes: low nibble foreground, high nibble background.
 struct ColorScheme {
