@@ -139,12 +139,11 @@ class CaptureSplitter {
   void SplitTncText(ByteFile& capture, int64_t size) {
     LineReader reader(capture);
     TncTextReader tnc(splitter_);
-    PString line;
     for (int64_t line_no = 1; !reader.Eof(); ++line_no) {
-      reader.ReadTextLine(line);
+      const std::string_view line = reader.ReadTextLineView();
       Progressed(reader.Position(), size);
       sink_.SetLine(line_no);
-      tnc.Line(line.view());
+      tnc.Line(line);
     }
   }
 

@@ -36,14 +36,17 @@ LineReader::~LineReader() { Sync(); }
 
 void LineReader::Sync() { source_->Settle(pos_); }
 
-void LineReader::Fill() {
+void LineReader::Refill() {
+  // The bytes from pos_ the buffer holds already stay (moved to its front),
+  // so the source is read on from where the last read ended.
   const int64_t buf_end = buf_start_ + static_cast<int64_t>(buf_len_);
-  if (pos_ >= buf_start_ && pos_ <= buf_end &&
-      (pos_ + static_cast<int64_t>(kWindow) <= buf_end || buf_at_end_)) {
-    return;  // the window is in the buffer (or the buffer reaches the end)
+  size_t kept = 0;
+  if (pos_ >= buf_start_ && pos_ < buf_end) {
+    kept = static_cast<size_t>(buf_end - pos_);
+    std::memmove(buf_.get(), buf_.get() + (pos_ - buf_start_), kept);
   }
   buf_start_ = pos_;
-  buf_len_ = 0;
+  buf_len_ = kept;
   buf_at_end_ = false;
   while (buf_len_ < buf_size_) {
     int64_t got = source_->ReadAt(buf_start_ + static_cast<int64_t>(buf_len_), buf_.get() + buf_len_,
@@ -63,14 +66,18 @@ void LineReader::Fill() {
   }
 }
 
-void LineReader::ReadTextLine(PString& line) {
+void LineReader::ReadTextLine(PString& line) { line.Assign(ReadTextLineView()); }
+
+std::string_view LineReader::ReadTextLineView() {
   Fill();
   const int64_t offset = pos_ - buf_start_;
   const size_t avail = buf_len_ - static_cast<size_t>(offset);
   const size_t n = std::min(avail, kWindow);
+  std::string_view line;
   const size_t moved = SplitLine(buf_.get() + offset, n, line);
   pos_ += static_cast<int64_t>(moved);
   cut_ = moved == line.size() && pos_ < size_;
+  return line;
 }
 
 }  // namespace velk

@@ -92,6 +92,9 @@ class LineReader {
   bool Eof() const { return pos_ >= size_; }
   /// One line (see the file comment); the position moves just after it.
   void ReadTextLine(PString& line);
+  /// The same line as a view into the reader's buffer, not copied: valid
+  /// until the next read from this reader.  For readers of whole files.
+  std::string_view ReadTextLineView();
   /// True when the last line read was cut at 255 bytes: the next line is
   /// the rest of the same line of the file.
   bool Continues() const { return cut_; }
@@ -109,7 +112,16 @@ class LineReader {
 
  private:
   // Makes the buffer hold the kWindow bytes from pos_ (or up to the end).
-  void Fill();
+  void Fill() {
+    const int64_t buf_end = buf_start_ + static_cast<int64_t>(buf_len_);
+    if (pos_ >= buf_start_ && pos_ <= buf_end &&
+        (pos_ + static_cast<int64_t>(kWindow) <= buf_end || buf_at_end_)) {
+      return;  // the window is in the buffer (or the buffer reaches the end)
+    }
+    Refill();
+  }
+  // Fill when the window is not in the buffer: the buffer starts at pos_.
+  void Refill();
 
   std::unique_ptr<ByteFileSource> file_source_;  // set for a ByteFile
   ByteSource* source_;

@@ -225,8 +225,13 @@ TEST(ReadTextLine, AgreesWithTheRuleAcrossBuffers) {
         continue;
       }
       auto [want, next] = ReferenceLine(file, p);
-      reader.ReadTextLine(line);
-      ASSERT_EQ(line.str(), want) << "at " << p;
+      // Both ways of taking a line, mixed: copied, or viewed in the buffer.
+      if (std::uniform_int_distribution<int>(0, 1)(rng) == 0) {
+        reader.ReadTextLine(line);
+        ASSERT_EQ(line.str(), want) << "at " << p;
+      } else {
+        ASSERT_EQ(reader.ReadTextLineView(), want) << "at " << p;
+      }
       ASSERT_EQ(reader.Position(), next) << "at " << p;
       p = next;
       ++lines;
@@ -276,6 +281,40 @@ TEST(LineReader, ReadsInBlocksNotPerLine) {
   // One read per buffer, plus the few of refilling near buffer ends.
   EXPECT_LE(src.reads, static_cast<int>(file.size() / (LineReader::kBufferSize - LineReader::kWindow)) + 3);
   EXPECT_EQ(src.settled, static_cast<int64_t>(file.size()));  // told the final position
+}
+
+TEST(LineReader, ReadingOnReadsEachByteOnce) {
+  // The bytes of a refill that the buffer holds already are kept, so a
+  // reader going through a file asks the source for every byte once, in
+  // order, without going back.
+  std::string file;
+  for (int i = 0; file.size() < 300000; ++i) file += std::string(static_cast<size_t>(i % 300), 'x') + "\r\n";
+  struct Source : CountingSource {
+    using CountingSource::CountingSource;
+    int64_t ReadAt(int64_t pos, char* buf, size_t n) override {
+      if (pos != next) ++jumps;
+      const int64_t got = CountingSource::ReadAt(pos, buf, n);
+      if (got > 0) bytes += got;
+      next = pos + std::max<int64_t>(got, 0);
+      return got;
+    }
+    int64_t next = 0, bytes = 0;
+    int jumps = 0;
+  } src(file);
+  for (const size_t buffer : {size_t{260}, size_t{1000}, LineReader::kBufferSize}) {
+    SCOPED_TRACE(buffer);
+    src.next = src.bytes = src.jumps = 0;
+    LineReader reader(src, 0, buffer);
+    std::string joined;
+    while (!reader.Eof()) {
+      const std::string_view line = reader.ReadTextLineView();
+      joined.append(line);
+      if (!reader.Continues()) joined += "\r\n";
+    }
+    EXPECT_EQ(joined, file);
+    EXPECT_EQ(src.bytes, static_cast<int64_t>(file.size()));
+    EXPECT_EQ(src.jumps, 0);
+  }
 }
 
 TEST(LineReader, SeekInsideTheBufferReadsNothing) {

@@ -60,24 +60,33 @@ inline LineEnd FindLineEnd(const char* s, size_t look, size_t n) {
   return {i, (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ? size_t{2} : size_t{1}};
 }
 
-// Takes one line from the n bytes at s (n at most the window) into line and
-// returns how far the position moves.  Only line ends within the first
-// kMaxLine + 1 bytes count, a longer line is cut at kMaxLine bytes.
-inline size_t SplitLine(const char* s, size_t n, PString& line) {
+// Takes one line from the n bytes at s (n at most the window) into line (a
+// view of the bytes at s) and returns how far the position moves.  Only
+// line ends within the first kMaxLine + 1 bytes count, a longer line is cut
+// at kMaxLine bytes.
+inline size_t SplitLine(const char* s, size_t n, std::string_view& line) {
   if (n == 0) {
-    line.clear();
+    line = {};
     return 0;
   }
   const LineEnd end = FindLineEnd(s, n < kMaxLine + 1 ? n : kMaxLine + 1, n);
   if (end.width != 0) {
-    line.Assign(std::string_view(s, end.at));
+    line = std::string_view(s, end.at);
     return end.at + end.width;
   }
   // No line end among the first 256 bytes: the line is cut (or it is the
   // file's last line and needs no end).
   const size_t k = n < kMaxLine ? n : kMaxLine;
-  line.Assign(std::string_view(s, k));
+  line = std::string_view(s, k);
   return k;
+}
+
+// The same line copied into a PString.
+inline size_t SplitLine(const char* s, size_t n, PString& line) {
+  std::string_view view;
+  const size_t moved = SplitLine(s, n, view);
+  line.Assign(view);
+  return moved;
 }
 
 [[noreturn]] inline void ReadFailure(int dos_error) { RunTimeError(dos_error > 0 ? dos_error : dos::kReadError); }
