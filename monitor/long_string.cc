@@ -1,4 +1,4 @@
-// Long strings: append with a silent cut at 300, first and last position.
+// Long strings: first and last position.
 #include "monitor/long_string.h"
 
 #include <string.h>  // memrchr
@@ -6,14 +6,6 @@
 #include <cstring>
 
 namespace velk {
-
-void LongAppend(LongString& s, std::string_view text) {
-  size_t n = text.size();
-  if (s.length + n > kLongCapacity) n = kLongCapacity - s.length;
-  if (n == 0) return;
-  std::memcpy(s.characters + s.length, text.data(), n);
-  s.length = static_cast<uint16_t>(s.length + n);
-}
 
 uint16_t LongPos(char c, const LongString& s) {
   const void* hit = std::memchr(s.characters, static_cast<unsigned char>(c), s.length);

@@ -6,7 +6,9 @@
 // "none".  A LongString is a fixed-size value: no heap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace velk {
@@ -23,7 +25,13 @@ struct LongString {
 };
 
 /// Appends text, cut so that the result holds at most 300 characters.
-void LongAppend(LongString& s, std::string_view text);
+inline void LongAppend(LongString& s, std::string_view text) {
+  size_t n = text.size();
+  if (s.length + n > kLongCapacity) n = kLongCapacity - s.length;
+  if (n == 0) return;
+  std::memcpy(s.characters + s.length, text.data(), n);
+  s.length = static_cast<uint16_t>(s.length + n);
+}
 /// Position of the first character c, 0 if there is none.
 uint16_t LongPos(char c, const LongString& s);
 /// Position of the last character c, 0 if there is none.

@@ -3,6 +3,7 @@
 #include "monitor/qso_splitter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "monitor/qso_file.h"
 #include "text/scanner.h"
@@ -10,10 +11,18 @@
 namespace velk {
 
 uint64_t QsoTable::Key(std::string_view from_call, std::string_view to_call) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a over both calls and a separator
+  // Eight bytes at a time, each word multiplied in (calls are a few bytes:
+  // one or two words each); the lengths tell "AB"+"C" from "A"+"BC".
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (from_call.size() << 8 | to_call.size());
   auto mix = [&h](std::string_view s) {
-    for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-    h = (h ^ 0x100u) * 1099511628211ull;
+    while (!s.empty()) {
+      uint64_t w = 0;
+      const size_t n = std::min<size_t>(s.size(), 8);
+      std::memcpy(&w, s.data(), n);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+      s.remove_prefix(n);
+    }
   };
   mix(from_call);
   mix(to_call);

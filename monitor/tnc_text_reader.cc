@@ -2,6 +2,8 @@
 #include "monitor/tnc_text_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/pstring.h"
@@ -12,6 +14,27 @@ namespace velk {
 namespace {
 
 constexpr std::string_view kHeaderStart = "fm ";  // every header begins so
+
+// The position of the first blank among the bytes at s from i up to n, n
+// when there is none: eight bytes at a time (a word has a zero byte where
+// the text has a blank once the blanks are xored away), the rest one by one.
+size_t BlankFrom(const char* s, size_t i, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    w ^= 0x2020202020202020ull;
+    // The lowest high bit set marks the first zero byte exactly (a borrow
+    // only ever marks bytes above a zero one).
+    const uint64_t zero = (w - kOnes) & ~w & kHighs;
+    if (zero != 0) {
+      const int bit = std::endian::native == std::endian::little ? __builtin_ctzll(zero) : __builtin_clzll(zero);
+      return i + static_cast<size_t>(bit) / 8;
+    }
+  }
+  while (i < n && s[i] != ' ') ++i;
+  return i;
+}
 
 // The header form "fm %s to %s ctl %3s" walked as the scanner walks it,
 // over the line's first 255 characters (t), i the 0-based position.
@@ -36,8 +59,7 @@ class HeaderForm {
   // empty when the token is (the scanner's "ok").
   std::string_view Token(size_t width) {
     while (i_ + 1 < t_.size() && t_[i_] == ' ') ++i_;
-    size_t end = t_.find(' ', i_);
-    if (end == std::string_view::npos) end = t_.size();
+    size_t end = BlankFrom(t_.data(), i_, t_.size());
     if (width != 0 && t_.size() - i_ > width) end = i_ + width;
     const std::string_view capture = t_.substr(i_, end - i_);
     i_ = end;

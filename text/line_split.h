@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/pstring.h"
@@ -29,8 +33,16 @@ inline size_t FirstByte(uint64_t m) {
 // The index of the first CR or LF among the n bytes at s, n when there is
 // none: sixteen bytes compared at a time, the rest one by one.
 inline size_t FirstLineEndByte(const char* s, size_t n) {
-  using Bytes = unsigned char __attribute__((vector_size(16)));
   size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; k + 16 <= n; k += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+    if (hit != 0) return k + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+  }
+#else
+  using Bytes = unsigned char __attribute__((vector_size(16)));
   for (; k + 16 <= n; k += 16) {
     Bytes b;
     std::memcpy(&b, s + k, 16);
@@ -40,6 +52,7 @@ inline size_t FirstLineEndByte(const char* s, size_t n) {
     if (half[0] != 0) return k + FirstByte(half[0]);
     if (half[1] != 0) return k + 8 + FirstByte(half[1]);
   }
+#endif
   for (; k < n; ++k) {
     if (s[k] == '\r' || s[k] == '\n') return k;
   }
