@@ -3,7 +3,6 @@
 // board_index.cc.
 #include "boards/board_store.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -69,6 +68,7 @@ constexpr int64_t kListReserve = 800;
 constexpr std::string_view kBoardFileName = "VELK.RUB";
 constexpr std::string_view kBoardFileLock = "VELK.RUB.Lck";
 constexpr std::string_view kTempPrefix = ".velk-new-";
+constexpr std::string_view kRunPrefix = ".velk-run-";
 // Seconds since its last change before a temp file nobody holds counts as
 // left behind (its maker locks it right after making it).
 constexpr int64_t kLeftoverAge = 10;
@@ -105,6 +105,17 @@ class RegularFileSource : public ByteSource {
   const RegularFile& f_;
   int64_t size_;
 };
+
+// A message's first lines, as header recognition looks at them.
+MessageLines FirstLines(ByteSource& source) {
+  MessageLines lines{};
+  LineReader reader(source);
+  for (PString& line : lines) {
+    if (reader.Eof()) break;
+    reader.ReadTextLine(line);
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -162,20 +173,35 @@ void BoardStore::CheckBoardMemory(int64_t reserve, std::string_view text) {
 
 // ---- directories, refusals, locks ---------------------------------------------
 
-int BoardStore::OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out) {
-  // The host path of a configured directory is worked out once a run.
-  auto known = configured_hosts_.find(dos_dir.str());
-  if (known == configured_hosts_.end()) {
+const Directory* BoardStore::Configured(const PString& dos_dir, std::string_view key, int* err) {
+  // A configured directory is worked out and opened once a run.
+  auto known = configured_.find(dos_dir.str());
+  if (known == configured_.end()) {
     const size_t capacity = key == "GENPATH" ? kGenPathCapacity : kIndexPathCapacity;
-    int err = 0;
-    std::optional<std::string> host = fs_.HostPath(dos_dir.view(), &err);
-    if (!host) return err != 0 ? err : dos::kPathNotFound;
+    int e = 0;
+    std::optional<std::string> host = fs_.HostPath(dos_dir.view(), &e);
+    if (!host) {
+      if (err != nullptr) *err = e != 0 ? e : dos::kPathNotFound;
+      return nullptr;
+    }
     if (dos_dir.size() > capacity || !Directory::HostCanHold(*host)) {
       reporter_.FatalMessage(Join({key, " zu lang: ", dos_dir.view(), " (", Cp437PathFromHost(*host), ")"}));
     }
-    known = configured_hosts_.emplace(dos_dir.str(), *host).first;
+    Directory d;
+    if (int open_err = d.Open(*host); open_err != 0) {
+      if (err != nullptr) *err = open_err;
+      return nullptr;
+    }
+    known = configured_.emplace(dos_dir.str(), std::move(d)).first;
   }
-  return out.Open(known->second);
+  return &known->second;
+}
+
+int BoardStore::OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out) {
+  int err = 0;
+  const Directory* d = Configured(dos_dir, key, &err);
+  if (d == nullptr) return err;
+  return out.Open(d->host_path());
 }
 
 int BoardStore::OpenBoardFiles(int i, Directory& out) {
@@ -185,19 +211,92 @@ int BoardStore::OpenBoardFiles(int i, Directory& out) {
 
 int BoardStore::OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found,
                                    const Directory* gen_open) {
-  Directory own;
-  if (gen_open == nullptr) {
-    if (int err = OpenConfigured(settings_.GenPath, "GENPATH", own); err != 0) return err;
-  }
-  const Directory& gen = gen_open != nullptr ? *gen_open : own;
+  int err = 0;
+  const Directory* gen_dir = gen_open != nullptr ? gen_open : Configured(settings_.GenPath, "GENPATH", &err);
+  if (gen_dir == nullptr) return err;
+  const Directory& gen = *gen_dir;
   const std::string host = gen.Match(name.view());
-  int err = out.OpenBelow(gen, host, found);
+  err = out.OpenBelow(gen, host, found);
   if (err == dos::kPathNotFound && make) {
     if (gen.MakeDirectory(host) == dos::kOk) genpath_synced_ = false;
     // Made here, or by another run meanwhile.
     err = out.OpenBelow(gen, host, found);
   }
   return err;
+}
+
+int BoardStore::KeptBoardDirectory(const PString& name, bool make, EntryKind* found) {
+  BoardState& state = states_[name.str()];
+  if (state.dir.IsOpen()) {
+    if (found != nullptr) *found = EntryKind::kDirectory;
+    return dos::kOk;
+  }
+  int err = OpenBoardDirectory(name, make, state.dir, found);
+  if (err == dos::kTooManyOpenFiles) {
+    // The directories kept open hold the descriptors: they are opened
+    // again when needed.
+    for (auto& [other, s] : states_) {
+      if (&s != &state) s.dir.Close();
+    }
+    err = OpenBoardDirectory(name, make, state.dir, found);
+  }
+  if (err == dos::kOk) state.device = state.dir.Device();
+  return err;
+}
+
+int BoardStore::HoldRun() {
+  if (run_holder_.IsOpen()) return dos::kOk;
+  int err = 0;
+  const Directory* gen = Configured(settings_.GenPath, "GENPATH", &err);
+  if (gen == nullptr) return err;
+  // Holders of runs that are gone (nobody holds them, older than the
+  // moment between a holder's making and its lock).
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  for (const std::string& host : gen->Names()) {
+    if (host.compare(0, kRunPrefix.size(), kRunPrefix) != 0) continue;
+    RegularFile h;
+    if (h.Open(*gen, host, RegularFile::Mode::kRead) != 0) continue;
+    if (now - h.ModifiedAt() < kLeftoverAge || !h.TryLock()) continue;
+    gen->Unlink(host);
+  }
+  // The process number, with a count when another run (of another
+  // process space) or one that is gone has that name.
+  for (int k = 0; k < 100; ++k) {
+    std::string stem = k == 0 ? pid_text_ : Join({pid_text_, ".", std::to_string(k)});
+    const std::string name = Join({kRunPrefix, stem});
+    err = run_holder_.Open(*gen, name, RegularFile::Mode::kNew);
+    if (err == dos::kAccessDenied && run_holder_.refused() == EntryKind::kNone) continue;  // taken
+    if (err != dos::kOk) return err;
+    if (int e = run_holder_.Lock(); e != 0) {
+      run_holder_.Close();
+      gen->Unlink(name);
+      return e;
+    }
+    run_holder_name_ = name;
+    run_stem_ = std::move(stem);
+    return dos::kOk;
+  }
+  return err;
+}
+
+void BoardStore::ReleaseRun(bool report) {
+  if (!run_holder_.IsOpen() || !pending_.empty()) return;
+  // Gone before it is given up: no other run sees it unlocked.
+  int err = dos::kOk;
+  if (const Directory* gen = Configured(settings_.GenPath, "GENPATH")) err = gen->Unlink(run_holder_name_);
+  if (report && err != dos::kOk && err != dos::kFileNotFound) RunTimeError(err);
+  run_holder_.Close();
+  run_holder_name_.clear();
+  run_stem_.clear();
+}
+
+bool BoardStore::RunIsLive(std::string_view stem) {
+  if (stem.empty()) return false;
+  const Directory* gen = Configured(settings_.GenPath, "GENPATH");
+  if (gen == nullptr) return false;
+  RegularFile h;
+  if (h.Open(*gen, Join({kRunPrefix, stem}), RegularFile::Mode::kRead) != 0) return false;
+  return !h.TryLock();
 }
 
 void BoardStore::Refuse(const std::string& dos_path, EntryKind kind, bool directory_expected) {
@@ -214,12 +313,23 @@ void BoardStore::Refuse(const std::string& dos_path, EntryKind kind, bool direct
   reporter_.ShowMessage(Join({head, path}));
 }
 
+const Directory& BoardStore::IndexDirectoryOr(int err) {
+  // Gone since the run opened it: looked up again.
+  if (err == dos::kFileNotFound) configured_.erase(settings_.IndexPath.str());
+  int open_err = 0;
+  const Directory* index_dir = Configured(settings_.IndexPath, "INDEXPATH", &open_err);
+  if (index_dir == nullptr) RunTimeError(open_err);
+  return *index_dir;
+}
+
 bool BoardStore::LockBoard(const PString& name, BoardLock& lock, std::string_view filing) {
-  Directory index_dir;
-  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
   const PString lock_name = Concat({name, ".Lck"});
-  if (int err = lock.file.Open(index_dir, index_dir.Match(lock_name.view()), RegularFile::Mode::kReadWriteOrNew);
-      err != 0) {
+  int err = dos::kOk;
+  for (int round = 0; round < 2 && (round == 0 || err == dos::kFileNotFound); ++round) {
+    const Directory& index_dir = IndexDirectoryOr(err);
+    err = lock.file.Open(index_dir, index_dir.Match(lock_name.view()), RegularFile::Mode::kReadWriteOrNew);
+  }
+  if (err != 0) {
     if (lock.file.refused() == EntryKind::kNone) RunTimeError(err);
     Refuse(Join({settings_.IndexPath.view(), lock_name.view()}), lock.file.refused());
     return false;
@@ -237,14 +347,21 @@ void BoardStore::Sweep(const PString& name, bool adopt, std::string_view filing)
   Directory board_dir;
   if (OpenBoardDirectory(name, false, board_dir) != 0) return;
   const std::vector<std::string> names = board_dir.Names();
-  // Temp files of runs that are gone: nobody holds their lock, and they
-  // are older than the moment between a temp file's making and its lock.
+  // Temp files of runs that are gone: nobody holds their lock or their
+  // run's holder, and they are older than the moment between a temp
+  // file's making and its run's lock.
   const int64_t now = static_cast<int64_t>(time(nullptr));
   for (const std::string& host : names) {
     if (host.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
+    // ".velk-new-<run>-<n>"
+    const std::string_view rest = std::string_view(host).substr(kTempPrefix.size());
+    const size_t dash = rest.rfind('-');
+    const std::string_view run = dash == std::string_view::npos ? std::string_view() : rest.substr(0, dash);
+    if (!run.empty() && run == run_stem_) continue;  // this run's own
     RegularFile t;
     if (t.Open(board_dir, host, RegularFile::Mode::kRead) != 0) continue;
     if (now - t.ModifiedAt() < kLeftoverAge || !t.TryLock()) continue;
+    if (RunIsLive(run)) continue;
     if (board_dir.Unlink(host) == dos::kOk) states_[name.str()].dir_synced = false;
   }
   if (!adopt) return;
@@ -305,12 +422,16 @@ void BoardStore::Sweep(const PString& name, bool adopt, std::string_view filing)
 }
 
 bool BoardStore::OpenIndexToAppend(const PString& board, RegularFile& index) {
-  Directory index_dir;
-  if (int err = OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir); err != 0) RunTimeError(err);
   const PString index_name = Concat({board, ".Dir"});
-  const std::string index_host = index_dir.Match(index_name.view());
-  const bool existed = index_dir.Kind(index_host) != EntryKind::kNone;
-  if (int err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew); err != 0) {
+  int err = dos::kOk;
+  bool existed = false;
+  for (int round = 0; round < 2 && (round == 0 || err == dos::kFileNotFound); ++round) {
+    const Directory& index_dir = IndexDirectoryOr(err);
+    const std::string index_host = index_dir.Match(index_name.view());
+    existed = index_dir.Kind(index_host) != EntryKind::kNone;
+    err = index.Open(index_dir, index_host, RegularFile::Mode::kAppendOrNew);
+  }
+  if (err != 0) {
     if (index.refused() == EntryKind::kNone) RunTimeError(err);
     Refuse(Join({settings_.IndexPath.view(), index_name.view()}), index.refused());
     return false;
@@ -333,10 +454,11 @@ void BoardStore::AppendRecords(const PString& board, RegularFile& index, std::st
 // ---- the board list -----------------------------------------------------------
 
 void BoardStore::LoadBoardList() {
-  configured_hosts_.clear();
   // Messages still waiting here are of a run cut short (every run ends
   // with MakeDurable): its inputs were kept, and they are given up.
-  DiscardPending();
+  DiscardPending(true);
+  configured_.clear();
+  for (auto& [name, state] : states_) state.dir.Close();
   heap_.Give(board_bytes_held_);
   board_bytes_held_ = 0;
   list_ = BoardList{};
@@ -445,6 +567,7 @@ void BoardStore::RemoveBoard(int i) {
   if (i < 1 || i > list_.count()) return;
   // A board made again under this name starts from an empty directory.
   taken_.erase(list_.at(i).name.str());
+  if (auto s = states_.find(list_.at(i).name.str()); s != states_.end()) s->second.dir.Close();
   list_.RemoveBoard(i);
   heap_.Give(kBoardEntryBytes);
   board_bytes_held_ -= kBoardEntryBytes;
@@ -481,7 +604,11 @@ BoardStore::TakenNumbers& BoardStore::TakenFor(const PString& name, const Direct
   return taken_.emplace(name.str(), std::move(t)).first->second;
 }
 
-PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
+PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) { return MessagePath(board, full, true); }
+
+PString BoardStore::NextMessagePath(std::string_view board, BoardLimit* full) { return MessagePath(board, full, false); }
+
+PString BoardStore::MessagePath(std::string_view board, BoardLimit* full, bool look) {
   PString name = SafeBoardName(board);
   auto no_room = [&](BoardLimit limit) {
     if (full == nullptr) reporter_.FatalMessage(BoardLimitText(limit, name.view()).view());
@@ -496,21 +623,20 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   // file's: a link or device is no board.  Looked at once a run (the
   // files are refused, too, where they are opened).  (A dry run takes a
   // GENPATH that is not there yet as one without boards.)
-  Directory gen;
-  const bool have_gen = OpenConfigured(settings_.GenPath, "GENPATH", gen) == 0;
+  const Directory* gen = Configured(settings_.GenPath, "GENPATH");
+  const bool have_gen = gen != nullptr;
   if (!have_gen && !dry_) reporter_.FatalMessage(Concat({kCannotMakeBoard, dir}).view());
   BoardState& state = states_[name.str()];
   if (!state.looked_at) {
-    const EntryKind there = have_gen ? gen.Kind(gen.Match(name.view())) : EntryKind::kNone;
+    const EntryKind there = have_gen ? gen->Kind(gen->Match(name.view())) : EntryKind::kNone;
     if (there == EntryKind::kLink || there == EntryKind::kOther) {
       Refuse(dir.str(), there, true);
       ++refused_since_commit_;
       return PString();
     }
-    Directory index_dir;
-    if (OpenConfigured(settings_.IndexPath, "INDEXPATH", index_dir) == 0) {
+    if (const Directory* index_dir = Configured(settings_.IndexPath, "INDEXPATH")) {
       for (const PString& file : {Concat({name, ".Dir"}), Concat({name, ".Lck"})}) {
-        const EntryKind kind = index_dir.Kind(index_dir.Match(file.view()));
+        const EntryKind kind = index_dir->Kind(index_dir->Match(file.view()));
         if (kind != EntryKind::kNone && kind != EntryKind::kFile) {
           Refuse(Join({settings_.IndexPath.view(), file.view()}), kind);
           ++refused_since_commit_;
@@ -527,10 +653,11 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
     CheckBoardMemory(kListReserve,
                      Concat({kNoMemoryForBoards, FormatNumber(list_.count() + 1), " Rubriken"}).view());
   }
-  Directory board_dir;
   EntryKind found = EntryKind::kNone;
-  // A dry run makes no board: one that is not there is an empty one.
-  const int open_err = have_gen ? OpenBoardDirectory(name, !dry_, board_dir, &found, &gen) : dos::kPathNotFound;
+  // A dry run makes no board: one that is not there is an empty one.  The
+  // directory stays open for the run's mails.
+  const int open_err = have_gen ? KeptBoardDirectory(name, !dry_, &found) : dos::kPathNotFound;
+  const Directory& board_dir = state.dir;
   if (open_err != 0 && !(dry_ && found == EntryKind::kNone)) {
     if (found == EntryKind::kLink || found == EntryKind::kOther) {
       // Planted since the look above.
@@ -552,12 +679,15 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
     list_.current = cur;
   }
 
+  // The lowest number the run's listing of the directory and its own
+  // claims leave free, and (look) whose name is free now.
   TakenNumbers& t = board_dir.IsOpen() ? TakenFor(name, board_dir) : taken_[name.str()];
   int n = t.lowest_unknown;
   for (; n <= kMaxMessageFiles; ++n) {
     if (t.taken[static_cast<size_t>(n)]) continue;
+    if (!look || !board_dir.IsOpen()) break;
     const PString file = Concat({name, ".", MessageNumberText(n)});
-    if (!board_dir.IsOpen() || board_dir.Kind(HostNameFromCp437(file.view())) == EntryKind::kNone) break;
+    if (board_dir.Kind(HostNameFromCp437(file.view())) == EntryKind::kNone) break;
     // A file, a directory, a link: taken whatever it is.
     t.taken[static_cast<size_t>(n)] = true;
   }
@@ -569,16 +699,18 @@ PString BoardStore::NewMessagePath(std::string_view board, BoardLimit* full) {
   last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
   last_new_board_ = name.str();
   last_new_number_ = n;
-  new_board_dir_ = std::move(board_dir);
   return last_new_path_;
 }
 
-void BoardStore::DiscardPending() {
+void BoardStore::DiscardPending(bool report) {
   for (PendingMessage& m : pending_) {
-    Directory board_dir;
-    if (OpenBoardDirectory(m.board, false, board_dir) == 0) board_dir.Unlink(m.temp_name);
+    if (m.temp_name.empty()) continue;
+    if (KeptBoardDirectory(m.board, false) == 0) states_[m.board.str()].dir.Unlink(m.temp_name);
   }
   pending_.clear();
+  written_pending_ = 0;
+  for (auto& [name, state] : states_) state.waiting = 0;
+  ReleaseRun(report);
 }
 
 int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
@@ -588,81 +720,79 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
   if (!pending_.empty() && !pending_.back().written) {
     PendingMessage dropped = std::move(pending_.back());
     pending_.pop_back();
-    Directory board_dir;
-    if (OpenBoardDirectory(dropped.board, false, board_dir) == 0) board_dir.Unlink(dropped.temp_name);
+    if (KeptBoardDirectory(dropped.board, false) == 0) states_[dropped.board.str()].dir.Unlink(dropped.temp_name);
   }
   const PString name(last_new_board_);
+  if (int err = HoldRun(); err != 0) return err;
   // The directory NewMessagePath opened, made again if another run
   // removed the emptied board meanwhile.
-  Directory board_dir = std::move(new_board_dir_);
-  if (!board_dir.IsOpen()) {
-    if (int err = OpenBoardDirectory(name, true, board_dir); err != 0) return err;
-  }
+  if (int err = KeptBoardDirectory(name, true); err != 0) return err;
+  BoardState& state = states_[name.str()];
   PendingMessage p;
   p.path = last_new_path_;
   p.board = name;
   p.number = last_new_number_;
-  // A name of this run's own: its process number and a count.
-  int err = dos::kAccessDenied;
+  // A name of the run's own: its holder's stem and a count.
+  int fd = -1;
+  int err = dos::kFileExists;
   bool reopened = false;
-  bool filed_waiting = false;
+  bool dropped_dirs = false;
   for (int tries = 0; tries < 100 && err != 0; ++tries) {
-    p.temp_name = Join({kTempPrefix, pid_text_, "-", std::to_string(++temp_serial_)});
-    err = p.temp.Open(board_dir, p.temp_name, RegularFile::Mode::kNew);
+    p.temp_name = Join({kTempPrefix, run_stem_, "-", std::to_string(++temp_serial_)});
+    err = state.dir.CreateFile(p.temp_name, &fd);
     if ((err == dos::kFileNotFound || err == dos::kPathNotFound) && !reopened) {
       reopened = true;
-      if (int e = OpenBoardDirectory(name, true, board_dir); e != 0) return e;
+      state.dir.Close();
+      if (int e = KeptBoardDirectory(name, true); e != 0) {
+        ReleaseRun();
+        return e;
+      }
       continue;
     }
-    if (err == dos::kTooManyOpenFiles && !filed_waiting) {
-      // The waiting messages hold the descriptors: they are filed now.
-      filed_waiting = true;
-      FilePending();
+    if (err == dos::kTooManyOpenFiles && !dropped_dirs) {
+      dropped_dirs = true;
+      for (auto& [other, s] : states_) {
+        if (&s != &state) s.dir.Close();
+      }
       continue;
     }
-    if (err != 0 && (err != dos::kAccessDenied || p.temp.refused() != EntryKind::kNone)) return err;
+    if (err != 0 && err != dos::kFileExists) break;
   }
-  if (err != 0) return err;
-  // Locked while it lives: a sweep of another run leaves it alone.
-  if (int e = p.temp.Lock(); e != 0) {
-    board_dir.Unlink(p.temp_name);
-    return e;
+  if (err != 0) {
+    ReleaseRun();
+    return err;
   }
-  int fd = p.temp.Duplicate();
-  if (fd < 0) {
-    FilePending();
-    fd = p.temp.Duplicate();
-  }
-  if (fd < 0) {
-    board_dir.Unlink(p.temp_name);
-    return dos::kTooManyOpenFiles;
-  }
-  out.TakeDescriptor(fd);
+  // Held in memory until the filer closes it, then written with one write.
+  p.text = std::make_shared<WrittenText>();
+  out.TakeDescriptor(fd, p.text, kMessageHeld);
   // The number is this run's until the message is filed: the next
   // message of the board is given the next one.
-  TakenFor(name, board_dir).taken[static_cast<size_t>(p.number)] = true;
-  states_[name.str()].dir_synced = false;
+  TakenFor(name, state.dir).taken[static_cast<size_t>(p.number)] = true;
+  state.dir_synced = false;
   pending_.push_back(std::move(p));
   return dos::kOk;
+}
+
+void BoardStore::RecognizePending(PendingMessage& m) {
+  if (m.text != nullptr && m.text->whole) {
+    // Just written: its time is now.
+    RecognizeBytes(m.text->bytes, PackDosTime(static_cast<int64_t>(time(nullptr))), m.record);
+  } else if (KeptBoardDirectory(m.board, false) == 0) {
+    RegularFile f;
+    if (f.Open(states_[m.board.str()].dir, m.temp_name, RegularFile::Mode::kRead) == 0) RecognizeOpenFile(f, m.record);
+  }
+  m.text.reset();
 }
 
 bool BoardStore::AppendIndexRecord(std::string_view path) {
   if (dry_) return true;
   for (PendingMessage& m : pending_) {
     if (m.written || path != m.path.view()) continue;
-    RecognizeOpenFile(m.temp, m.record);
+    RecognizePending(m);
     m.record.mark = 1;
     m.written = true;
-    // Each waiting message holds a descriptor; filing them takes a few more.
-    struct rlimit files {};
-    int batch = kFilingBatch;
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-      batch = static_cast<int>(std::clamp<rlim_t>(files.rlim_cur / 2, 33, kFilingBatch + 32) - 32);
-    }
-    if (std::count_if(pending_.begin(), pending_.end(), [](const PendingMessage& q) { return q.written; }) >=
-        batch) {
-      FilePending();
-    }
+    const int board_waiting = ++states_[m.board.str()].waiting;
+    if (board_waiting >= kFilingBatch || ++written_pending_ >= kFilingWaiting) FilePending();
     return true;
   }
   FilePending();
@@ -713,16 +843,19 @@ void BoardStore::FilePending() {
       ++it;
     }
   }
+  written_pending_ = 0;
+  for (auto& [name, state] : states_) state.waiting = 0;
   if (batch.empty()) return;
   try {
     // The mails are on disk before they get names that lists and indexes
     // see: one sync of each file system they lie on for the whole batch.
     std::vector<uint64_t> devices;
     for (PendingMessage& m : batch) {
-      const uint64_t device = m.temp.Identity().device;
-      if (std::find(devices.begin(), devices.end(), device) != devices.end()) continue;
-      if (int err = m.temp.SyncFileSystem(); err != 0) RunTimeError(err);
-      devices.push_back(device);
+      if (KeptBoardDirectory(m.board, false) != 0) continue;  // gone: the rename below tells
+      const BoardState& state = states_[m.board.str()];
+      if (std::find(devices.begin(), devices.end(), state.device) != devices.end()) continue;
+      if (int err = state.dir.SyncFileSystem(); err != 0) RunTimeError(err);
+      devices.push_back(state.device);
     }
     // Board by board, in the order the mails came, each under its lock.
     for (size_t first = 0; first < batch.size(); ++first) {
@@ -773,7 +906,6 @@ void BoardStore::FilePending() {
           continue;
         }
         if (err != 0) RunTimeError(err);
-        m.temp.Close();
         m.record.file_name = file;
         records += EncodedRecord(m.record);
       }
@@ -805,7 +937,7 @@ bool BoardStore::MakeDurable() {
   // A message still being written is not filed.
   if (!pending_.empty()) {
     refused_since_commit_ += static_cast<int>(pending_.size());
-    DiscardPending();
+    DiscardPending(true);
   }
   Directory index_dir;
   Directory gen;
@@ -849,6 +981,7 @@ bool BoardStore::MakeDurable() {
     }
     indexpath_synced_ = true;
   }
+  ReleaseRun(true);
   const bool all_filed = refused_since_commit_ == 0;
   refused_since_commit_ = 0;
   return all_filed;
@@ -858,15 +991,14 @@ bool BoardStore::MakeDurable() {
 
 int BoardStore::RecognizeOpenFile(const RegularFile& f, IndexRecord& record) {
   RegularFileSource source(f);
-  MessageLines lines{};
-  {
-    LineReader reader(source);
-    for (PString& line : lines) {
-      if (reader.Eof()) break;
-      reader.ReadTextLine(line);
-    }
-  }
-  return RecognizeHeaderLines(lines, definitions_, months_, scanner_, f.Size(), f.DosTime(), record, &headers_);
+  return RecognizeHeaderLines(FirstLines(source), definitions_, months_, scanner_, f.Size(), f.DosTime(), record,
+                              &headers_);
+}
+
+int BoardStore::RecognizeBytes(std::string_view bytes, uint32_t dos_time, IndexRecord& record) {
+  MemorySource source(bytes);
+  return RecognizeHeaderLines(FirstLines(source), definitions_, months_, scanner_, static_cast<int64_t>(bytes.size()),
+                              dos_time, record, &headers_);
 }
 
 int BoardStore::RecognizeHeader(IndexRecord& record) {

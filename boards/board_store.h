@@ -36,14 +36,23 @@
 // Several runs at once (cron filing while the operator browses).  Each
 // board has a lock file IndexPath + name + ".Lck", held (flock) while a
 // message file is made, a number claimed and its record appended, and
-// while the message list writes its index back.  A message is written to a
-// hidden temp file ".velk-new-<pid>-<n>" in the board directory (locked
-// while it lives, so no other run takes it for left behind); once synced (a batch of them by one sync of the file
-// system) it is claimed under its number by a rename that never replaces
-// anything: a number another run took meanwhile moves it on to the next.  Index records are appended (O_APPEND) after the last whole
-// record.  The first time a run takes a board's lock it removes temp files
-// that no live run holds (older than 10 s) and adopts message files that
-// have no record
+// while the message list writes its index back.  A message is held in
+// memory while the filer writes it and reaches a hidden temp file
+// ".velk-new-<run>-<n>" in the board directory with one write; its
+// record comes from those bytes, its size known without a look at the
+// file.  <run> names the run's holder GenPath + ".velk-run-<run>" (<run>:
+// the process number, and a count when that name is taken), which the run
+// keeps locked while it has temp files, so no other run takes them for
+// left behind.  Once synced (a batch of them by one sync of the file
+// system) a message is claimed under its number by a rename that never
+// replaces anything: a number another run took meanwhile moves it on to
+// the next.  The numbers free come from one listing of the board
+// directory a run.  Index records are appended (O_APPEND) after the last
+// whole record, a board's records of a batch with one write under one
+// lock.  The first time a run takes a board's lock it removes temp files
+// that no live run holds (older than 10 s, neither locked themselves nor
+// of a run whose holder is locked) and adopts message files that have no
+// record
 // (their records appended, marked): what a crash between the two steps
 // left.  Writing the index back re-reads it under the lock: records other
 // runs appended since it was loaded, and records the table did not hold,
@@ -62,6 +71,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,10 +95,16 @@ inline constexpr int kMaxMessageFiles = 999;
 inline constexpr int kMaxIndexRecords = 10000;
 /// RebuildIndex stops below the table's size, as it always has.
 inline constexpr int kMaxRebuiltRecords = 9999;
-/// Messages written before one sync of the file system covers them all
-/// (fewer when the process runs short of file descriptors: each waiting
-/// message holds one).
+/// Messages of one board written before one sync of the file system
+/// covers them all (and the board's records are appended with one write).
 inline constexpr int kFilingBatch = 500;
+/// Messages of all boards that wait at most (each board's records of a
+/// batch are appended under one lock: the more boards, the more mails a
+/// batch takes).
+inline constexpr int kFilingWaiting = 4000;
+/// A message up to this size is held whole while it is written and goes
+/// to its file with one write; a longer one is written as it comes.
+inline constexpr size_t kMessageHeld = 1 << 20;
 
 /// The records of the current board's index, as the message list uses them.
 struct IndexTable {
@@ -175,6 +191,12 @@ class BoardStore {
   /// the empty text instead, tells the limit there and leaves the board
   /// list as it was, but for the current board.
   PString NewMessagePath(std::string_view board, BoardLimit* full = nullptr);
+  /// NewMessagePath for a message CreateMessageFile writes and
+  /// AppendIndexRecord files, which never takes a name that is there: the
+  /// number is the lowest one free by what the run knows (its listing of
+  /// the board directory and the numbers it gave), without a look at the
+  /// name.  A name taken meanwhile moves the message on when it is filed.
+  PString NextMessagePath(std::string_view board, BoardLimit* full = nullptr);
   /// Creates the message file NewMessagePath named, for writing: a hidden
   /// temp file in the board directory until AppendIndexRecord claims it.
   /// Another path is created as it is (TextWriter::Open).  Returns the DOS
@@ -263,15 +285,17 @@ class BoardStore {
     bool looked_at = false;    // no link or device found at its names
     bool index_synced = true;  // nothing appended since the last commit
     bool dir_synced = true;    // no entry changed since the last commit
+    Directory dir;             // the board directory, open for the run's mails
+    uint64_t device = 0;       // of dir's file system
+    int waiting = 0;           // messages handed to AppendIndexRecord, not filed yet
   };
-  // A message written to its temp file (locked while it lives), waiting
-  // to be filed.
+  // A message written to its temp file, waiting to be filed.
   struct PendingMessage {
     PString path;  // as NewMessagePath gave it
     PString board;
     int number = 0;
     std::string temp_name;  // host name in the board directory; empty once named
-    RegularFile temp;
+    std::shared_ptr<WrittenText> text;  // what the filer writes, until it is handed on
     bool written = false;   // handed to AppendIndexRecord
     IndexRecord record;     // its record then, but for the file name
   };
@@ -291,6 +315,8 @@ class BoardStore {
   };
 
   void CheckBoardMemory(int64_t reserve, std::string_view text);
+  // NewMessagePath; look: whether the number's name is looked at.
+  PString MessagePath(std::string_view board, BoardLimit* full, bool look);
   void ReleaseIndexRecords();
   // LoadIndex's reading of the file; false (nothing read) when it cannot
   // be opened.
@@ -304,6 +330,22 @@ class BoardStore {
   // A configured directory (GenPath, IndexPath) opened; a path the host or
   // VELK's own paths cannot hold ends the program naming the key.
   int OpenConfigured(const PString& dos_dir, std::string_view key, Directory& out);
+  // The same directory, opened once a run (null when it cannot be opened;
+  // *err tells why).
+  const Directory* Configured(const PString& dos_dir, std::string_view key, int* err = nullptr);
+  // The board's directory as the run keeps it open (OpenBoardDirectory
+  // the first time); closes the others kept when descriptors run short.
+  int KeptBoardDirectory(const PString& name, bool make, EntryKind* found = nullptr);
+  // The run's holder file in GenPath, made and locked before its first
+  // temp file; removed when no message waits.
+  int HoldRun();
+  // report: a failure to remove it is a run-time error.
+  void ReleaseRun(bool report = false);
+  // IndexPath as the run keeps it open, looked up again after err 2 (a
+  // name could not be made in it: it is gone).
+  const Directory& IndexDirectoryOr(int err);
+  // Whether the run whose holder stem is `stem` still holds it.
+  bool RunIsLive(std::string_view stem);
   // The board's directory below GenPath; made when missing and asked to.
   // 5 for something other than a directory there (*found tells what).
   int OpenBoardDirectory(const PString& name, bool make, Directory& out, EntryKind* found = nullptr,
@@ -320,11 +362,17 @@ class BoardStore {
   bool OpenIndexToAppend(const PString& board, RegularFile& index);
   // Appends whole records after the last whole record of such a file.
   void AppendRecords(const PString& board, RegularFile& index, std::string_view records);
-  void DiscardPending();
+  // Gives up the waiting messages (report: as ReleaseRun).
+  void DiscardPending(bool report = false);
   // Files the messages handed to AppendIndexRecord that are waiting.
   void FilePending();
   // Reads the lines of an open message file and fills record.
   int RecognizeOpenFile(const RegularFile& f, IndexRecord& record);
+  // The same for a message's bytes, written at dos_time.
+  int RecognizeBytes(std::string_view bytes, uint32_t dos_time, IndexRecord& record);
+  // Fills a waiting message's record: from its bytes, or from its temp
+  // file when it was too long to hold.
+  void RecognizePending(PendingMessage& m);
   // The bytes to write back for the index file at host_name in dir: the
   // table's first table_records records merged with what the file holds
   // now (see the file comment).
@@ -347,8 +395,9 @@ class BoardStore {
   std::map<std::string, BoardState> states_;
   std::map<std::string, uint8_t> loaded_marks_;  // VELK.RUB's marks as loaded
   std::vector<std::string> refused_paths_;       // named already
-  std::map<std::string, std::string> configured_hosts_;  // DOS directory -> host path
+  std::map<std::string, Directory> configured_;  // DOS directory -> opened for the run
   std::vector<PendingMessage> pending_;  // in the order they came
+  int written_pending_ = 0;              // of pending_, handed to AppendIndexRecord
   IndexSnapshot snapshot_;
   bool genpath_synced_ = true;
   bool indexpath_synced_ = true;
@@ -356,7 +405,9 @@ class BoardStore {
   bool dry_ = false;
   int temp_serial_ = 0;
   std::string pid_text_;  // this process's number, in temp file names
-  Directory new_board_dir_;  // NewMessagePath's board, for CreateMessageFile
+  RegularFile run_holder_;  // GenPath + ".velk-run-" + run_stem_, locked
+  std::string run_holder_name_;
+  std::string run_stem_;
   PString last_new_path_;
   std::string last_new_board_;
   int last_new_number_ = 0;

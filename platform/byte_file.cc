@@ -193,9 +193,15 @@ TextWriter::~TextWriter() {
 }
 
 TextWriter::TextWriter(TextWriter&& o) noexcept
-    : fd_(o.fd_), error_(o.error_), buf_(std::move(o.buf_)) {
+    : fd_(o.fd_),
+      error_(o.error_),
+      buf_(std::move(o.buf_)),
+      kept_(std::move(o.kept_)),
+      kept_limit_(o.kept_limit_),
+      kept_flushed_(o.kept_flushed_) {
   o.fd_ = -1;
   o.buf_.clear();
+  o.kept_.reset();
 }
 
 TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
@@ -204,8 +210,12 @@ TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
     fd_ = o.fd_;
     error_ = o.error_;
     buf_ = std::move(o.buf_);
+    kept_ = std::move(o.kept_);
+    kept_limit_ = o.kept_limit_;
+    kept_flushed_ = o.kept_flushed_;
     o.fd_ = -1;
     o.buf_.clear();
+    o.kept_.reset();
   }
   return *this;
 }
@@ -224,6 +234,7 @@ int TextWriter::Open(const FileSystem& fs, std::string_view dos_path, bool appen
 int TextWriter::OpenHost(const std::string& host_path, bool append, unsigned mode) {
   if (fd_ >= 0) Close();
   buf_.clear();
+  kept_.reset();
   int flags = O_WRONLY | (append ? O_APPEND : (O_CREAT | O_TRUNC));
   int fd = OpenRegular(host_path, flags, static_cast<mode_t>(mode));
   if (fd < 0) {
@@ -239,6 +250,7 @@ int TextWriter::OpenHost(const std::string& host_path, bool append, unsigned mod
 int TextWriter::OpenOwn(const std::string& host_path, Own how, unsigned mode) {
   if (fd_ >= 0) Close();
   buf_.clear();
+  kept_.reset();
   int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (how == Own::kNew) flags |= O_CREAT | O_EXCL;
   if (how == Own::kAppend) flags |= O_APPEND;
@@ -287,12 +299,39 @@ int TextWriter::OpenDiscarding() {
 void TextWriter::TakeDescriptor(int fd) {
   if (fd_ >= 0) Close();
   buf_.clear();
+  kept_.reset();
   fd_ = fd;
   if (fd_ < 0) {
     Record(dos::kFileNotOpen);
     return;
   }
   buf_.reserve(kBufferSize);
+}
+
+void TextWriter::TakeDescriptor(int fd, std::shared_ptr<WrittenText> kept, size_t limit) {
+  TakeDescriptor(fd);
+  if (fd_ < 0 || kept == nullptr) return;
+  kept_ = std::move(kept);
+  kept_->bytes.clear();
+  kept_->size = 0;
+  kept_->whole = true;
+  kept_limit_ = limit;
+  kept_flushed_ = 0;
+}
+
+void TextWriter::Keep(std::string_view bytes) {
+  kept_->size += static_cast<int64_t>(bytes.size());
+  if (!kept_->whole) return;
+  if (kept_->bytes.size() + bytes.size() <= kept_limit_) {
+    kept_->bytes.append(bytes);
+    return;
+  }
+  // Too long to keep: what waits goes out, and the rest is buffered as
+  // any writer's.
+  WriteOut(kept_->bytes.data() + kept_flushed_, kept_->bytes.size() - kept_flushed_);
+  std::string().swap(kept_->bytes);
+  kept_->whole = false;
+  kept_flushed_ = 0;
 }
 
 size_t TextWriter::WriteOut(const char* p, size_t n) {
@@ -314,6 +353,10 @@ size_t TextWriter::WriteOut(const char* p, size_t n) {
 }
 
 void TextWriter::Flush() {
+  if (fd_ >= 0 && kept_ != nullptr && kept_->whole && kept_flushed_ < kept_->bytes.size()) {
+    WriteOut(kept_->bytes.data() + kept_flushed_, kept_->bytes.size() - kept_flushed_);
+    kept_flushed_ = kept_->bytes.size();
+  }
   if (fd_ < 0 || buf_.empty()) return;
   WriteOut(buf_.data(), buf_.size());
   buf_.clear();
@@ -323,6 +366,10 @@ void TextWriter::Write(std::string_view bytes) {
   if (fd_ < 0) {
     Record(dos::kFileNotOpen);
     return;
+  }
+  if (kept_ != nullptr) {
+    Keep(bytes);
+    if (kept_->whole) return;
   }
   if (buf_.size() + bytes.size() > kBufferSize) {
     Flush();
@@ -347,6 +394,10 @@ size_t TextWriter::BlockWrite(const void* bytes, size_t count) {
     return 0;
   }
   const auto* p = static_cast<const char*>(bytes);
+  if (kept_ != nullptr) {
+    Keep(std::string_view(p, count));
+    if (kept_->whole) return count;
+  }
   if (count < kBufferSize - buf_.size()) {
     buf_.append(p, count);
     return count;
@@ -374,6 +425,7 @@ int TextWriter::Close() {
   if (close(fd_) != 0 && errno != EINTR) Record(DosErrorFromErrno(errno, dos::kWriteError));
   fd_ = -1;
   buf_.clear();
+  kept_.reset();
   return error_;
 }
 

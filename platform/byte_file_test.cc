@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_calls.h"
 #include "platform/files.h"
 #include "tests/temp_tree.h"
 
@@ -185,6 +191,76 @@ TEST_F(Files, TextWriterDiskFull) {
   const std::string big(TextWriter::kBufferSize, 'q');
   EXPECT_EQ(w.BlockWrite(big.data(), big.size()), 0u);
   EXPECT_EQ(w.error(), dos::kWriteError);
+}
+
+// A writer that keeps its text holds it until Close and writes it with one
+// write; a text longer than the limit goes out as it comes and is no
+// longer kept.  Either way the file gets every byte and the size counts
+// them all.
+TEST_F(Files, TextWriterKeepsAWholeTextAndWritesItOnce) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> pieces;  // given by WriteLn, "#" by BlockWrite
+    size_t limit;
+    bool whole;
+    int writes;
+  };
+  const std::string line(100, 'x');
+  const Row rows[] = {
+      {"empty", {}, 64, true, 0},
+      {"short", {"Hallo", "Welt"}, 64, true, 1},
+      {"exactly the limit", {std::string(62, 'a')}, 64, true, 1},
+      {"a byte over", {std::string(63, 'a')}, 64, false, 2},
+      {"grows past it", {"eins", line, line, line}, 150, false, 2},
+      {"block writes", {"#abc", "#def"}, 64, true, 1},
+      {"longer than a buffer", {std::string(3 * TextWriter::kBufferSize, 'b')}, 1 << 20, true, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string expected;
+    const std::string host = tree_.At("kept.txt");
+    unlink(host.c_str());
+    const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    auto kept = std::make_shared<WrittenText>();
+    kept->bytes = "stale";
+    TextWriter w;
+    FileFault counting(FileCall::kWrite, 0);
+    w.TakeDescriptor(fd, kept, r.limit);
+    for (const std::string& p : r.pieces) {
+      if (!p.empty() && p[0] == '#') {
+        EXPECT_EQ(w.BlockWrite(p.data() + 1, p.size() - 1), p.size() - 1);
+        expected += p.substr(1);
+      } else {
+        w.WriteLn(p);
+        expected += p + "\r\n";
+      }
+    }
+    EXPECT_EQ(w.Close(), 0);
+    EXPECT_EQ(counting.calls(), r.writes);
+    EXPECT_EQ(tree_.Read("kept.txt"), expected);
+    EXPECT_EQ(kept->size, static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(kept->whole, r.whole);
+    EXPECT_EQ(kept->bytes, r.whole ? expected : std::string());
+  }
+}
+
+// Sync writes what is kept so far, and what comes after it follows.
+TEST_F(Files, TextWriterKeptTextSurvivesASync) {
+  const std::string host = tree_.At("synced.txt");
+  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  auto kept = std::make_shared<WrittenText>();
+  TextWriter w;
+  w.TakeDescriptor(fd, kept, 1000);
+  w.WriteLn("vor");
+  EXPECT_EQ(w.Sync(), 0);
+  EXPECT_EQ(tree_.Read("synced.txt"), "vor\r\n");
+  w.WriteLn("nach");
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_EQ(tree_.Read("synced.txt"), "vor\r\nnach\r\n");
+  EXPECT_EQ(kept->bytes, "vor\r\nnach\r\n");
+  EXPECT_TRUE(kept->whole);
 }
 
 TEST_F(Files, TextWriterHostMode) {

@@ -291,6 +291,15 @@ class ByteFile {
   std::string host_path_;
 };
 
+/// What a writer keeps of its text (TextWriter::TakeDescriptor's kept
+/// mode): the whole text while it stays within the writer's limit, and the
+/// number of bytes written in all.
+struct WrittenText {
+  std::string bytes;  // the whole text while `whole`
+  int64_t size = 0;   // bytes given to the writer
+  bool whole = true;  // false once the text outgrew the limit (bytes then empty)
+};
+
 /// A text file open for output: buffered, lines end with CR LF.  Errors
 /// are recorded like a DOS I/O result: the first one stays in error()
 /// until TakeError() reads and clears it.  Writing while not open records
@@ -327,6 +336,11 @@ class TextWriter {
   int OpenOwn(const std::string& host_path, Own how, unsigned mode = 0666);
   /// Writes to an open descriptor from now on (owned: closed by Close).
   void TakeDescriptor(int fd);
+  /// The same, keeping the text in *kept as well: up to `limit` bytes of
+  /// it wait there and reach the file with one write at Close (or Sync);
+  /// a longer text is written out as it comes and is no longer kept
+  /// (kept->whole false).  kept->size counts every byte given.
+  void TakeDescriptor(int fd, std::shared_ptr<WrittenText> kept, size_t limit);
   bool IsOpen() const { return fd_ >= 0; }
   void Write(std::string_view bytes);
   void WriteLn(std::string_view bytes = {});
@@ -355,9 +369,15 @@ class TextWriter {
   }
   // Writes all bytes to the file; returns how many it took.
   size_t WriteOut(const char* p, size_t n);
+  // Appends to the kept text, or hands the text over to the buffer once
+  // it outgrows the limit.
+  void Keep(std::string_view bytes);
   int fd_ = -1;
   int error_ = 0;
   std::string buf_;
+  std::shared_ptr<WrittenText> kept_;  // kept mode
+  size_t kept_limit_ = 0;
+  size_t kept_flushed_ = 0;  // bytes of kept_->bytes written already
 };
 
 // ---- whole-file and directory operations (DOS error number, 0 = ok) -------

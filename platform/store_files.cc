@@ -87,6 +87,7 @@ int Directory::OpenBelow(const Directory& parent, const std::string& host_name, 
   const int fd = openat(parent.fd(), host_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;
+    if (e == EMFILE || e == ENFILE) return dos::kTooManyOpenFiles;
     const EntryKind kind = KindAt(parent.fd(), host_name);
     if (found != nullptr) *found = kind;
     if (kind == EntryKind::kNone || e == ENOENT) return dos::kPathNotFound;
@@ -200,6 +201,32 @@ int Directory::Rename(const std::string& from, const std::string& to) const {
 int Directory::Sync() const {
   if (fd_ < 0) return dos::kFileNotOpen;
   if (host::Fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return DosErrorFromErrno(errno, dos::kWriteError);
+  return dos::kOk;
+}
+
+int Directory::SyncFileSystem() const {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  if (host::SyncFs(fd_) != 0) return DosErrorFromErrno(errno, dos::kWriteError);
+  return dos::kOk;
+}
+
+uint64_t Directory::Device() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_dev);
+}
+
+int Directory::CreateFile(const std::string& host_name, int* fd, unsigned perms) const {
+  *fd = -1;
+  if (fd_ < 0) return dos::kPathNotFound;
+  const int made = openat(fd_, host_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          static_cast<mode_t>(perms));
+  if (made < 0) {
+    if (errno == EEXIST) return dos::kFileExists;
+    if (errno == ENOENT) return dos::kFileNotFound;
+    return DosErrorFromErrno(errno, dos::kAccessDenied);
+  }
+  *fd = made;
   return dos::kOk;
 }
 

@@ -47,7 +47,8 @@ class Directory {
   int Open(const std::string& host_path);
   /// Opens the subdirectory host_name of parent without following a link.
   /// 3 when nothing is there; 5 when something else is (*found tells what:
-  /// a link, a file, a device ...).
+  /// a link, a file, a device ...); 4 when the process has no descriptor
+  /// left.
   int OpenBelow(const Directory& parent, const std::string& host_name, EntryKind* found = nullptr);
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -82,6 +83,17 @@ class Directory {
   int Rename(const std::string& from, const std::string& to) const;
   /// Makes the directory's entries durable (fsync).
   int Sync() const;
+  /// syncfs: everything written on the directory's file system reaches
+  /// the disk (one sync for many files).
+  int SyncFileSystem() const;
+  /// The device of the file system the directory lies on (0 when not open).
+  uint64_t Device() const;
+  /// Makes a new regular file host_name for writing by one system call
+  /// (O_EXCL: nothing that stands at the name, a link neither, is ever
+  /// opened) and gives its descriptor in *fd, which the caller closes.  80
+  /// (file exists) when anything has the name; 2 or 3 when the directory
+  /// is gone.
+  int CreateFile(const std::string& host_name, int* fd, unsigned perms = 0666) const;
 
   /// Whether a host path fits the host's limits (the whole path and each
   /// name in it); one that does not cannot be opened by path.

@@ -103,6 +103,42 @@ TEST_F(StoreFiles, NewFilesAndWhatStandsAtANameOrMissingOne) {
   }
 }
 
+// CreateFile makes only a new file: whatever stands at a name (a file, a
+// directory, links to a file and to nowhere, a FIFO) is left as it was and
+// nothing outside changes.
+TEST_F(StoreFiles, CreateFileMakesOnlyANewFile) {
+  int fd = -1;
+  ASSERT_EQ(in_.CreateFile("fresh", &fd, 0600), 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "neu", 3), 3);
+  close(fd);
+  EXPECT_EQ(tree_.Read("in/fresh"), "neu");
+  struct stat st {};
+  ASSERT_EQ(lstat(tree_.At("in/fresh").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+
+  for (const char* name : {"file", "dir", "link", "dirlink", "dangling", "fifo", "fresh"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(in_.CreateFile(name, &fd), dos::kFileExists);
+    EXPECT_EQ(fd, -1);
+  }
+  EXPECT_EQ(tree_.Read("in/file"), "inside");
+  EXPECT_EQ(tree_.Read("outside/target.txt"), "outside");
+  EXPECT_FALSE(std::filesystem::exists(tree_.At("outside/none")));
+  EXPECT_EQ(in_.Kind("fifo"), EntryKind::kOther);
+
+  // A directory removed meanwhile takes no new file.
+  Directory gone;
+  tree_.Dir("in/gone");
+  ASSERT_EQ(gone.Open(tree_.At("in/gone")), 0);
+  ASSERT_EQ(rmdir(tree_.At("in/gone").c_str()), 0);
+  EXPECT_EQ(gone.CreateFile("x", &fd), dos::kFileNotFound);
+  EXPECT_EQ(Directory().CreateFile("x", &fd), dos::kPathNotFound);
+  EXPECT_NE(in_.Device(), 0u);
+  EXPECT_EQ(in_.SyncFileSystem(), 0);
+}
+
 TEST_F(StoreFiles, SubdirectoriesBelowAreNeverLinks) {
   struct Row {
     const char* name;
