@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,89 @@ TEST(FileMessage, AMessageNeverFiledLeavesNothing) {
   EXPECT_FALSE(w.dir.Exists("INDEX/ALLE.Dir"));
 }
 
+// What reaches the disk for a run's mails: each message file with one
+// write and one rename, each board's records of a batch with one write,
+// one sync of the file system for the batch, then the index files and
+// the directories that changed; the run's holder goes at the end.
+TEST(FileMessage, EachMailIsOneWriteAndOneRenameAndEachBoardOneIndexWrite) {
+  RunsWorld w;
+  const char* const boards[] = {"ALLE", "SAT", "TECHNIK"};
+  FileFault journal(FileCall::kWrite, 0);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(FileMail(w.store, boards[i % 3], Mail("QQ1AAA", "Nr " + std::to_string(i))));
+  }
+  ASSERT_TRUE(w.store.MakeDurable());
+  std::map<FileCall, int> calls;
+  int whole_fs = 0;
+  for (const FileCallRecord& r : journal.journal()) {
+    ++calls[r.call];
+    whole_fs += r.whole_file_system ? 1 : 0;
+  }
+  EXPECT_EQ(calls[FileCall::kWrite], 30 + 3);
+  EXPECT_EQ(calls[FileCall::kRename], 30);
+  EXPECT_EQ(whole_fs, 1);
+  // The batch, three index files, three board directories, GENPATH and
+  // INDEXPATH (which got new names).
+  EXPECT_EQ(calls[FileCall::kFsync], 1 + 3 + 3 + 2);
+  EXPECT_EQ(calls[FileCall::kUnlink], 1) << "the run's holder";
+  EXPECT_EQ(w.dir.List("MAIL"), (std::vector<std::string>{"ALLE", "SAT", "TECHNIK"}));
+  for (const char* b : boards) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(w.Stored(b).size(), 10u);
+    EXPECT_EQ(w.dir.List(std::string("MAIL/") + b).size(), 10u);
+  }
+  EXPECT_EQ(w.dir.Read("MAIL/TECHNIK/TECHNIK.010"), Mail("QQ1AAA", "Nr 29"));
+}
+
+// NextMessagePath takes the number the run knows free without a look at
+// its name; a file made there by other means meanwhile is never written
+// over: the message moves on when it is filed.
+TEST(FileMessage, NextMessagePathDoesNotLookAndTheClaimMovesOn) {
+  RunsWorld w;
+  EXPECT_EQ(w.store.NextMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.001");
+  w.dir.File("MAIL/ALLE/ALLE.001", "von Hand");
+  EXPECT_EQ(w.store.NextMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.001") << "not looked at";
+  const PString p = w.store.NextMessagePath("ALLE");
+  TextWriter out;
+  ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
+  out.Write(Mail("QQ2XYZ", "Meins"));
+  ASSERT_EQ(out.Close(), 0);
+  EXPECT_TRUE(w.store.AppendIndexRecord(p.view()));
+  EXPECT_TRUE(w.store.MakeDurable());
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), "von Hand");
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), Mail("QQ2XYZ", "Meins"));
+  EXPECT_EQ(w.FileNames("ALLE"), (std::vector<std::string>{"ALLE.001*", "ALLE.002*"}))
+      << "the file by other hands adopted, the mail under the next number";
+  EXPECT_EQ(w.Stored("ALLE")[1].subject, "Meins");
+  EXPECT_EQ(w.store.NextMessagePath("ALLE"), "C:\\MAIL\\ALLE\\ALLE.003");
+}
+
+// A message's record comes from the bytes the filer wrote, or from its
+// file when it was too long to hold: the same record either way, its
+// size every byte and its time the moment it was written.
+TEST(FileMessage, TheRecordOfAHeldMessageAndOfOneTooLongToHold) {
+  struct Row {
+    const char* what;
+    size_t body;
+  } rows[] = {{"short", 10}, {"held whole", kMessageHeld / 2}, {"too long to hold", kMessageHeld + 100}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    RunsWorld w;
+    const std::string text = Mail("QQ4GHI", "Lang") + std::string(r.body, 'x') + "\r\n";
+    const int64_t before = static_cast<int64_t>(time(nullptr));
+    ASSERT_TRUE(FileNow(w.store, "ALLE", text));
+    const int64_t after = static_cast<int64_t>(time(nullptr));
+    ASSERT_EQ(w.Stored("ALLE").size(), 1u);
+    const IndexRecord rec = w.Stored("ALLE")[0];
+    EXPECT_EQ(rec.call, "QQ4GHI");
+    EXPECT_EQ(rec.subject, "Lang");
+    EXPECT_EQ(rec.size, static_cast<int32_t>(text.size()));
+    EXPECT_GE(rec.file_time, PackDosTime(before) & ~1u);
+    EXPECT_LE(rec.file_time, PackDosTime(after + 2));
+    EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), text);
+  }
+}
+
 // ---- what a crash leaves ----------------------------------------------------------
 
 // The first lock of a run removes temp files nobody holds (a run killed
@@ -247,6 +332,63 @@ TEST(Sweep, AdoptsTheMessageFilesNoRecordNames) {
   ASSERT_EQ(names.size(), 1003u);
   EXPECT_EQ(std::vector<std::string>(names.begin() + 1000, names.end()),
             (std::vector<std::string>{"ALLE.002*", "ALLE.004*", "ALLE.005*"}));
+}
+
+// Temp files older than a moment are left behind when neither they nor
+// their run's holder in GENPATH is locked; a run that still holds its
+// holder keeps them, and a holder nobody holds goes too.
+TEST(Sweep, ATempFileStaysWhileItsRunHoldsItsHolder) {
+  struct Row {
+    const char* what;
+    bool holder;         // the run's holder is there
+    bool holder_locked;  // and someone holds it
+    bool stays;
+  } rows[] = {
+      {"no holder", false, false, false},
+      {"a holder nobody holds", true, false, false},
+      {"a holder held", true, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    RunsWorld w;
+    w.dir.File("MAIL/ALLE/.velk-new-77777-1", "halb");
+    AgeFile(w.dir.At("MAIL/ALLE/.velk-new-77777-1"));
+    Directory gen;
+    ASSERT_EQ(gen.Open(w.dir.At("MAIL")), 0);
+    RegularFile holder;
+    if (r.holder) {
+      w.dir.File("MAIL/.velk-run-77777", "");
+      AgeFile(w.dir.At("MAIL/.velk-run-77777"));
+      ASSERT_EQ(holder.Open(gen, ".velk-run-77777", RegularFile::Mode::kRead), 0);
+      if (r.holder_locked) ASSERT_EQ(holder.Lock(), 0);
+    }
+    EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu")));
+    EXPECT_EQ(w.dir.Exists("MAIL/ALLE/.velk-new-77777-1"), r.stays);
+    EXPECT_EQ(w.dir.Exists("MAIL/.velk-run-77777"), r.holder_locked);
+    EXPECT_EQ(w.FileNames("ALLE"), std::vector<std::string>{"ALLE.001*"});
+  }
+}
+
+// Another live run's mail waiting under its temp name, however long it
+// waits, is not taken for left behind by a run that sweeps the board.
+TEST(Sweep, AnotherRunsWaitingMailIsNotSwept) {
+  RunsWorld w;
+  auto other = w.OtherRun();
+  const PString p = other->NextMessagePath("ALLE");
+  TextWriter out;
+  ASSERT_EQ(other->CreateMessageFile(p.view(), out), 0);
+  out.Write(Mail("QQ3DEF", "Wartet"));
+  ASSERT_EQ(out.Close(), 0);
+  const std::vector<std::string> waiting = w.dir.List("MAIL/ALLE");
+  ASSERT_EQ(waiting.size(), 1u);
+  AgeFile(w.dir.At("MAIL/ALLE/" + waiting[0]));
+  EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu")));
+  EXPECT_TRUE(w.dir.Exists("MAIL/ALLE/" + waiting[0]));
+  EXPECT_TRUE(other->AppendIndexRecord(p.view()));
+  EXPECT_TRUE(other->MakeDurable());
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002"}));
+  EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), Mail("QQ3DEF", "Wartet"));
+  EXPECT_EQ(w.dir.List("MAIL"), std::vector<std::string>{"ALLE"}) << "no holder left";
 }
 
 // ---- writing the index back ------------------------------------------------------------
