@@ -27,7 +27,9 @@ class Filing::CaptureRun : public MailSink {
     screen_.WriteLn((PString("Nachrichtenname: ") + mail.title.view()).view());
 
     BoardLimit full = BoardLimit::kNone;
-    message_path_ = f_.store_.NewMessagePath(mail.board.view(), &full);
+    // The number the run knows free: the store moves the mail on when
+    // another run or hand took it meanwhile.
+    message_path_ = f_.store_.NextMessagePath(mail.board.view(), &full);
     show_lines_ = h.ShowLines;
     if (f_.observer_ != nullptr) {
       f_.observer_->MailBegins(mail.line, mail.header, mail.board, mail.title, message_path_, full);
@@ -73,7 +75,7 @@ class Filing::CaptureRun : public MailSink {
     if (message_.IsOpen()) {
       int err = message_.Close();
       if (err != 0) RunTimeError(err);
-      // The path NewMessagePath gave: the number the message is filed
+      // The path NextMessagePath gave: the number the message is filed
       // under unless another run takes it meanwhile.
       if (f_.store_.AppendIndexRecord(message_path_.view())) filed = message_path_;
       if (!filed.empty()) {
