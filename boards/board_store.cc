@@ -834,15 +834,11 @@ bool BoardStore::AppendIndexRecord(std::string_view path) {
 }
 
 void BoardStore::FilePending() {
+  // One pass: erasing each one from the front would move the rest each time.
   std::vector<PendingMessage> batch;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (it->written) {
-      batch.push_back(std::move(*it));
-      it = pending_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<PendingMessage> still;
+  for (PendingMessage& m : pending_) (m.written ? batch : still).push_back(std::move(m));
+  pending_ = std::move(still);
   written_pending_ = 0;
   for (auto& [name, state] : states_) state.waiting = 0;
   if (batch.empty()) return;
