@@ -360,7 +360,7 @@ TEST(Sweep, ATempFileStaysWhileItsRunHoldsItsHolder) {
       w.dir.File("MAIL/.velk-run-77777", "");
       AgeFile(w.dir.At("MAIL/.velk-run-77777"));
       ASSERT_EQ(holder.Open(gen, ".velk-run-77777", RegularFile::Mode::kRead), 0);
-      if (r.holder_locked) ASSERT_EQ(holder.Lock(), 0);
+      if (r.holder_locked) { ASSERT_EQ(holder.Lock(), 0); }
     }
     EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu")));
     EXPECT_EQ(w.dir.Exists("MAIL/ALLE/.velk-new-77777-1"), r.stays);

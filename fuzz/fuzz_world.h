@@ -360,7 +360,8 @@ struct Installation {
 
   /// Reads the fixed VELK.CFG followed by `more` (its own lines).  False
   /// when the reader ended the program (a table over its limit, the heap
-  /// short), which is a proper end for lines from outside.
+  /// short), which is a proper end for lines from outside, and when those
+  /// lines moved a directory out of the sandbox.
   bool ReadConfiguration(std::string_view more = {}) {
     std::string text(kFixedConfig);
     text += more;
@@ -374,7 +375,14 @@ struct Installation {
       FUZZ_CHECK(end.kind == EndKind::kFatal);
       return false;
     }
-    FUZZ_CHECK(config.settings.GenPath == kGenPath);
+    const Settings& s = config.settings;
+    const bool fixed_directories = s.GenPath == kGenPath && s.IndexPath == kIndexPath &&
+                                   s.QsoPath == kQsoPath && s.CodePath == kCodePath;
+    // The input's own lines may name directories of their own (GENPATH
+    // "X"); a run would then file outside the sandbox, so such an input
+    // is passed over.
+    if (!more.empty() && !fixed_directories) return false;
+    FUZZ_CHECK(fixed_directories);
     config.settings.Quit = true;  // batch runs: no box waits for a key
     return true;
   }
