@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,21 +20,19 @@ using velk::testing::PtyOptions;
 using velk::testing::PtySession;
 using velk::testing::TempTree;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The directories and keys both runs' VELK.CFG begin with.
+constexpr const char* kInstallation =
+    "MYCALL \"QQ1ABC\"\r\n"
+    "GENPATH \"C:\\MAIL\\\"\r\n"
+    "INDEXPATH \"C:\\INDEX\\\"\r\n"
+    "CODEPATH \"C:\\CODE\\\"\r\n"
+    "MOUSE \"OFF\"\r\n";
 
 TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
   ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
   TempTree dir;
   const std::string root = dir.path();
-  dir.File("velk/VELK.CFG",
-        "MYCALL \"QQ1ABC\"\r\n"
-        "GENPATH \"C:\\MAIL\\\"\r\n"
-        "INDEXPATH \"C:\\INDEX\\\"\r\n"
-        "CODEPATH \"C:\\CODE\\\"\r\n"
-        "MOUSE \"OFF\"\r\n"
+  dir.File("velk/VELK.CFG", std::string(kInstallation) +
         "HEADER TEST\r\n"
         "{\r\n"
         "Q00\"From: \"\r\n"
@@ -119,9 +116,9 @@ TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
   ASSERT_TRUE(std::filesystem::exists(source / "examples" / "VELK.CFG")) << "no example installation";
   TempTree dir;
   const std::string root = dir.path();
-  dir.File("velk/VELK.CFG", Read((source / "examples" / "VELK.CFG").string()));
+  dir.File("velk/VELK.CFG", velk::testing::ReadHostFile(source / "examples" / "VELK.CFG"));
   for (const char* d : {"MAIL", "VELK/INDEX", "QSO", "CODE"}) dir.Dir(d);
-  dir.File("CAPTURES/CODES.TXT", Read((source / "examples" / "captures" / "CODES.TXT").string()));
+  dir.File("CAPTURES/CODES.TXT", velk::testing::ReadHostFile(source / "examples" / "captures" / "CODES.TXT"));
 
   PtyOptions o;
   o.env = {{"VELK_DRIVE_C", root}, {"VELK_HOME", root + "/velk"}};
@@ -191,12 +188,7 @@ size_t BytesForOneDown(PtySession& p, const std::string& what) {
 TEST(BrowserEndToEnd, OneLineScrollWritesAtMostTwoHundredBytes) {
   TempTree dir;
   const std::string root = dir.path();
-  dir.File("velk/VELK.CFG",
-           "MYCALL \"QQ1ABC\"\r\n"
-           "GENPATH \"C:\\MAIL\\\"\r\n"
-           "INDEXPATH \"C:\\INDEX\\\"\r\n"
-           "CODEPATH \"C:\\CODE\\\"\r\n"
-           "MOUSE \"OFF\"\r\n");
+  dir.File("velk/VELK.CFG", kInstallation);
   // Rows as long as real ones: a call, a subject of some 50 characters.
   std::vector<IndexRecord> index(100);
   for (size_t i = 0; i < index.size(); ++i) {
