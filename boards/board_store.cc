@@ -775,8 +775,9 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
 
 void BoardStore::RecognizePending(PendingMessage& m) {
   if (m.text != nullptr && m.text->whole) {
-    // Just written: its time is now.
-    RecognizeBytes(m.text->bytes, PackDosTime(static_cast<int64_t>(time(nullptr))), m.record);
+    // Just written: its time is the file's.
+    const int64_t modified = m.text->modified >= 0 ? m.text->modified : static_cast<int64_t>(time(nullptr));
+    RecognizeBytes(m.text->bytes, PackDosTime(modified), m.record);
   } else if (KeptBoardDirectory(m.board, false) == 0) {
     RegularFile f;
     if (f.Open(states_[m.board.str()].dir, m.temp_name, RegularFile::Mode::kRead) == 0) RecognizeOpenFile(f, m.record);

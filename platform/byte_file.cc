@@ -422,6 +422,12 @@ int TextWriter::Close() {
     return error_;
   }
   Flush();
+  // The kept text's record takes the time the file itself holds (a clock
+  // read later may already stand in the next two-second step of a DOS time).
+  if (kept_ != nullptr && error_ == 0) {
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) kept_->modified = static_cast<int64_t>(st.st_mtime);
+  }
   if (close(fd_) != 0 && errno != EINTR) Record(DosErrorFromErrno(errno, dos::kWriteError));
   fd_ = -1;
   buf_.clear();
