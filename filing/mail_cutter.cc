@@ -1,5 +1,6 @@
 #include "filing/mail_cutter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velk {
@@ -24,10 +25,13 @@ MailCutter::QuickPattern MailCutter::Quick(const PString& pattern, int line) con
   return QuickPattern{&pattern, scanner_.Prefix(pattern.view()), line};
 }
 
-std::vector<MailCutter::QuickPrompt> MailCutter::QuickPrompts(const std::vector<PromptDefinition>& prompts) const {
-  std::vector<QuickPrompt> out;
-  out.reserve(prompts.size());
-  for (const PromptDefinition& p : prompts) out.push_back({Quick(p.Pattern), p.Mode});
+MailCutter::PromptTable MailCutter::QuickPrompts(const std::vector<PromptDefinition>& prompts) const {
+  PromptTable out;
+  out.prompts.reserve(prompts.size());
+  for (const PromptDefinition& p : prompts) {
+    out.prompts.push_back({Quick(p.Pattern), p.Mode});
+    out.index.Add(scanner_.Expand(p.Pattern.view()).view());
+  }
   return out;
 }
 
@@ -60,14 +64,24 @@ bool MailCutter::Recognise(size_t k, const LineWindow& window, int64_t line, Cut
   return true;
 }
 
-bool MailCutter::ApplyPrompts(const std::vector<QuickPrompt>& prompts, int header, int64_t line, PString& line0,
-                              MailSink& sink, CutTrace* trace) {
+bool MailCutter::ApplyPrompts(PromptTable& table, int header, int64_t line, PString& line0, MailSink& sink,
+                              CutTrace* trace) {
+  const std::vector<QuickPrompt>& prompts = table.prompts;
+  if (prompts.empty()) return false;
+  // Only the index's candidates can fit; a trace hears of the others too.
+  std::vector<uint32_t>& candidates = prompt_candidates_;
+  table.index.Candidates(line0.view(), candidates);
+  if (candidates.empty() && trace == nullptr) return false;
   bool ended_set_aside = false;
   PString result;
+  size_t next = 0;  // the first candidate not yet passed
   for (size_t i = 0; i < prompts.size(); ++i) {
+    const bool candidate = next < candidates.size() && candidates[next] == i;
+    if (candidate) ++next;
     const QuickPrompt& p = prompts[i];
-    if (!Fits(p.p, line0, &result)) {
+    if (!candidate || !Fits(p.p, line0, &result)) {
       if (trace != nullptr) trace->PromptMissed(line, header, i, line0);
+      if (trace == nullptr && next == candidates.size()) break;
       continue;
     }
     if (trace != nullptr) trace->PromptFits(line, header, i, open_ != Open::kNone);
@@ -76,7 +90,13 @@ bool MailCutter::ApplyPrompts(const std::vector<QuickPrompt>& prompts, int heade
       open_ = Open::kNone;
       sink.MailEnds(line, MailEnd::kPrompt);
     }
-    if (p.mode == 1) line0 = result;
+    if (p.mode == 1) {
+      // The later prompts see the new line: their candidates are its own.
+      line0 = result;
+      table.index.Candidates(line0.view(), candidates);
+      next = static_cast<size_t>(std::upper_bound(candidates.begin(), candidates.end(), i) - candidates.begin());
+    }
+    if (trace == nullptr && next == candidates.size()) break;
   }
   return ended_set_aside;
 }

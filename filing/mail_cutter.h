@@ -32,9 +32,10 @@
 // A header definition is tried only when its Q line holds the literal
 // pieces of its Q pattern (text/pattern_index.h: found with work that does
 // not grow with the number of definitions, so a table of patterns led by
-// conversions costs about what one costs); a prompt is first tried on its
-// leading literal characters.  A line that lacks them cannot match, so
-// the scan is skipped.
+// conversions costs about what one costs); a prompt likewise only when
+// line 0 holds its literal pieces (its table's own index).  A line that
+// lacks them cannot match, so the scan is skipped; a trace still hears of
+// every definition and prompt, in table order.
 //
 // Line numbers count the capture's lines from 1; one past the last is the
 // empty line the window runs out on.  Header definitions and prompts are
@@ -133,6 +134,11 @@ class MailCutter {
     QuickPattern p;
     uint8_t mode = 0;
   };
+  // A prompt table with the index of its expanded patterns.
+  struct PromptTable {
+    std::vector<QuickPrompt> prompts;
+    PatternIndex index;
+  };
   struct QuickHeader {
     const HeaderDefinition* h = nullptr;
     QuickPattern id;
@@ -141,22 +147,22 @@ class MailCutter {
   enum class Open { kNone, kBoard, kSetAside };
 
   QuickPattern Quick(const PString& pattern, int line = 0) const;
-  std::vector<QuickPrompt> QuickPrompts(const std::vector<PromptDefinition>& prompts) const;
+  PromptTable QuickPrompts(const std::vector<PromptDefinition>& prompts) const;
   bool Fits(const QuickPattern& q, const PString& text, PString* result) const;
   // Tries header definition k's Q pattern and further conditions at the
   // window's line 0, telling trace of the first that fails.
   bool Recognise(size_t k, const LineWindow& window, int64_t line, CutTrace* trace) const;
   // Tries prompts (header's; -1: the PROMPTS block's) on line0; tells
   // whether one ended a mail set aside.
-  bool ApplyPrompts(const std::vector<QuickPrompt>& prompts, int header, int64_t line, PString& line0,
-                    MailSink& sink, CutTrace* trace);
+  bool ApplyPrompts(PromptTable& table, int header, int64_t line, PString& line0, MailSink& sink, CutTrace* trace);
 
   const Definitions& definitions_;
   const Scanner& scanner_;
-  std::vector<QuickPrompt> global_prompts_;
+  PromptTable global_prompts_;
   std::vector<QuickHeader> headers_;
   WindowPatternIndex ids_;  // the headers' Q patterns
-  std::vector<std::vector<QuickPrompt>> header_prompts_;
+  std::vector<PromptTable> header_prompts_;
+  std::vector<uint32_t> prompt_candidates_;  // of the table ApplyPrompts works on
   // The run's state.
   Open open_ = Open::kNone;
   int current_header_ = -1;  // of the last mail begun; none yet

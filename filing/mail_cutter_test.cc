@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,6 +285,68 @@ TEST(MailCutter, EveryPromptThatFitsIsTriedAndModeOneFeedsTheNext) {
   }
   EXPECT_EQ(line4, (std::vector<std::string>{"fits 4 P-1.0 ends", "end 4 prompt", "fits 4 P-1.1", "fits 4 P0.0",
                                              "fits 4 P0.1", "missed 4 H0.-1 Rest"}));
+}
+
+// Prompts of every kind (led by a conversion, by the call macro, by a
+// literal, with none at all) in one table: a trace hears of each on every
+// line in table order, as the scanner alone decides it, each seeing the
+// line as the prompts of mode 1 before it left it; a run without a trace
+// cuts the same mails.
+TEST(MailCutter, EveryPromptIsHeardInTableOrderAsTheScannerDecides) {
+  Definitions d;
+  d.HeaderTable = {Late()};
+  d.PromptTable = {{0, "%s BBS>"}, {1, "%M de %[^>]> %[^~]"}, {0, "r %d"}, {0, "b"},
+                   {1, "(3) %[^~]"}, {0, "%d"}, {0, "QQ0BOX>"}, {0, "%s de %s>"}};
+  Scanner scanner;
+  scanner.SetCallMacro("QQ1ABC");
+  const std::vector<std::string> lines = {
+      "From A", "x BBS>", "QQ1ABC de QQ0BOX> r 12", "QQ1ABC de QQ0BOX> From B", "text", "(3) QQ0BOX>",
+      "(3) b", "", "b", "QQ0BOX>", "From C", "QQ9ZZZ de QQ0BOX>", "QQ1ABC de QQ0BOX>", "y BBS> r 1", "42",
+  };
+  std::vector<std::string> want;
+  for (size_t n = 0; n <= lines.size(); ++n) {
+    PString text = n < lines.size() ? PString(lines[n]) : PString();
+    for (size_t i = 0; i < d.PromptTable.size(); ++i) {
+      const PromptDefinition& p = d.PromptTable[i];
+      const PString r = scanner.Scan(text.view(), p.Pattern.view());
+      const std::string at = " " + std::to_string(n + 1) + " P-1." + std::to_string(i);
+      if (!Matched(r)) {
+        want.push_back("missed" + at + " " + text.str());
+        continue;
+      }
+      want.push_back("fits" + at);
+      if (p.Mode == 1) text = r;
+    }
+  }
+  ASSERT_GT(std::count_if(want.begin(), want.end(), [](const std::string& e) { return e.starts_with("fits"); }), 9);
+
+  MailCutter cutter(d, scanner);
+  RecordingSink traced;
+  traced.definitions = &d;
+  const std::string text = Lines(lines);
+  MemorySource src(text);
+  LineReader reader(src);
+  cutter.Cut(reader, traced, &traced);
+  std::vector<std::string> prompts;
+  std::vector<std::string> mails;
+  for (std::string e : traced.events) {
+    if (e.find(" P-1.") != std::string::npos) {
+      if (e.ends_with(" ends")) e.resize(e.size() - 5);
+      prompts.push_back(e);
+    } else if (e.find(" H0.") == std::string::npos) {
+      mails.push_back(e);
+    }
+  }
+  EXPECT_EQ(prompts, want);
+
+  RecordingSink plain;
+  plain.definitions = &d;
+  MemorySource src2(text);
+  LineReader reader2(src2);
+  cutter.Cut(reader2, plain);
+  EXPECT_EQ(plain.events, mails);
+  // The header fits the line a prompt of mode 1 left.
+  EXPECT_NE(std::find(mails.begin(), mails.end(), "begin 4 LATE B/text/B/"), mails.end());
 }
 
 }  // namespace

@@ -61,10 +61,13 @@ void Screen::GotoXY(int x, int y) {
 void Screen::ScrollWindowUp(int from_row) {
   // Rows from_row+1 .. bottom of the window move up by one; the last row
   // is cleared in the current attribute.
+  // Each row's piece is one run of cells: copied at once.
+  const int width = wx2_ - wx1_ + 1;
   for (int r = wy1_ + from_row; r < wy2_; ++r) {
-    for (int c = wx1_; c <= wx2_; ++c) At(c, r) = At(c, r + 1);
+    const Cell* below = &At(wx1_, r + 1);
+    std::copy(below, below + width, &At(wx1_, r));
   }
-  for (int c = wx1_; c <= wx2_; ++c) At(c, wy2_) = Cell{' ', attr_};
+  std::fill_n(&At(wx1_, wy2_), width, Cell{' ', attr_});
   if (wy1_ + from_row < wy2_) NoteMove(RowMove{wy1_ + from_row, wy2_, wx1_, wx2_, true});
 }
 

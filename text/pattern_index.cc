@@ -85,10 +85,14 @@ void PatternIndex::Add(std::string_view expanded_pattern) {
   if (r.anchored) {
     const std::string& lead = r.runs.front();
     const auto a = static_cast<unsigned char>(lead[0]);
+    lead_first_[a] = 1;
     if (lead.size() == 1) {
       lead_one_[a].push_back(number);
     } else {
-      lead_two_.push_back({Pair(a, static_cast<unsigned char>(lead[1])), number, 0, 0});
+      const uint16_t pair = Pair(a, static_cast<unsigned char>(lead[1]));
+      lead_two_.push_back({pair, number, 0, 0});
+      if (lead_pairs_.empty()) lead_pairs_.assign(65536 / 64, 0);
+      lead_pairs_[pair / 64] |= uint64_t{1} << (pair % 64);
       prepared_ = false;
     }
     return;
@@ -201,6 +205,12 @@ void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out)
   out.clear();
   text = Cut(text);
   if (!prepared_) Prepare();
+  // Most lines of a table of patterns that all begin with literals end
+  // here, on their first character.
+  if (always_.empty() && inner_two_.empty() && inner_firsts_.empty() &&
+      (text.empty() || lead_first_[static_cast<unsigned char>(text[0])] == 0)) {
+    return;
+  }
   if (++lookup_ == 0) {  // the stamps ran round: start them afresh
     std::fill(stamp_.begin(), stamp_.end(), 0);
     lookup_ = 1;
@@ -209,8 +219,13 @@ void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out)
   const size_t n = text.size();
   if (n != 0) {
     const auto a = static_cast<unsigned char>(text[0]);
-    for (uint32_t p : lead_one_[a]) Mark(p, out);
-    if (n >= 2 && !lead_two_.empty()) Hits(lead_two_, text, 0, out);
+    if (lead_first_[a] != 0) {
+      for (uint32_t p : lead_one_[a]) Mark(p, out);
+      if (n >= 2 && !lead_two_.empty()) {
+        const uint16_t pair = Pair(a, static_cast<unsigned char>(text[1]));
+        if ((lead_pairs_[pair / 64] >> (pair % 64) & 1) != 0) Hits(lead_two_, text, 0, out);
+      }
+    }
     if (!inner_two_.empty()) {
       // The skip search (after Wu and Manber): look at the pair that would
       // end a key and move on as far as no key can end before.

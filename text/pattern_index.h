@@ -88,6 +88,8 @@ class PatternIndex {
   std::vector<uint32_t> always_;                       // no literal at all
   std::array<std::vector<uint32_t>, 256> lead_one_;    // a leading run of one character
   std::vector<Entry> lead_two_;                        // by the leading run's first two, sorted
+  std::array<uint8_t, 256> lead_first_{};              // 1: some leading run begins with the character
+  std::vector<uint64_t> lead_pairs_;                   // bit per pair: some leading run begins with it
   // An inner key: window_ characters of run `run` from `start`.
   struct InnerKey {
     uint32_t pattern = 0;
