@@ -3,9 +3,11 @@
 // board_index.cc.
 #include "boards/board_store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "boards/board_store_internal.h"
+#include "platform/file_calls.h"
 #include "platform/program_end.h"
 #include "text/line_reader.h"
 #include "text/strings.h"
@@ -235,6 +238,7 @@ int BoardStore::KeptBoardDirectory(const PString& name, bool make, EntryKind* fo
   if (err == dos::kTooManyOpenFiles) {
     // The directories kept open hold the descriptors: they are opened
     // again when needed.
+    SettleLanes();
     for (auto& [other, s] : states_) {
       if (&s != &state) s.dir.Close();
     }
@@ -280,7 +284,7 @@ int BoardStore::HoldRun() {
 }
 
 void BoardStore::ReleaseRun(bool report) {
-  if (!run_holder_.IsOpen() || !pending_.empty()) return;
+  if (!run_holder_.IsOpen() || !pending_.empty() || !syncing_.empty()) return;
   // Gone before it is given up: no other run sees it unlocked.
   int err = dos::kOk;
   if (const Directory* gen = Configured(settings_.GenPath, "GENPATH")) err = gen->Unlink(run_holder_name_);
@@ -567,6 +571,7 @@ void BoardStore::RemoveBoard(int i) {
   if (i < 1 || i > list_.count()) return;
   // A board made again under this name starts from an empty directory.
   taken_.erase(list_.at(i).name.str());
+  SettleLanes();
   if (auto s = states_.find(list_.at(i).name.str()); s != states_.end()) s->second.dir.Close();
   list_.RemoveBoard(i);
   heap_.Give(kBoardEntryBytes);
@@ -703,54 +708,49 @@ PString BoardStore::MessagePath(std::string_view board, BoardLimit* full, bool l
 }
 
 void BoardStore::DiscardPending(bool report) {
-  for (PendingMessage& m : pending_) {
-    if (m.temp_name.empty()) continue;
-    if (KeptBoardDirectory(m.board, false) == 0) states_[m.board.str()].dir.Unlink(m.temp_name);
+  SettleLanes();
+  if (sync_.valid()) sync_.wait();
+  for (Pending* list : {&syncing_, &pending_}) {
+    for (const auto& m : *list) {
+      if (!m->made || m->temp_name.empty()) continue;
+      if (KeptBoardDirectory(m->board, false) == 0) states_[m->board.str()].dir.Unlink(m->temp_name);
+    }
+    list->clear();
   }
-  pending_.clear();
+  if (sync_.valid()) sync_.get();
   written_pending_ = 0;
   for (auto& [name, state] : states_) state.waiting = 0;
   ReleaseRun(report);
 }
 
-int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
-  if (dry_) return out.OpenDiscarding();
-  if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
-  // A message begun before and never handed on is given up.
-  if (!pending_.empty() && !pending_.back().written) {
-    PendingMessage dropped = std::move(pending_.back());
-    pending_.pop_back();
-    if (KeptBoardDirectory(dropped.board, false) == 0) states_[dropped.board.str()].dir.Unlink(dropped.temp_name);
+WorkLanes& BoardStore::Lanes() {
+  if (lanes_ == nullptr) {
+    lanes_ = std::make_unique<WorkLanes>(filing_threads_ >= 0 ? filing_threads_ : WorkLanes::ThreadsForThisMachine());
   }
-  const PString name(last_new_board_);
-  if (int err = HoldRun(); err != 0) return err;
-  // The directory NewMessagePath opened, made again if another run
-  // removed the emptied board meanwhile.
-  if (int err = KeptBoardDirectory(name, true); err != 0) return err;
-  BoardState& state = states_[name.str()];
-  PendingMessage p;
-  p.path = last_new_path_;
-  p.board = name;
-  p.number = last_new_number_;
-  // A name of the run's own: its holder's stem and a count.
-  int fd = -1;
+  return *lanes_;
+}
+
+int BoardStore::MakeTempFile(PendingMessage& m, int* fd) {
+  BoardState& state = states_[m.board.str()];
   int err = dos::kFileExists;
   bool reopened = false;
   bool dropped_dirs = false;
   for (int tries = 0; tries < 100 && err != 0; ++tries) {
-    p.temp_name = Join({kTempPrefix, run_stem_, "-", std::to_string(++temp_serial_)});
-    err = state.dir.CreateFile(p.temp_name, &fd);
+    // A name of the run's own: its holder's stem and a count.
+    m.temp_name = Join({kTempPrefix, run_stem_, "-", std::to_string(++temp_serial_)});
+    err = state.dir.CreateFile(m.temp_name, fd);
     if ((err == dos::kFileNotFound || err == dos::kPathNotFound) && !reopened) {
+      // The directory NewMessagePath opened, made again if another run
+      // removed the emptied board meanwhile.
       reopened = true;
+      SettleLanes();
       state.dir.Close();
-      if (int e = KeptBoardDirectory(name, true); e != 0) {
-        ReleaseRun();
-        return e;
-      }
+      if (int e = KeptBoardDirectory(m.board, true); e != 0) return e;
       continue;
     }
     if (err == dos::kTooManyOpenFiles && !dropped_dirs) {
       dropped_dirs = true;
+      SettleLanes();
       for (auto& [other, s] : states_) {
         if (&s != &state) s.dir.Close();
       }
@@ -758,16 +758,108 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
     }
     if (err != 0 && err != dos::kFileExists) break;
   }
+  if (err == 0) {
+    m.made = true;
+    state.dir_synced = false;
+  }
+  return err;
+}
+
+namespace {
+
+// Writes a held message's bytes to its new temp file fd and closes it;
+// before: the coarse clock read before the file was made.  The file's
+// time lies between that and the clock read after the write: when both
+// fall into one two-second step of a DOS time, that is its time without
+// a look at the file.
+void WriteHeldTo(int fd, const std::string& bytes, timespec before, int& error, int64_t& modified) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t w = host::Write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      error = w < 0 ? DosErrorFromErrno(errno, dos::kWriteError) : dos::kWriteError;
+      break;
+    }
+    done += static_cast<size_t>(w);
+  }
+  timespec after{};
+  clock_gettime(CLOCK_REALTIME, &after);
+  if (before.tv_sec / 2 == after.tv_sec / 2) {
+    modified = static_cast<int64_t>(after.tv_sec);
+  } else {
+    struct stat st {};
+    modified = fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_mtime) : static_cast<int64_t>(after.tv_sec);
+  }
+  if (close(fd) != 0 && errno != EINTR && error == 0) error = DosErrorFromErrno(errno, dos::kWriteError);
+}
+
+timespec CoarseNow() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return t;
+}
+
+// Boards whose locks a batch holds at once while it names their messages.
+constexpr size_t kBoardsNamedAtOnce = 32;
+
+}  // namespace
+
+void BoardStore::WriteHeld(const Directory& dir, PendingMessage& m) {
+  const timespec before = CoarseNow();
+  int fd = -1;
+  const std::string base = m.temp_name;
+  int err = dos::kFileExists;
+  for (int k = 1; k <= 100 && err == dos::kFileExists; ++k) {
+    err = dir.CreateFile(m.temp_name, &fd);
+    if (err == dos::kFileExists) m.temp_name = Join({base, ".", std::to_string(k)});
+  }
   if (err != 0) {
+    m.temp_name = base;
+    m.error = err;
+    return;
+  }
+  m.made = true;
+  WriteHeldTo(fd, m.text->bytes, before, m.error, m.modified);
+  if (m.error == 0) m.text.reset();
+}
+
+int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
+  if (dry_) return out.OpenDiscarding();
+  if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
+  // A message begun before and never handed on is given up.
+  if (!pending_.empty() && !pending_.back()->written) {
+    std::unique_ptr<PendingMessage> dropped = std::move(pending_.back());
+    pending_.pop_back();
+    if (dropped->made && KeptBoardDirectory(dropped->board, false) == 0) {
+      states_[dropped->board.str()].dir.Unlink(dropped->temp_name);
+    }
+  }
+  const PString name(last_new_board_);
+  if (int err = HoldRun(); err != 0) return err;
+  // The directory NewMessagePath opened, made again if another run
+  // removed the emptied board meanwhile.
+  if (int err = KeptBoardDirectory(name, true); err != 0) {
     ReleaseRun();
     return err;
   }
-  // Held in memory until the filer closes it, then written with one write.
-  p.text = std::make_shared<WrittenText>();
-  out.TakeDescriptor(fd, p.text, kMessageHeld);
+  BoardState& state = states_[name.str()];
+  if (state.lane == 0) state.lane = ++lanes_given_;
+  auto p = std::make_unique<PendingMessage>();
+  p->path = last_new_path_;
+  p->board = name;
+  p->number = last_new_number_;
+  p->temp_name = Join({kTempPrefix, run_stem_, "-", std::to_string(++temp_serial_)});
+  // Held in memory until the filer closes it; a lane writes it with one
+  // write.  A message too long to hold gets its temp file at once.
+  p->text = std::make_shared<WrittenText>();
+  out.Hold(p->text, kMessageHeld, [this]() {
+    int fd = -1;
+    const int err = MakeTempFile(*pending_.back(), &fd);
+    return err != 0 ? -err : fd;
+  });
   // The number is this run's until the message is filed: the next
   // message of the board is given the next one.
-  TakenFor(name, state.dir).taken[static_cast<size_t>(p.number)] = true;
+  TakenFor(name, state.dir).taken[static_cast<size_t>(p->number)] = true;
   state.dir_synced = false;
   pending_.push_back(std::move(p));
   return dos::kOk;
@@ -775,25 +867,32 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
 
 void BoardStore::RecognizePending(PendingMessage& m) {
   if (m.text != nullptr && m.text->whole) {
-    // Just written: its time is the file's.
-    const int64_t modified = m.text->modified >= 0 ? m.text->modified : static_cast<int64_t>(time(nullptr));
-    RecognizeBytes(m.text->bytes, PackDosTime(modified), m.record);
+    // Not written yet: the time is the file's once it is (a recognised
+    // header takes it then).
+    m.timed = RecognizeBytes(m.text->bytes, 0, m.record) >= 0;
   } else if (KeptBoardDirectory(m.board, false) == 0) {
     RegularFile f;
     if (f.Open(states_[m.board.str()].dir, m.temp_name, RegularFile::Mode::kRead) == 0) RecognizeOpenFile(f, m.record);
+    m.text.reset();
   }
-  m.text.reset();
 }
 
 bool BoardStore::AppendIndexRecord(std::string_view path) {
   if (dry_) return true;
-  for (PendingMessage& m : pending_) {
+  // The message just written is the last one begun.
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+    PendingMessage& m = **it;
     if (m.written || path != m.path.view()) continue;
     RecognizePending(m);
     m.record.mark = 1;
     m.written = true;
-    const int board_waiting = ++states_[m.board.str()].waiting;
-    if (board_waiting >= kFilingBatch || ++written_pending_ >= kFilingWaiting) FilePending();
+    BoardState& state = states_[m.board.str()];
+    if (!m.made) {
+      const Directory& dir = state.dir;
+      Lanes().Post(state.lane, [&dir, &m] { WriteHeld(dir, m); });
+    }
+    const int board_waiting = ++state.waiting;
+    if (board_waiting >= kFilingBatch || ++written_pending_ >= kFilingWaiting) FileBatch();
     return true;
   }
   FilePending();
@@ -835,89 +934,194 @@ bool BoardStore::AppendIndexRecord(std::string_view path) {
 }
 
 void BoardStore::FilePending() {
+  FileBatch();
+  if (!syncing_.empty() || sync_.valid()) NameSyncedBatch();
+}
+
+void BoardStore::FileBatch() {
   // One pass: erasing each one from the front would move the rest each time.
-  std::vector<PendingMessage> batch;
-  std::vector<PendingMessage> still;
-  for (PendingMessage& m : pending_) (m.written ? batch : still).push_back(std::move(m));
+  Pending batch;
+  Pending still;
+  for (auto& m : pending_) (m->written ? batch : still).push_back(std::move(m));
   pending_ = std::move(still);
   written_pending_ = 0;
   for (auto& [name, state] : states_) state.waiting = 0;
+  // The batch before goes first: a board's messages keep their order.
+  if (!syncing_.empty() || sync_.valid()) NameSyncedBatch();
   if (batch.empty()) return;
+  SettleLanes();
+  std::vector<Directory> to_sync;
   try {
+    // What a lane could not write: a temp file whose name was taken, a
+    // board directory removed meanwhile (made again), no descriptor left
+    // (the kept directories give theirs).
+    for (auto& m : batch) {
+      if (m->made || m->text == nullptr) {
+        if (m->error != 0) RunTimeError(m->error);
+        continue;
+      }
+      if (m->error != dos::kFileExists && m->error != dos::kFileNotFound && m->error != dos::kPathNotFound &&
+          m->error != dos::kTooManyOpenFiles) {
+        RunTimeError(m->error);
+      }
+      m->error = 0;
+      const timespec before = CoarseNow();
+      int fd = -1;
+      if (int err = MakeTempFile(*m, &fd); err != 0) RunTimeError(err);
+      WriteHeldTo(fd, m->text->bytes, before, m->error, m->modified);
+      if (m->error != 0) RunTimeError(m->error);
+      m->text.reset();
+    }
     // The mails are on disk before they get names that lists and indexes
     // see: one sync of each file system they lie on for the whole batch.
     std::vector<uint64_t> devices;
-    for (PendingMessage& m : batch) {
-      if (KeptBoardDirectory(m.board, false) != 0) continue;  // gone: the rename below tells
-      const BoardState& state = states_[m.board.str()];
+    for (auto& m : batch) {
+      if (KeptBoardDirectory(m->board, false) != 0) continue;  // gone: the rename tells
+      const BoardState& state = states_[m->board.str()];
       if (std::find(devices.begin(), devices.end(), state.device) != devices.end()) continue;
-      if (int err = state.dir.SyncFileSystem(); err != 0) RunTimeError(err);
       devices.push_back(state.device);
+      Directory d;
+      if (lanes_ != nullptr && lanes_->threads() > 0 && d.Open(state.dir.host_path()) == 0) {
+        to_sync.push_back(std::move(d));
+      } else if (int err = state.dir.SyncFileSystem(); err != 0) {
+        RunTimeError(err);
+      }
     }
-    // Board by board, in the order the mails came, each under its lock.
-    for (size_t first = 0; first < batch.size(); ++first) {
-      if (batch[first].temp_name.empty()) continue;
-      const PString board = batch[first].board;
-      Directory board_dir;
+  } catch (const ProgramEnd&) {
+    for (auto& m : batch) {
+      if (m->made && KeptBoardDirectory(m->board, false) == 0) states_[m->board.str()].dir.Unlink(m->temp_name);
+    }
+    throw;
+  }
+  syncing_ = std::move(batch);
+  if (to_sync.empty()) {
+    NameSyncedBatch();
+    return;
+  }
+  // Synced beside the caller, who cuts the next batch meanwhile; named
+  // when that one is taken (or when everything must be filed).
+  sync_ = std::async(std::launch::async, [dirs = std::move(to_sync)]() {
+    int first = dos::kOk;
+    for (const Directory& d : dirs) {
+      if (int err = d.SyncFileSystem(); err != 0 && first == dos::kOk) first = err;
+    }
+    return first;
+  });
+}
+
+void BoardStore::NameSyncedBatch() {
+  Pending batch = std::move(syncing_);
+  syncing_.clear();
+  try {
+    if (sync_.valid()) {
+      if (int err = sync_.get(); err != 0) RunTimeError(err);
+    }
+    // The boards in the order of their names, a group of them at a time,
+    // each group's locks taken in that order and given up before the next
+    // group's: runs that name batches at the same time cannot wait for
+    // each other in a circle.
+    std::vector<PString> boards;
+    for (const auto& m : batch) {
+      if (!m->temp_name.empty() && std::find(boards.begin(), boards.end(), m->board) == boards.end()) {
+        boards.push_back(m->board);
+      }
+    }
+    std::sort(boards.begin(), boards.end(), [](const PString& a, const PString& b) { return a.view() < b.view(); });
+    struct Slot {
+      PString board;
+      Directory dir;
       BoardLock lock;
       RegularFile index;
-      // A board directory gone meanwhile took the messages with it; one
-      // that became a link or device is named.
-      EntryKind found = EntryKind::kNone;
-      const int dir_err = OpenBoardDirectory(board, false, board_dir, &found);
-      if (found == EntryKind::kLink || found == EntryKind::kOther) {
-        Refuse(Join({settings_.GenPath.view(), board.view()}), found, true);
-      } else if (dir_err != 0 && dir_err != dos::kPathNotFound) {
-        RunTimeError(dir_err);
+      bool open = false;
+    };
+    for (size_t first = 0; first < boards.size(); first += kBoardsNamedAtOnce) {
+      const size_t last = std::min(boards.size(), first + kBoardsNamedAtOnce);
+      std::vector<Slot> slots(last - first);
+      for (size_t i = first; i < last; ++i) {
+        Slot& slot = slots[i - first];
+        slot.board = boards[i];
+        // A board directory gone meanwhile took the messages with it; one
+        // that became a link or device is named.
+        EntryKind found = EntryKind::kNone;
+        const int dir_err = OpenBoardDirectory(slot.board, false, slot.dir, &found);
+        if (found == EntryKind::kLink || found == EntryKind::kOther) {
+          Refuse(Join({settings_.GenPath.view(), slot.board.view()}), found, true);
+        } else if (dir_err != 0 && dir_err != dos::kPathNotFound) {
+          RunTimeError(dir_err);
+        }
+        slot.open = dir_err == 0 && LockBoard(slot.board, slot.lock) && OpenIndexToAppend(slot.board, slot.index);
       }
-      const bool open = dir_err == 0 && LockBoard(board, lock) && OpenIndexToAppend(board, index);
-      TakenNumbers& t = TakenFor(board, board_dir);
-      std::string records;
-      for (size_t k = first; k < batch.size(); ++k) {
-        PendingMessage& m = batch[k];
-        if (m.board != board || m.temp_name.empty()) continue;
-        if (!open) {
-          if (board_dir.IsOpen()) board_dir.Unlink(m.temp_name);
+      auto slot_of = [&](const PString& board) -> Slot* {
+        for (Slot& slot : slots) {
+          if (slot.board == board) return &slot;
+        }
+        return nullptr;
+      };
+      // Each message under the number it was given, in its board's lane.
+      for (auto& m : batch) {
+        Slot* slot = m->temp_name.empty() ? nullptr : slot_of(m->board);
+        if (slot == nullptr || !slot->open) continue;
+        m->error = dos::kOk;
+        m->taken = false;
+        std::string name = HostNameFromCp437(Concat({m->board, ".", MessageNumberText(m->number)}).view());
+        PendingMessage* msg = m.get();
+        Lanes().Post(states_[m->board.str()].lane, [dir = &slot->dir, msg, name = std::move(name)] {
+          msg->error = dir->RenameNoReplace(msg->temp_name, name, &msg->taken);
+        });
+      }
+      SettleLanes();
+      for (Slot& slot : slots) {
+        TakenNumbers& t = TakenFor(slot.board, slot.dir);
+        std::string records;
+        for (auto& mp : batch) {
+          PendingMessage& m = *mp;
+          if (m.board != slot.board || m.temp_name.empty()) continue;
+          if (!slot.open) {
+            if (slot.dir.IsOpen()) slot.dir.Unlink(m.temp_name);
+            m.temp_name.clear();
+            ++refused_since_commit_;
+            continue;
+          }
+          // The number NewMessagePath found free, else the next one no
+          // other run has taken meanwhile.
+          int n = m.number;
+          int err = m.error;
+          bool taken = m.taken;
+          while (taken) {
+            t.taken[static_cast<size_t>(n)] = true;
+            ++n;
+            while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)]) ++n;
+            if (n > kMaxMessageFiles) reporter_.FatalMessage(BoardLimitText(BoardLimit::kMessages, slot.board.view()).view());
+            const PString file = Concat({slot.board, ".", MessageNumberText(n)});
+            err = slot.dir.RenameNoReplace(m.temp_name, HostNameFromCp437(file.view()), &taken);
+          }
+          if (err == 0) t.taken[static_cast<size_t>(n)] = true;
           m.temp_name.clear();
-          ++refused_since_commit_;
-          continue;
+          // A temp file removed by another hand: that mail is not filed
+          // (its input stays).
+          if (err == dos::kFileNotFound) {
+            ++refused_since_commit_;
+            continue;
+          }
+          if (err != 0) RunTimeError(err);
+          m.record.file_name = Concat({slot.board, ".", MessageNumberText(n)});
+          if (m.timed && m.modified >= 0) m.record.file_time = PackDosTime(m.modified);
+          records += EncodedRecord(m.record);
         }
-        // The number NewMessagePath found free, else the next one no other
-        // run has taken meanwhile.
-        PString file;
-        int err = dos::kOk;
-        for (int n = m.number;; ++n) {
-          while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)] && n != m.number) ++n;
-          if (n > kMaxMessageFiles) reporter_.FatalMessage(BoardLimitText(BoardLimit::kMessages, board.view()).view());
-          file = Concat({board, ".", MessageNumberText(n)});
-          bool taken = false;
-          err = board_dir.RenameNoReplace(m.temp_name, HostNameFromCp437(file.view()), &taken);
-          if (err == 0 || taken) t.taken[static_cast<size_t>(n)] = true;
-          if (!taken) break;
+        if (!records.empty()) {
+          states_[slot.board.str()].dir_synced = false;
+          AppendRecords(slot.board, slot.index, records);
         }
-        m.temp_name.clear();
-        // A temp file removed by another hand: that mail is not filed (its
-        // input stays).
-        if (err == dos::kFileNotFound) {
-          ++refused_since_commit_;
-          continue;
-        }
-        if (err != 0) RunTimeError(err);
-        m.record.file_name = file;
-        records += EncodedRecord(m.record);
-      }
-      if (!records.empty()) {
-        states_[board.str()].dir_synced = false;
-        AppendRecords(board, index, records);
       }
     }
   } catch (const ProgramEnd&) {
     // Ending here: no temp file is left behind (a message named already
     // stays, for the next run to adopt).
-    for (PendingMessage& m : batch) {
-      if (m.temp_name.empty()) continue;
+    SettleLanes();
+    for (auto& m : batch) {
+      if (m->temp_name.empty() || !m->made) continue;
       Directory board_dir;
-      if (OpenBoardDirectory(m.board, false, board_dir) == 0) board_dir.Unlink(m.temp_name);
+      if (OpenBoardDirectory(m->board, false, board_dir) == 0) board_dir.Unlink(m->temp_name);
     }
     throw;
   }

@@ -70,6 +70,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,7 @@
 #include "platform/pstring.h"
 #include "platform/reporter.h"
 #include "platform/store_files.h"
+#include "platform/work_lanes.h"
 #include "text/scanner.h"
 
 namespace velk {
@@ -262,6 +264,11 @@ class BoardStore {
   /// nothing; AppendIndexRecord files nothing and says it did;
   /// MakeDurable syncs nothing; SaveBoardList writes nothing.
   void SetDryRun(bool dry) { dry_ = dry; }
+  /// How many threads beside the caller's write and name the message
+  /// files of a run (WorkLanes::ThreadsForThisMachine unless set; 0: all
+  /// in the caller, in the order of the calls).  Takes effect before a
+  /// run's first message.
+  void SetFilingThreads(int threads) { filing_threads_ = threads; }
   bool dry_run() const { return dry_; }
 
   // ---- header recognition --------------------------------------------------
@@ -288,17 +295,26 @@ class BoardStore {
     Directory dir;             // the board directory, open for the run's mails
     uint64_t device = 0;       // of dir's file system
     int waiting = 0;           // messages handed to AppendIndexRecord, not filed yet
+    size_t lane = 0;           // where its files are written and named
   };
-  // A message written to its temp file, waiting to be filed.
+  // A message on its way: held while the filer writes it, then written to
+  // its temp file (by a lane), synced with its batch and named.  What a
+  // lane does to it is read only after the lanes were waited for.
   struct PendingMessage {
     PString path;  // as NewMessagePath gave it
     PString board;
     int number = 0;
     std::string temp_name;  // host name in the board directory; empty once named
-    std::shared_ptr<WrittenText> text;  // what the filer writes, until it is handed on
+    std::shared_ptr<WrittenText> text;  // what the filer writes, until it is on disk
     bool written = false;   // handed to AppendIndexRecord
+    bool made = false;      // its temp file exists
+    bool timed = false;     // its record takes the temp file's time
+    int error = 0;          // of the lane's write or rename (DOS error)
+    bool taken = false;     // the rename found its number taken
+    int64_t modified = -1;  // the temp file's modification time, once written
     IndexRecord record;     // its record then, but for the file name
   };
+  using Pending = std::vector<std::unique_ptr<PendingMessage>>;
   // The index file the table was loaded from, as it was then.
   struct IndexSnapshot {
     bool valid = false;
@@ -364,8 +380,28 @@ class BoardStore {
   void AppendRecords(const PString& board, RegularFile& index, std::string_view records);
   // Gives up the waiting messages (report: as ReleaseRun).
   void DiscardPending(bool report = false);
-  // Files the messages handed to AppendIndexRecord that are waiting.
+  // Files the messages handed to AppendIndexRecord that are waiting, all
+  // of them before it returns.
   void FilePending();
+  // Takes the messages handed to AppendIndexRecord into a batch: once
+  // their temp files are written, one sync of their file systems begins
+  // for them (beside the caller with lanes, so the next batch is cut
+  // meanwhile), and the batch before, synced by now, is named.
+  void FileBatch();
+  // Names the batch whose sync began (waiting for it) and appends its
+  // records: board by board under their locks, the renames in the lanes.
+  void NameSyncedBatch();
+  // Makes a held message's temp file (a fresh name when one is taken,
+  // the board directory again when it is gone); DOS error number.
+  int MakeTempFile(PendingMessage& m, int* fd);
+  // Writes a held message to its temp file (in a lane).
+  static void WriteHeld(const Directory& dir, PendingMessage& m);
+  // The lanes of the run, made with the first message.
+  WorkLanes& Lanes();
+  // Waits until no lane touches a message or a kept directory.
+  void SettleLanes() {
+    if (lanes_ != nullptr) lanes_->Wait();
+  }
   // Reads the lines of an open message file and fills record.
   int RecognizeOpenFile(const RegularFile& f, IndexRecord& record);
   // The same for a message's bytes, written at dos_time.
@@ -396,7 +432,12 @@ class BoardStore {
   std::map<std::string, uint8_t> loaded_marks_;  // VELK.RUB's marks as loaded
   std::vector<std::string> refused_paths_;       // named already
   std::map<std::string, Directory> configured_;  // DOS directory -> opened for the run
-  std::vector<PendingMessage> pending_;  // in the order they came
+  Pending pending_;  // in the order they came
+  Pending syncing_;  // the batch whose sync began
+  std::future<int> sync_;  // its sync (first DOS error)
+  std::unique_ptr<WorkLanes> lanes_;
+  int filing_threads_ = -1;
+  size_t lanes_given_ = 0;
   int written_pending_ = 0;              // of pending_, handed to AppendIndexRecord
   IndexSnapshot snapshot_;
   bool genpath_synced_ = true;

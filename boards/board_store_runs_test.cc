@@ -65,26 +65,29 @@ struct RunsWorld : StoreWorld {
 
 // ---- claiming a number ------------------------------------------------------------
 
-// Until it is filed the message is a hidden temp file that no listing
-// shows; a number another run took meanwhile moves it on, and nothing
-// of the other run's is replaced.
+// A message is held in memory while it is written, then waits as a
+// hidden temp file that no listing shows until it is filed; a number
+// another run took meanwhile moves it on, and nothing of the other run's
+// is replaced.
 TEST(FileMessage, ANumberTakenMeanwhileMovesOnAndNothingIsReplaced) {
   RunsWorld w;
+  w.store.SetFilingThreads(0);
   const PString p = w.store.NewMessagePath("ALLE");
   ASSERT_EQ(p, "C:\\MAIL\\ALLE\\ALLE.001");
   TextWriter out;
   ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
   out.Write(Mail("QQ2XYZ", "Meins"));
   ASSERT_EQ(out.Close(), 0);
-  const std::vector<std::string> writing = w.dir.List("MAIL/ALLE");
-  ASSERT_EQ(writing.size(), 1u);
-  EXPECT_EQ(writing[0].substr(0, 10), ".velk-new-");
+  EXPECT_EQ(w.dir.List("MAIL/ALLE"), std::vector<std::string>{}) << "held";
 
   // Meanwhile another run files two mails into the board.
   auto other = w.OtherRun();
   EXPECT_TRUE(FileNow(*other, "ALLE", Mail("QQ3DEF", "Des anderen")));
   EXPECT_TRUE(FileNow(*other, "ALLE", Mail("QQ3DEF", "Auch")));
   EXPECT_TRUE(w.store.AppendIndexRecord(p.view()));
+  const std::vector<std::string> waiting = w.dir.List("MAIL/ALLE");
+  ASSERT_EQ(waiting.size(), 3u);
+  EXPECT_EQ(waiting[0].substr(0, 10), ".velk-new-");
   EXPECT_TRUE(w.store.MakeDurable());
   EXPECT_EQ(w.dir.List("MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002", "ALLE.003"}));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.001"), Mail("QQ3DEF", "Des anderen"));
@@ -139,6 +142,7 @@ TEST(FileMessage, TwoRunsWritingAtOnceNeverShareAFile) {
 // makes them durable; one sync of the file system covers a batch.
 TEST(FileMessage, ABatchOfMailsTakesOneSyncOfTheFileSystem) {
   RunsWorld w;
+  w.store.SetFilingThreads(0);
   const size_t batch = static_cast<size_t>(kFilingBatch);
   FileFault counting(FileCall::kFsync, 0);
   for (size_t i = 0; i < batch; ++i) ASSERT_TRUE(FileMail(w.store, "ALLE", Mail("QQ1AAA", "Nr " + std::to_string(i))));
@@ -155,8 +159,43 @@ TEST(FileMessage, ABatchOfMailsTakesOneSyncOfTheFileSystem) {
   EXPECT_EQ(w.Stored("ALLE")[batch].subject, "Noch einer");
 }
 
-// Each waiting message holds a descriptor: a process allowed few files the
-// store files a smaller batch instead of failing.
+// With threads, a batch's files are written beside the filer and its sync
+// runs while the next batch is cut; the batch is named when the next one
+// is taken, or when the filer makes everything durable.
+TEST(FileMessage, WithThreadsABatchIsNamedWhenTheNextIsTaken) {
+  RunsWorld w;
+  w.store.SetFilingThreads(3);
+  const size_t batch = static_cast<size_t>(kFilingBatch);
+  FileFault counting(FileCall::kFsync, 0);
+  for (size_t i = 0; i < batch; ++i) ASSERT_TRUE(FileMail(w.store, "ALLE", Mail("QQ1AAA", "Nr " + std::to_string(i))));
+  EXPECT_FALSE(w.dir.Exists("INDEX/ALLE.Dir")) << "synced, not named yet";
+  for (size_t i = 0; i < batch; ++i) {
+    ASSERT_TRUE(FileMail(w.store, "TECHNIK", Mail("QQ2BBB", "Nr " + std::to_string(i))));
+  }
+  EXPECT_EQ(w.Stored("ALLE").size(), batch);
+  EXPECT_FALSE(w.dir.Exists("INDEX/TECHNIK.Dir"));
+  EXPECT_TRUE(w.store.MakeDurable());
+  // Both batches' syncs, both index files and board directories, and the
+  // directories that got the new boards and the new indexes.
+  EXPECT_EQ(counting.calls(), 2 + 2 + 2 + 1 + 1);
+  for (const std::string board : {"ALLE", "TECHNIK"}) {
+    SCOPED_TRACE(board);
+    const std::vector<IndexRecord> stored = w.Stored(board);
+    ASSERT_EQ(stored.size(), batch);
+    for (size_t i = 0; i < batch; ++i) {
+      const std::string file = board + "." + MessageNumberText(static_cast<int>(i) + 1).str();
+      ASSERT_EQ(stored[i].file_name.str(), file);
+      ASSERT_EQ(stored[i].subject.str(), "Nr " + std::to_string(i));
+      ASSERT_EQ(w.dir.Read("MAIL/" + board + "/" + file),
+                Mail(board == "ALLE" ? "QQ1AAA" : "QQ2BBB", "Nr " + std::to_string(i)));
+    }
+    EXPECT_EQ(w.dir.List("MAIL/" + board).size(), batch) << "no temp file left";
+  }
+  EXPECT_EQ(w.dir.List("MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"})) << "no holder left";
+}
+
+// A process allowed few files still files every mail: the board
+// directories kept open give up their descriptors when one is short.
 TEST(FileMessage, FewFileDescriptorsMakeSmallerBatches) {
   RunsWorld w;
   int open_now = 0;
@@ -374,17 +413,18 @@ TEST(Sweep, ATempFileStaysWhileItsRunHoldsItsHolder) {
 TEST(Sweep, AnotherRunsWaitingMailIsNotSwept) {
   RunsWorld w;
   auto other = w.OtherRun();
+  other->SetFilingThreads(0);
   const PString p = other->NextMessagePath("ALLE");
   TextWriter out;
   ASSERT_EQ(other->CreateMessageFile(p.view(), out), 0);
   out.Write(Mail("QQ3DEF", "Wartet"));
   ASSERT_EQ(out.Close(), 0);
+  EXPECT_TRUE(other->AppendIndexRecord(p.view()));
   const std::vector<std::string> waiting = w.dir.List("MAIL/ALLE");
   ASSERT_EQ(waiting.size(), 1u);
   AgeFile(w.dir.At("MAIL/ALLE/" + waiting[0]));
   EXPECT_TRUE(FileNow(w.store, "ALLE", Mail("QQ2XYZ", "Neu")));
   EXPECT_TRUE(w.dir.Exists("MAIL/ALLE/" + waiting[0]));
-  EXPECT_TRUE(other->AppendIndexRecord(p.view()));
   EXPECT_TRUE(other->MakeDurable());
   EXPECT_EQ(w.dir.List("MAIL/ALLE"), (std::vector<std::string>{"ALLE.001", "ALLE.002"}));
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), Mail("QQ3DEF", "Wartet"));

@@ -198,24 +198,28 @@ TextWriter::TextWriter(TextWriter&& o) noexcept
       buf_(std::move(o.buf_)),
       kept_(std::move(o.kept_)),
       kept_limit_(o.kept_limit_),
-      kept_flushed_(o.kept_flushed_) {
+      kept_flushed_(o.kept_flushed_),
+      open_(std::move(o.open_)) {
   o.fd_ = -1;
   o.buf_.clear();
   o.kept_.reset();
+  o.open_ = nullptr;
 }
 
 TextWriter& TextWriter::operator=(TextWriter&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) Close();
+    if (IsOpen()) Close();
     fd_ = o.fd_;
     error_ = o.error_;
     buf_ = std::move(o.buf_);
     kept_ = std::move(o.kept_);
     kept_limit_ = o.kept_limit_;
     kept_flushed_ = o.kept_flushed_;
+    open_ = std::move(o.open_);
     o.fd_ = -1;
     o.buf_.clear();
     o.kept_.reset();
+    o.open_ = nullptr;
   }
   return *this;
 }
@@ -235,6 +239,7 @@ int TextWriter::OpenHost(const std::string& host_path, bool append, unsigned mod
   if (fd_ >= 0) Close();
   buf_.clear();
   kept_.reset();
+  open_ = nullptr;
   int flags = O_WRONLY | (append ? O_APPEND : (O_CREAT | O_TRUNC));
   int fd = OpenRegular(host_path, flags, static_cast<mode_t>(mode));
   if (fd < 0) {
@@ -251,6 +256,7 @@ int TextWriter::OpenOwn(const std::string& host_path, Own how, unsigned mode) {
   if (fd_ >= 0) Close();
   buf_.clear();
   kept_.reset();
+  open_ = nullptr;
   int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (how == Own::kNew) flags |= O_CREAT | O_EXCL;
   if (how == Own::kAppend) flags |= O_APPEND;
@@ -300,6 +306,7 @@ void TextWriter::TakeDescriptor(int fd) {
   if (fd_ >= 0) Close();
   buf_.clear();
   kept_.reset();
+  open_ = nullptr;
   fd_ = fd;
   if (fd_ < 0) {
     Record(dos::kFileNotOpen);
@@ -319,12 +326,39 @@ void TextWriter::TakeDescriptor(int fd, std::shared_ptr<WrittenText> kept, size_
   kept_flushed_ = 0;
 }
 
+void TextWriter::Hold(std::shared_ptr<WrittenText> kept, size_t limit, std::function<int()> open) {
+  if (IsOpen()) Close();
+  buf_.clear();
+  kept_ = std::move(kept);
+  kept_->bytes.clear();
+  kept_->size = 0;
+  kept_->whole = true;
+  kept_->modified = -1;
+  kept_limit_ = limit;
+  kept_flushed_ = 0;
+  open_ = std::move(open);
+}
+
 void TextWriter::Keep(std::string_view bytes) {
   kept_->size += static_cast<int64_t>(bytes.size());
   if (!kept_->whole) return;
   if (kept_->bytes.size() + bytes.size() <= kept_limit_) {
     kept_->bytes.append(bytes);
     return;
+  }
+  if (fd_ < 0 && open_ != nullptr) {
+    // Held with no file: now it is needed.
+    const std::function<int()> open = std::move(open_);
+    open_ = nullptr;
+    const int fd = open();
+    if (fd < 0) {
+      Record(-fd);
+      std::string().swap(kept_->bytes);
+      kept_->whole = false;
+      return;
+    }
+    fd_ = fd;
+    buf_.reserve(kBufferSize);
   }
   // Too long to keep: what waits goes out, and the rest is buffered as
   // any writer's.
@@ -363,7 +397,7 @@ void TextWriter::Flush() {
 }
 
 void TextWriter::Write(std::string_view bytes) {
-  if (fd_ < 0) {
+  if (!IsOpen()) {
     Record(dos::kFileNotOpen);
     return;
   }
@@ -387,7 +421,7 @@ void TextWriter::WriteLn(std::string_view bytes) {
 }
 
 size_t TextWriter::BlockWrite(const void* bytes, size_t count) {
-  if (fd_ < 0) {
+  if (!IsOpen()) {
     // A block write to a text file not open for output reports 1, unlike
     // Write (103).
     Record(dos::kInvalidFunction);
@@ -417,6 +451,13 @@ int TextWriter::Sync() {
 }
 
 int TextWriter::Close() {
+  if (fd_ < 0 && open_ != nullptr) {
+    // Held whole: the owner writes it.
+    open_ = nullptr;
+    kept_.reset();
+    buf_.clear();
+    return error_;
+  }
   if (fd_ < 0) {
     Record(dos::kFileNotOpen);
     return error_;
@@ -432,6 +473,7 @@ int TextWriter::Close() {
   fd_ = -1;
   buf_.clear();
   kept_.reset();
+  open_ = nullptr;
   return error_;
 }
 

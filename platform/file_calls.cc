@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cassert>
 #include <climits>
+#include <mutex>
 
 namespace velk {
 namespace {
@@ -22,6 +23,7 @@ struct Standing {
   std::atomic<int> error{0};
   std::atomic<int> calls{0};
   std::vector<FileCallRecord>* journal = nullptr;
+  std::mutex journal_mutex;  // calls may come from several threads
 };
 Standing g_fault;
 
@@ -54,6 +56,7 @@ template <class R>
 R Note(FileCall call, bool faulted, R result, std::string path, std::string from = {}, bool whole_fs = false) {
   if (g_fault.armed.load(std::memory_order_relaxed) && g_fault.journal != nullptr) {
     const int e = errno;
+    std::lock_guard<std::mutex> lock(g_fault.journal_mutex);
     g_fault.journal->push_back({call, std::move(path), std::move(from), result < 0, faulted, whole_fs});
     errno = e;
   }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -342,7 +343,14 @@ class TextWriter {
   /// a longer text is written out as it comes and is no longer kept
   /// (kept->whole false).  kept->size counts every byte given.
   void TakeDescriptor(int fd, std::shared_ptr<WrittenText> kept, size_t limit);
-  bool IsOpen() const { return fd_ >= 0; }
+  /// Holds the text in *kept with no file open yet: up to `limit` bytes
+  /// wait there for the owner to write them where it likes, and Close
+  /// makes no system call (kept->whole tells the text is all there).  A
+  /// longer text needs its file after all: `open` is called once for a
+  /// descriptor (or minus a DOS error number, recorded), and from then on
+  /// it is TakeDescriptor's kept mode.
+  void Hold(std::shared_ptr<WrittenText> kept, size_t limit, std::function<int()> open);
+  bool IsOpen() const { return fd_ >= 0 || open_ != nullptr; }
   void Write(std::string_view bytes);
   void WriteLn(std::string_view bytes = {});
   /// Writes count bytes in order with the text written so far; returns the
@@ -379,6 +387,7 @@ class TextWriter {
   std::shared_ptr<WrittenText> kept_;  // kept mode
   size_t kept_limit_ = 0;
   size_t kept_flushed_ = 0;  // bytes of kept_->bytes written already
+  std::function<int()> open_;  // held with no file yet: makes it
 };
 
 // ---- whole-file and directory operations (DOS error number, 0 = ok) -------
