@@ -819,8 +819,8 @@ void BoardStore::WriteHeld(const Directory& dir, PendingMessage& m) {
     return;
   }
   m.made = true;
+  // The bytes are let go by the filer's thread, whose memory they are.
   WriteHeldTo(fd, m.text->bytes, before, m.error, m.modified);
-  if (m.error == 0) m.text.reset();
 }
 
 int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
@@ -958,6 +958,7 @@ void BoardStore::FileBatch() {
     for (auto& m : batch) {
       if (m->made || m->text == nullptr) {
         if (m->error != 0) RunTimeError(m->error);
+        m->text.reset();
         continue;
       }
       if (m->error != dos::kFileExists && m->error != dos::kFileNotFound && m->error != dos::kPathNotFound &&
@@ -1063,10 +1064,11 @@ void BoardStore::NameSyncedBatch() {
         if (slot == nullptr || !slot->open) continue;
         m->error = dos::kOk;
         m->taken = false;
-        std::string name = HostNameFromCp437(Concat({m->board, ".", MessageNumberText(m->number)}).view());
+        m->final_name = HostNameFromCp437(Concat({m->board, ".", MessageNumberText(m->number)}).view());
         PendingMessage* msg = m.get();
-        Lanes().Post(states_[m->board.str()].lane, [dir = &slot->dir, msg, name = std::move(name)] {
-          msg->error = dir->RenameNoReplace(msg->temp_name, name, &msg->taken);
+        const Directory* dir = &slot->dir;
+        Lanes().Post(states_[m->board.str()].lane, [dir, msg] {
+          msg->error = dir->RenameNoReplace(msg->temp_name, msg->final_name, &msg->taken);
         });
       }
       SettleLanes();

@@ -305,6 +305,7 @@ class BoardStore {
     PString board;
     int number = 0;
     std::string temp_name;  // host name in the board directory; empty once named
+    std::string final_name;  // host name it is first tried under
     std::shared_ptr<WrittenText> text;  // what the filer writes, until it is on disk
     bool written = false;   // handed to AppendIndexRecord
     bool made = false;      // its temp file exists

@@ -11,11 +11,13 @@ WorkLanes::WorkLanes(int threads) {
 
 WorkLanes::~WorkLanes() {
   Wait();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+  for (auto& w : workers_) {
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      w->stopping = true;
+    }
+    w->wake.notify_one();
   }
-  for (auto& w : workers_) w->wake.notify_one();
   for (auto& w : workers_) w->thread.join();
 }
 
@@ -30,31 +32,51 @@ void WorkLanes::Post(size_t lane, std::function<void()> job) {
     return;
   }
   Worker& w = *workers_[lane % workers_.size()];
+  outstanding_.fetch_add(1);
+  bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(w.mutex);
     w.jobs.push_back(std::move(job));
-    ++outstanding_;
+    wake = w.sleeping && w.jobs.size() >= kWakeAt;
   }
-  w.wake.notify_one();
+  if (wake) w.wake.notify_one();
 }
 
 void WorkLanes::Wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  idle_.wait(lock, [this] { return outstanding_ == 0; });
+  for (auto& w : workers_) {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(w->mutex);
+      wake = w->sleeping && !w->jobs.empty();
+    }
+    if (wake) w->wake.notify_one();
+  }
+  std::unique_lock<std::mutex> lock(idle_mutex_);
+  idle_.wait(lock, [this] { return outstanding_.load() == 0; });
 }
 
 void WorkLanes::Run(Worker& w) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::deque<std::function<void()>> taken;
   for (;;) {
-    w.wake.wait(lock, [&] { return stopping_ || !w.jobs.empty(); });
-    if (w.jobs.empty()) return;  // stopping, nothing left
-    std::function<void()> job = std::move(w.jobs.front());
-    w.jobs.pop_front();
-    lock.unlock();
-    job();
-    job = nullptr;
-    lock.lock();
-    if (--outstanding_ == 0) idle_.notify_all();
+    {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      if (!w.stopping && w.jobs.empty()) {
+        w.sleeping = true;
+        w.wake.wait(lock, [&] { return w.stopping || !w.jobs.empty(); });
+        w.sleeping = false;
+      }
+      if (w.jobs.empty()) return;  // stopping, nothing left
+      taken.swap(w.jobs);  // all that wait, for one lock
+    }
+    for (auto& job : taken) {
+      job();
+      job = nullptr;
+      if (outstanding_.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(idle_mutex_);
+        idle_.notify_all();
+      }
+    }
+    taken.clear();
   }
 }
 

@@ -10,6 +10,7 @@
 // order of the calls.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -35,23 +36,29 @@ class WorkLanes {
   static int ThreadsForThisMachine();
 
   int threads() const { return static_cast<int>(workers_.size()); }
-  /// Queues job on the lane (any number; lanes share the threads).
+  /// Queues job on the lane (any number; lanes share the threads).  It
+  /// runs soon, at the latest once Wait is called.
   void Post(size_t lane, std::function<void()> job);
   /// Returns once every job posted so far is done.
   void Wait();
 
  private:
   struct Worker {
+    std::mutex mutex;  // over jobs and sleeping
     std::deque<std::function<void()>> jobs;
     std::condition_variable wake;
+    bool sleeping = false;
+    bool stopping = false;
     std::thread thread;
   };
+  // A sleeping thread is woken once this many jobs wait for it (or by
+  // Wait): one wake-up, a system call, for a few jobs rather than for each.
+  static constexpr size_t kWakeAt = 8;
   void Run(Worker& w);
 
-  std::mutex mutex_;
+  std::atomic<size_t> outstanding_{0};  // posted and not yet done
+  std::mutex idle_mutex_;
   std::condition_variable idle_;
-  size_t outstanding_ = 0;  // posted and not yet done
-  bool stopping_ = false;
   std::vector<std::unique_ptr<Worker>> workers_;
 };
 
