@@ -709,7 +709,7 @@ PString BoardStore::MessagePath(std::string_view board, BoardLimit* full, bool l
 
 void BoardStore::DiscardPending(bool report) {
   SettleLanes();
-  if (sync_.valid()) sync_.wait();
+  if (sync_thread_.joinable()) sync_thread_.join();
   for (Pending* list : {&syncing_, &pending_}) {
     for (const auto& m : *list) {
       if (!m->made || m->temp_name.empty()) continue;
@@ -1001,19 +1001,22 @@ void BoardStore::FileBatch() {
   }
   // Synced beside the caller, who cuts the next batch meanwhile; named
   // when that one is taken (or when everything must be filed).
-  sync_ = std::async(std::launch::async, [dirs = std::move(to_sync)]() {
+  auto task = std::make_shared<std::packaged_task<int()>>([dirs = std::move(to_sync)]() {
     int first = dos::kOk;
     for (const Directory& d : dirs) {
       if (int err = d.SyncFileSystem(); err != 0 && first == dos::kOk) first = err;
     }
     return first;
   });
+  sync_ = task->get_future();
+  sync_thread_ = QuietThread([task] { (*task)(); });
 }
 
 void BoardStore::NameSyncedBatch() {
   Pending batch = std::move(syncing_);
   syncing_.clear();
   try {
+    if (sync_thread_.joinable()) sync_thread_.join();
     if (sync_.valid()) {
       if (int err = sync_.get(); err != 0) RunTimeError(err);
     }

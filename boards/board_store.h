@@ -436,6 +436,7 @@ class BoardStore {
   Pending pending_;  // in the order they came
   Pending syncing_;  // the batch whose sync began
   std::future<int> sync_;  // its sync (first DOS error)
+  std::thread sync_thread_;  // running it
   std::unique_ptr<WorkLanes> lanes_;
   int filing_threads_ = -1;
   size_t lanes_given_ = 0;

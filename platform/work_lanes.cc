@@ -1,12 +1,25 @@
 #include "platform/work_lanes.h"
 
+#include <signal.h>
+
 #include <algorithm>
 
 namespace velk {
 
+std::thread QuietThread(std::function<void()> f) {
+  // A new thread starts with its creator's signal mask.
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::thread t(std::move(f));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return t;
+}
+
 WorkLanes::WorkLanes(int threads) {
   for (int i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
-  for (auto& w : workers_) w->thread = std::thread([this, raw = w.get()] { Run(*raw); });
+  for (auto& w : workers_) w->thread = QuietThread([this, raw = w.get()] { Run(*raw); });
 }
 
 WorkLanes::~WorkLanes() {

@@ -22,6 +22,10 @@
 
 namespace velk {
 
+/// Starts a thread running f that takes no signals: they stay with the
+/// program's own thread, whose waits they are meant to end.
+std::thread QuietThread(std::function<void()> f);
+
 class WorkLanes {
  public:
   /// threads: how many threads run the lanes (0: the caller does the jobs).

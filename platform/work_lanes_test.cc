@@ -1,10 +1,17 @@
 #include "platform/work_lanes.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace velk {
@@ -66,6 +73,45 @@ TEST(WorkLanes, GoingAwayWaitsForTheJobsPosted) {
     for (int i = 0; i < 300; ++i) lanes.Post(static_cast<size_t>(i), [&done] { ++done; });
   }
   EXPECT_EQ(done.load(), 300);
+}
+
+// The signal mask of a thread of this process, as the kernel tells it.
+uint64_t BlockedSignals(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+// The lanes' threads take no signal: a stop or resize signal sent to the
+// process reaches the program's own thread, whose wait it is meant to end.
+TEST(WorkLanes, SignalsStayWithTheProgramsThread) {
+  WorkLanes lanes(3);
+  std::mutex m;
+  std::set<pid_t> tids;
+  for (size_t lane = 0; lane < 30; ++lane) {
+    lanes.Post(lane, [&] {
+      std::lock_guard<std::mutex> lock(m);
+      tids.insert(static_cast<pid_t>(syscall(SYS_gettid)));
+    });
+  }
+  lanes.Wait();
+  ASSERT_EQ(tids.size(), 3u);
+  const auto bit = [](int sig) { return uint64_t{1} << (sig - 1); };
+  for (pid_t tid : tids) {
+    const uint64_t blocked = BlockedSignals(tid);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCHLD, SIGUSR1}) {
+      EXPECT_NE(blocked & bit(sig), 0u) << "thread " << tid << " takes signal " << sig;
+    }
+  }
+  EXPECT_EQ(BlockedSignals(static_cast<pid_t>(syscall(SYS_gettid))) & bit(SIGINT), 0u) << "the caller's mask stays";
+  std::thread quiet = QuietThread([&] {
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_NE(BlockedSignals(static_cast<pid_t>(syscall(SYS_gettid))) & bit(SIGTERM), 0u);
+  });
+  quiet.join();
 }
 
 }  // namespace
