@@ -38,9 +38,10 @@
 // message file is made, a number claimed and its record appended, and
 // while the message list writes its index back.  A message is held in
 // memory while the filer writes it and reaches a hidden temp file
-// ".velk-new-<run>-<n>" in the board directory with one write; its
-// record comes from those bytes, its size known without a look at the
-// file.  <run> names the run's holder GenPath + ".velk-run-<run>" (<run>:
+// ".velk-new-<run>-<n>" in the board directory with one write, made by
+// one of a few threads beside the filer (WorkLanes: one lane a board, so
+// a board's files are made and named in order); its record comes from
+// those bytes, its size and time known without a look at the file.  <run> names the run's holder GenPath + ".velk-run-<run>" (<run>:
 // the process number, and a count when that name is taken), which the run
 // keeps locked while it has temp files, so no other run takes them for
 // left behind.  Once synced (a batch of them by one sync of the file
@@ -62,7 +63,11 @@
 // mark this run did not change takes the value on disk.
 //
 // Durability.  Each message file is synced before it is claimed (a batch
-// of them by one sync of their file system); MakeDurable files the waiting
+// of them by one sync of their file system, which runs beside the filer
+// while it cuts the next batch; the batch is named when the next one is
+// taken, its boards locked a group at a time in the order of their
+// names, so runs naming at once never wait for each other in a circle);
+// MakeDurable files the waiting
 // messages, syncs the index files appended to and the directories changed
 // since the last call, and is what a filer calls before it deletes an
 // input.
