@@ -946,12 +946,12 @@ void BoardStore::FileBatch() {
   pending_ = std::move(still);
   written_pending_ = 0;
   for (auto& [name, state] : states_) state.waiting = 0;
-  // The batch before goes first: a board's messages keep their order.
-  if (!syncing_.empty() || sync_.valid()) NameSyncedBatch();
-  if (batch.empty()) return;
-  SettleLanes();
   std::vector<Directory> to_sync;
   try {
+    // The batch before goes first: a board's messages keep their order.
+    if (!syncing_.empty() || sync_.valid()) NameSyncedBatch();
+    if (batch.empty()) return;
+    SettleLanes();
     // What a lane could not write: a temp file whose name was taken, a
     // board directory removed meanwhile (made again), no descriptor left
     // (the kept directories give theirs).
@@ -989,6 +989,9 @@ void BoardStore::FileBatch() {
       }
     }
   } catch (const ProgramEnd&) {
+    // Ending here: this batch's temp files go (the lanes may still be
+    // making them).
+    SettleLanes();
     for (auto& m : batch) {
       if (m->made && KeptBoardDirectory(m->board, false) == 0) states_[m->board.str()].dir.Unlink(m->temp_name);
     }

@@ -102,6 +102,30 @@ TEST(FileMessage, ANumberTakenMeanwhileMovesOnAndNothingIsReplaced) {
   EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.004"), Mail("QQ2XYZ", "Noch"));
 }
 
+// The board emptied and removed by another hand (the message list of a
+// second terminal) while a mail was held: its directory is made again and
+// the mail filed, whether the filer's thread or a lane writes it.
+TEST(FileMessage, ABoardRemovedWhileAMailIsHeldIsMadeAgain) {
+  for (const int threads : {0, 2}) {
+    SCOPED_TRACE(threads);
+    RunsWorld w;
+    w.store.SetFilingThreads(threads);
+    ASSERT_TRUE(FileNow(w.store, "ALLE", Mail("QQ1AAA", "Erste")));
+    const PString p = w.store.NextMessagePath("ALLE");
+    TextWriter out;
+    ASSERT_EQ(w.store.CreateMessageFile(p.view(), out), 0);
+    out.Write(Mail("QQ2XYZ", "Gehalten"));
+    ASSERT_EQ(out.Close(), 0);
+    std::filesystem::remove_all(w.dir.At("MAIL/ALLE"));
+    std::filesystem::remove(w.dir.At("INDEX/ALLE.Dir"));
+    EXPECT_TRUE(w.store.AppendIndexRecord(p.view()));
+    EXPECT_TRUE(w.store.MakeDurable());
+    EXPECT_EQ(w.dir.List("MAIL/ALLE"), std::vector<std::string>{"ALLE.002"});
+    EXPECT_EQ(w.dir.Read("MAIL/ALLE/ALLE.002"), Mail("QQ2XYZ", "Gehalten"));
+    EXPECT_EQ(w.FileNames("ALLE"), std::vector<std::string>{"ALLE.002*"});
+  }
+}
+
 // Two runs write a message each at once, both having found the same
 // number free: the later claim moves on, and each file holds its own mail.
 TEST(FileMessage, TwoRunsWritingAtOnceNeverShareAFile) {
