@@ -24,7 +24,16 @@ int SeqDistance(int a, int b) { return ((b - a) % kSlotCount + kSlotCount) % kSl
 void AddFrameLine(QsoRecord& record, int s, std::string_view line) {
   if (record.closed[s]) return;
   LongString& slot = record.slots[s];
-  if (slot.length != 0) LongAppend(slot, kCrLf);
+  if (slot.length != 0) {
+    if (slot.length + kCrLf.size() <= kLongCapacity) {
+      // The line break as two stores (most frames have room for it).
+      slot.characters[slot.length] = '\r';
+      slot.characters[slot.length + 1] = '\n';
+      slot.length = static_cast<uint16_t>(slot.length + kCrLf.size());
+    } else {
+      LongAppend(slot, kCrLf);
+    }
+  }
   LongAppend(slot, line);
   record.filled[s] = true;
 }

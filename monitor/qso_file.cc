@@ -139,12 +139,6 @@ void QsoFileWriter::MakeDurable() {
   if (int err = unsynced_.SyncAll(); err != dos::kOk) RunTimeError(err);
 }
 
-void QsoFileWriter::Write(QsoRecord& record, std::string_view bytes) {
-  if (dry_) return;
-  record.pending.append(bytes);
-  if (record.pending.size() >= kQsoBufferBytes) Drain(record);
-}
-
 void QsoFileWriter::Drain(QsoRecord& record) {
   if (record.pending.empty()) return;
   const int err = Append(record.file_name, record.pending);

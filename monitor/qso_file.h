@@ -83,7 +83,12 @@ class QsoFileWriter : public QsoOutput {
   void Create(QsoRecord& record, std::string_view output_path, std::string_view header,
               const std::function<void(const std::string& dos_path)>& refused = {});
   /// Adds bytes to the record's pending output; a full buffer goes to disk.
-  void Write(QsoRecord& record, std::string_view bytes) override;
+  /// Inline: frame tracking writes a few bytes at a time.
+  void Write(QsoRecord& record, std::string_view bytes) override {
+    if (dry_) return;
+    record.pending.append(bytes);
+    if (record.pending.size() >= kQsoBufferBytes) Drain(record);
+  }
   /// Appends the record's pending output to its file.
   void Drain(QsoRecord& record);
   /// Drain that ignores failures (the program is ending already).

@@ -10,22 +10,58 @@
 
 namespace velk {
 
+namespace {
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+uint64_t Load4(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Whether the two texts are the same.  Calls are a few bytes, so those of
+// 4 to 16 are compared as two words that may overlap (the first and the
+// last four or eight bytes), without a call.
+bool SameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8 && n <= 16) return Load8(p) == Load8(q) && Load8(p + n - 8) == Load8(q + n - 8);
+  if (n >= 4 && n < 8) return Load4(p) == Load4(q) && Load4(p + n - 4) == Load4(q + n - 4);
+  return a == b;
+}
+
+}  // namespace
+
 uint64_t QsoTable::Key(std::string_view from_call, std::string_view to_call) {
-  // Eight bytes at a time, each word multiplied in (calls are a few bytes:
-  // one or two words each); the lengths tell "AB"+"C" from "A"+"BC".
+  // A word at a time, each multiplied in (calls are a few bytes: one or
+  // two words each); the lengths tell "AB"+"C" from "A"+"BC".  The last
+  // bytes of a text are read as words that may overlap the ones before, so
+  // no read goes past the text and none needs a loop of its own.
   uint64_t h = 0x9E3779B97F4A7C15ull ^ (from_call.size() << 8 | to_call.size());
-  auto mix = [&h](std::string_view s) {
-    while (!s.empty()) {
-      uint64_t w = 0;
-      const size_t n = std::min<size_t>(s.size(), 8);
-      std::memcpy(&w, s.data(), n);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-      s.remove_prefix(n);
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  };
+  auto mix_text = [&mix](std::string_view s) {
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n > 8; p += 8, n -= 8) mix(Load8(p));
+    if (n >= 4) {
+      mix(Load4(p) | Load4(p + n - 4) << 32);
+    } else if (n > 0) {
+      const auto byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+      mix(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
     }
   };
-  mix(from_call);
-  mix(to_call);
+  mix_text(from_call);
+  mix_text(to_call);
   return h;
 }
 
@@ -37,7 +73,7 @@ int QsoTable::Find(std::string_view from_call, std::string_view to_call) const {
     const int i = slots_[h];
     if (i == 0) return 0;
     const Entry& e = entries_[static_cast<size_t>(i - 1)];
-    if (e.key == key && e.record->from_call == from_call && e.record->to_call == to_call) return i;
+    if (e.key == key && SameText(e.record->from_call, from_call) && SameText(e.record->to_call, to_call)) return i;
   }
 }
 
@@ -83,6 +119,9 @@ void QsoTable::Reindex() {
 
 namespace {
 
+// A call as the QSO table holds it: its first kCallCapacity characters.
+std::string_view CallOf(std::string_view call) { return call.substr(0, std::min(call.size(), kCallCapacity)); }
+
 bool IsConnectionEnd(FrameType t) { return t == FrameType::kDISC || t == FrameType::kUA || t == FrameType::kDM; }
 
 }  // namespace
@@ -114,7 +153,7 @@ void QsoSplitter::Text(std::string_view line) {
   if (has_frame_) AddFrameLine(table_.at(frame_qso_), frame_seq_, line);
 }
 
-bool QsoSplitter::Excluded(const PString& from, const PString& to) const {
+bool QsoSplitter::Excluded(std::string_view from, std::string_view to) const {
   // An empty MyCall names no call; as a pattern it would match every call
   // and leave every frame out (and DeleteM would then delete the capture
   // with nothing written from it), so it excludes nothing.
@@ -124,15 +163,15 @@ bool QsoSplitter::Excluded(const PString& from, const PString& to) const {
 }
 
 bool QsoSplitter::StartFrame(const MonitorFrame& frame, int64_t now_ms) {
-  const PString from(frame.from, kCallCapacity);
-  const PString to(frame.to, kCallCapacity);
+  const std::string_view from = CallOf(frame.from);
+  const std::string_view to = CallOf(frame.to);
   if (Excluded(from, to)) return false;
   const int s = frame.ns;
   has_frame_ = true;
   frame_seq_ = s;
   int k = table_.Find(from, to);
   if (k == 0) {
-    QsoRecord record = NewQsoRecord(from.view(), to.view(), "", s);
+    QsoRecord record = NewQsoRecord(from, to, "", s);
     record.pending.reserve(kQsoBufferBytes + 2 * kLongCapacity);
     sink_.BeginQso(counts_.qsos + 1, table_.count() + 1, record);
     ++counts_.qsos;

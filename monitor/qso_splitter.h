@@ -152,7 +152,7 @@ class QsoSplitter : public FrameSink {
   QsoTable& table() { return table_; }
 
  private:
-  bool Excluded(const PString& from, const PString& to) const;
+  bool Excluded(std::string_view from, std::string_view to) const;
   // False when the frame is left out (Excluded).
   bool StartFrame(const MonitorFrame& frame, int64_t now_ms);
   void NoteConnectionEnd(const MonitorFrame& frame);

@@ -220,5 +220,40 @@ TEST(QsoTable, FindsEveryPairAmongManyAsASearchFromTheLastBack) {
   }
 }
 
+TEST(QsoTable, TellsApartCallsOfEveryLengthThatDifferInOneByte) {
+  // Calls of each length a call can have (up to 9 characters, SSIDs and
+  // all), each next to ones that differ from it in a single byte (first,
+  // middle, last) and to the same bytes split otherwise between the calls.
+  QsoTable table;
+  std::vector<std::pair<std::string, std::string>> added;
+  for (size_t n = 1; n <= kCallCapacity; ++n) {
+    const std::string call = std::string("QQ1ABCDEFG").substr(0, n);
+    std::vector<std::string> near = {call};
+    for (size_t at : {size_t{0}, n / 2, n - 1}) {
+      std::string other = call;
+      other[at] = '-';
+      near.push_back(other);
+    }
+    for (const std::string& from : near) {
+      for (const std::string& to : {std::string("QQ2XYZ-15").substr(0, n), call}) {
+        added.emplace_back(from, to);
+        if (n < kCallCapacity) added.emplace_back(from + to.substr(0, 1), to.substr(1));
+      }
+    }
+  }
+  for (const auto& [from, to] : added) {
+    if (table.Find(from, to) == 0) table.Add(NewQsoRecord(from, to, "", 0), 0);
+  }
+  for (const auto& [from, to] : added) {
+    SCOPED_TRACE(from + ">" + to);
+    const int found = table.Find(from, to);
+    ASSERT_NE(found, 0);
+    EXPECT_EQ(table.at(found).from_call.str(), from);
+    EXPECT_EQ(table.at(found).to_call.str(), to);
+  }
+  EXPECT_EQ(table.Find("QQ1AB", "C"), 0);
+  EXPECT_EQ(table.Find("", ""), 0);
+}
+
 }  // namespace
 }  // namespace velk

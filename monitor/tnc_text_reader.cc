@@ -44,12 +44,13 @@ class HeaderForm {
       : t_(line.substr(0, std::min(line.size(), PString::kCapacity))) {}
 
   size_t position() const { return i_; }
-  // The literal text must stand at the position.
-  bool Literal(std::string_view text) {
-    if (t_.size() - i_ < text.size() || std::memcmp(t_.data() + i_, text.data(), text.size()) != 0) {
-      return false;
-    }
-    i_ += text.size();
+  // The literal text must stand at the position (a constant: its length
+  // is known where this is inlined, so the comparison is a load or two).
+  template <size_t N>
+  bool Literal(const char (&text)[N]) {
+    constexpr size_t n = N - 1;
+    if (t_.size() - i_ < n || std::memcmp(t_.data() + i_, text, n) != 0) return false;
+    i_ += n;
     return true;
   }
   // A token conversion ("%s", or "%3s" with width 3; 0: none): blanks are
@@ -59,8 +60,7 @@ class HeaderForm {
   // empty when the token is (the scanner's "ok").
   std::string_view Token(size_t width) {
     while (i_ + 1 < t_.size() && t_[i_] == ' ') ++i_;
-    size_t end = BlankFrom(t_.data(), i_, t_.size());
-    if (width != 0 && t_.size() - i_ > width) end = i_ + width;
+    const size_t end = width != 0 && t_.size() - i_ > width ? i_ + width : BlankFrom(t_.data(), i_, t_.size());
     const std::string_view capture = t_.substr(i_, end - i_);
     i_ = end;
     return capture;
@@ -83,7 +83,7 @@ struct HeaderFields {
 // second and fourth blank-delimited words.
 bool ReadHeaderForm(std::string_view line, HeaderFields& fields) {
   HeaderForm form(line);
-  if (!form.Literal(kHeaderStart)) return false;
+  if (!form.Literal("fm ")) return false;
   fields.from = form.Token(0);
   if (!form.Literal(" to ")) return false;
   fields.to = form.Token(0);
@@ -94,8 +94,8 @@ bool ReadHeaderForm(std::string_view line, HeaderFields& fields) {
 }
 
 // The next blank-delimited word of line from pos (blanks before it are
-// skipped); pos moves past it.
-std::string_view NextWord(std::string_view line, size_t& pos) {
+// skipped); pos moves past it.  Inlined: a header takes four or five.
+[[gnu::always_inline]] inline std::string_view NextWord(std::string_view line, size_t& pos) {
   while (pos < line.size() && line[pos] == ' ') ++pos;
   const size_t start = pos;
   while (pos < line.size() && line[pos] != ' ') ++pos;
@@ -181,7 +181,9 @@ bool ParseTncHeader(std::string_view line, MonitorFrame& frame) {
 }
 
 void TncTextReader::Line(std::string_view line) {
-  if (ParseTncHeader(line, frame_)) {
+  // Most lines are text: they are told from headers by their first bytes
+  // before a header is parsed at all.
+  if (line.starts_with(kHeaderStart) && ParseTncHeader(line, frame_)) {
     modes_.Mark(frame_);
     started_ = true;
     sink_.Frame(frame_);

@@ -23,9 +23,7 @@ void Progress::PutText(int column, int row, std::string_view text) {
   }
 }
 
-void Progress::Spinner(int32_t every, int column, int row, uint8_t attribute) {
-  ++count_;
-  if (count_ < every) return;
+void Progress::Spin(int column, int row, uint8_t attribute) {
   if (screen_.InBounds(column, row)) {
     Cell& c = screen_.At(column, row);
     c.attr = attribute;

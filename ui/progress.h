@@ -32,7 +32,12 @@ class Progress {
   /// Counts one call; on every every-th (every <= 1: every) call draws the
   /// next of 179 / - \ at (column, row) in the attribute and asks for a
   /// work frame.
-  void Spinner(int32_t every, int column, int row, uint8_t attribute);
+  /// The count is kept here, inline: the callers count every line of a
+  /// large file, and only every every-th call needs the drawing.
+  void Spinner(int32_t every, int column, int row, uint8_t attribute) {
+    ++count_;
+    if (count_ >= every) Spin(column, row, attribute);
+  }
   /// A bar of width cells for percent (clamped to 0..100): percent * width
   /// / 100 '#' then '.'; drawn only when the percentage and the number of
   /// '#' both differ from the last drawn.
@@ -44,6 +49,9 @@ class Progress {
   int16_t LastFill() const { return last_fill_; }
 
  private:
+  // Spinner's drawing: the next glyph, the count back to 0, a work frame.
+  void Spin(int column, int row, uint8_t attribute);
+
   Console& console_;
   Screen& screen_;
   uint8_t phase_ = 0;
