@@ -121,7 +121,28 @@ void Screen::Write(uint8_t c) {
 }
 
 void Screen::Write(std::string_view s) {
-  for (char c : s) Write(static_cast<uint8_t>(c));
+  const int width = WindowWidth();
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    if (c == 13 || c == 10 || c == 7 || c == 8) {
+      Write(c);
+      ++i;
+      continue;
+    }
+    // The glyphs up to the next control character or the row's end go
+    // into the row at once; a full row moves the cursor on as Write does.
+    Cell* row = &At(wx1_, wy1_ + cy_);
+    for (; i < s.size() && cx_ < width; ++i) {
+      const auto g = static_cast<uint8_t>(s[i]);
+      if (g == 13 || g == 10 || g == 7 || g == 8) break;
+      row[cx_++] = Cell{g, attr_};
+    }
+    if (cx_ >= width) {
+      cx_ = 0;
+      NewLine();
+    }
+  }
 }
 
 void Screen::WriteLn(std::string_view s) {

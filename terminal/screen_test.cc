@@ -96,6 +96,33 @@ TEST(Screen, ControlCodes) {
   EXPECT_EQ(s.TakeBells(), 0);
 }
 
+// A text written at once leaves the screen as its characters written one
+// by one do: glyphs, controls, wraps and scrolls in a window of 5 x 3.
+TEST(Screen, ATextWrittenAtOnceIsItsCharactersWrittenOneByOne) {
+  const std::vector<std::string> texts = {
+      "abcdefghijklmnopqrstuvwxyz0123", "ab\r\ncd\x08\x08\x08X\x07yz", "abcde\r\n", "\n\n\n\n",
+      "abcd\x08\x08efghij\rK", std::string("a\0b\x01\x1b\x7f\xff", 7), "",
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    Screen whole;
+    Screen each;
+    for (Screen* s : {&whole, &each}) {
+      s->SetWindow(3, 2, 7, 4);
+      s->SetTextAttr(0x1E);
+      s->GotoXY(3, 2);
+    }
+    whole.Write(t);
+    for (char c : t) each.Write(static_cast<uint8_t>(c));
+    EXPECT_EQ(DumpText(whole, 0, 0, 9, 5), DumpText(each, 0, 0, 9, 5));
+    EXPECT_EQ(DumpAttrs(whole, 0, 0, 9, 5), DumpAttrs(each, 0, 0, 9, 5));
+    EXPECT_EQ(whole.WhereX(), each.WhereX());
+    EXPECT_EQ(whole.WhereY(), each.WhereY());
+    EXPECT_EQ(whole.TakeBells(), each.TakeBells());
+    EXPECT_EQ(whole.TakeRowMoves().size(), each.TakeRowMoves().size());
+  }
+}
+
 TEST(Screen, WriteLnAtTheBottomScrolls) {
   Screen s(80, 25);
   s.GotoXY(1, 25);

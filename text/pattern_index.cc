@@ -167,6 +167,20 @@ void PatternIndex::Prepare() {
     }
   }
   std::sort(inner_two_.begin(), inner_two_.end(), by_key);
+  rare_keys_.clear();
+  if (inner_keys_.size() <= kFewInnerKeys) {
+    for (const InnerKey& k : inner_keys_) {
+      const std::string& run = patterns_[k.pattern].runs[k.run];
+      RareKey rare{run[0], k.pattern, k.run, 0};
+      for (size_t at = 1; at < run.size(); ++at) {
+        if (Commonness(static_cast<unsigned char>(run[at])) < Commonness(static_cast<unsigned char>(rare.c))) {
+          rare.c = run[at];
+          rare.at = static_cast<uint32_t>(at);
+        }
+      }
+      rare_keys_.push_back(rare);
+    }
+  }
   prepared_ = true;
 }
 
@@ -226,7 +240,17 @@ void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out)
         if ((lead_pairs_[pair / 64] >> (pair % 64) & 1) != 0) Hits(lead_two_, text, 0, out);
       }
     }
-    if (!inner_two_.empty()) {
+    if (!rare_keys_.empty()) {
+      for (const RareKey& k : rare_keys_) {
+        const std::string& run = patterns_[k.pattern].runs[k.run];
+        for (size_t i = text.find(k.c, k.at); i != std::string_view::npos; i = text.find(k.c, i + 1)) {
+          if (text.substr(i - k.at, run.size()) == run) {
+            Mark(k.pattern, out);
+            break;
+          }
+        }
+      }
+    } else if (!inner_two_.empty()) {
       // The skip search (after Wu and Manber): look at the pair that would
       // end a key and move on as far as no key can end before.
       for (size_t i = window_ - 1; i < n;) {

@@ -15,7 +15,9 @@
 // the pattern's runs hold that ordinary text holds least.  A lookup reads
 // the text's first two characters for the leading keys and, when some
 // pattern has an inner key, walks the text once against a table of the
-// inner keys' first characters and pairs.  A pattern whose key is found is
+// inner keys' first characters and pairs (where there are only one or two
+// inner keys, searches the text for the rarest character of each key's
+// run instead).  A pattern whose key is found is
 // then checked against all of its runs, in order; one without any literal
 // is always a candidate.  Nothing a pattern matches is ever left out: the
 // candidates are a superset of the matching patterns.
@@ -101,6 +103,17 @@ class PatternIndex {
   size_t window_ = kKeyLength;                         // the inner keys' length: up to 8, the shortest longest run
   std::vector<Entry> inner_two_;                       // by the pair that ends a key cut to window_, sorted
   std::vector<uint8_t> skip_;                          // by pair: how far the search may move on
+  // Where there are few inner keys, each is looked for by the library's
+  // search for its run's rarest character instead (`at`: where that
+  // character stands in the run).
+  struct RareKey {
+    char c = 0;
+    uint32_t pattern = 0;
+    uint32_t run = 0;
+    uint32_t at = 0;
+  };
+  static constexpr size_t kFewInnerKeys = 2;
+  std::vector<RareKey> rare_keys_;
   std::array<std::vector<uint32_t>, 256> inner_one_;   // an inner key of one character
   std::array<uint8_t, 256> inner_first_{};             // 1: a key of one character
   std::string inner_firsts_;                           // those characters, each once
