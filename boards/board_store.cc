@@ -709,15 +709,16 @@ PString BoardStore::MessagePath(std::string_view board, BoardLimit* full, bool l
 
 void BoardStore::DiscardPending(bool report) {
   SettleLanes();
-  if (sync_thread_.joinable()) sync_thread_.join();
-  for (Pending* list : {&syncing_, &pending_}) {
+  std::vector<Pending*> lists{&pending_};
+  for (SyncingBatch& b : syncing_) lists.push_back(&b.messages);
+  for (Pending* list : lists) {
     for (const auto& m : *list) {
       if (!m->made || m->temp_name.empty()) continue;
       if (KeptBoardDirectory(m->board, false) == 0) states_[m->board.str()].dir.Unlink(m->temp_name);
     }
     list->clear();
   }
-  if (sync_.valid()) sync_.get();
+  syncing_.clear();
   written_pending_ = 0;
   for (auto& [name, state] : states_) state.waiting = 0;
   ReleaseRun(report);
@@ -935,7 +936,7 @@ bool BoardStore::AppendIndexRecord(std::string_view path) {
 
 void BoardStore::FilePending() {
   FileBatch();
-  if (!syncing_.empty() || sync_.valid()) NameSyncedBatch();
+  NameSynced(0);
 }
 
 void BoardStore::FileBatch() {
@@ -946,10 +947,10 @@ void BoardStore::FileBatch() {
   pending_ = std::move(still);
   written_pending_ = 0;
   for (auto& [name, state] : states_) state.waiting = 0;
-  std::vector<Directory> to_sync;
+  uint64_t ticket = 0;
   try {
-    // The batch before goes first: a board's messages keep their order.
-    if (!syncing_.empty() || sync_.valid()) NameSyncedBatch();
+    // The batches before go first: a board's messages keep their order.
+    NameSynced(1);
     if (batch.empty()) return;
     SettleLanes();
     // What a lane could not write: a temp file whose name was taken, a
@@ -975,18 +976,23 @@ void BoardStore::FileBatch() {
     }
     // The mails are on disk before they get names that lists and indexes
     // see: one sync of each file system they lie on for the whole batch.
+    const bool beside = lanes_ != nullptr && lanes_->threads() > 0;
+    std::vector<SyncBeside::FileSystemAt> file_systems;
     std::vector<uint64_t> devices;
     for (auto& m : batch) {
       if (KeptBoardDirectory(m->board, false) != 0) continue;  // gone: the rename tells
       const BoardState& state = states_[m->board.str()];
       if (std::find(devices.begin(), devices.end(), state.device) != devices.end()) continue;
       devices.push_back(state.device);
-      Directory d;
-      if (lanes_ != nullptr && lanes_->threads() > 0 && d.Open(state.dir.host_path()) == 0) {
-        to_sync.push_back(std::move(d));
+      if (beside) {
+        file_systems.emplace_back(state.device, state.dir.host_path());
       } else if (int err = state.dir.SyncFileSystem(); err != 0) {
         RunTimeError(err);
       }
+    }
+    if (beside) {
+      if (syncer_ == nullptr) syncer_ = std::make_unique<SyncBeside>();
+      ticket = syncer_->Ask(file_systems);
     }
   } catch (const ProgramEnd&) {
     // Ending here: this batch's temp files go (the lanes may still be
@@ -997,32 +1003,26 @@ void BoardStore::FileBatch() {
     }
     throw;
   }
-  syncing_ = std::move(batch);
-  if (to_sync.empty()) {
-    NameSyncedBatch();
-    return;
-  }
-  // Synced beside the caller, who cuts the next batch meanwhile; named
-  // when that one is taken (or when everything must be filed).
-  auto task = std::make_shared<std::packaged_task<int()>>([dirs = std::move(to_sync)]() {
-    int first = dos::kOk;
-    for (const Directory& d : dirs) {
-      if (int err = d.SyncFileSystem(); err != 0 && first == dos::kOk) first = err;
-    }
-    return first;
-  });
-  sync_ = task->get_future();
-  sync_thread_ = QuietThread([task] { (*task)(); });
+  // Synced beside the caller, who cuts the next batches meanwhile; named
+  // once synced (or when everything must be filed).
+  syncing_.push_back(SyncingBatch{std::move(batch), ticket});
+  if (ticket == 0) NameSynced(0);
 }
 
-void BoardStore::NameSyncedBatch() {
-  Pending batch = std::move(syncing_);
-  syncing_.clear();
+void BoardStore::NameSynced(size_t keep) {
+  while (!syncing_.empty()) {
+    const uint64_t ticket = syncing_.front().ticket;
+    if (ticket != 0 && syncing_.size() <= keep && !syncer_->Done(ticket)) break;
+    const int err = ticket != 0 ? syncer_->WaitFor(ticket) : dos::kOk;
+    Pending batch = std::move(syncing_.front().messages);
+    syncing_.pop_front();
+    NameBatch(batch, err);
+  }
+}
+
+void BoardStore::NameBatch(Pending& batch, int sync_error) {
   try {
-    if (sync_thread_.joinable()) sync_thread_.join();
-    if (sync_.valid()) {
-      if (int err = sync_.get(); err != 0) RunTimeError(err);
-    }
+    if (sync_error != 0) RunTimeError(sync_error);
     // The boards in the order of their names, a group of them at a time,
     // each group's locks taken in that order and given up before the next
     // group's: runs that name batches at the same time cannot wait for

@@ -75,7 +75,7 @@
 
 #include <array>
 #include <cstdint>
-#include <future>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -390,13 +390,18 @@ class BoardStore {
   // of them before it returns.
   void FilePending();
   // Takes the messages handed to AppendIndexRecord into a batch: once
-  // their temp files are written, one sync of their file systems begins
-  // for them (beside the caller with lanes, so the next batch is cut
-  // meanwhile), and the batch before, synced by now, is named.
+  // their temp files are written, a sync of their file systems is asked
+  // for (beside the caller with lanes, so the next batch is cut
+  // meanwhile); the batches before are named once synced, and the one
+  // before the one before waits for its sync.
   void FileBatch();
-  // Names the batch whose sync began (waiting for it) and appends its
-  // records: board by board under their locks, the renames in the lanes.
-  void NameSyncedBatch();
+  // Names the batches whose syncs were asked for, oldest first: those
+  // synced, and while more than `keep` wait, the oldest of them when its
+  // sync is done.
+  void NameSynced(size_t keep);
+  // Names a synced batch and appends its records: board by board under
+  // their locks, the renames in the lanes.  sync_error: of its sync.
+  void NameBatch(Pending& batch, int sync_error);
   // Makes a held message's temp file (a fresh name when one is taken,
   // the board directory again when it is gone); DOS error number.
   int MakeTempFile(PendingMessage& m, int* fd);
@@ -439,9 +444,13 @@ class BoardStore {
   std::vector<std::string> refused_paths_;       // named already
   std::map<std::string, Directory> configured_;  // DOS directory -> opened for the run
   Pending pending_;  // in the order they came
-  Pending syncing_;  // the batch whose sync began
-  std::future<int> sync_;  // its sync (first DOS error)
-  std::thread sync_thread_;  // running it
+  // A batch whose sync was asked for (its ticket), not named yet.
+  struct SyncingBatch {
+    Pending messages;
+    uint64_t ticket = 0;
+  };
+  std::deque<SyncingBatch> syncing_;  // oldest first
+  std::unique_ptr<SyncBeside> syncer_;  // with lanes
   std::unique_ptr<WorkLanes> lanes_;
   int filing_threads_ = -1;
   size_t lanes_given_ = 0;

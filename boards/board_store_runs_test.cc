@@ -184,25 +184,30 @@ TEST(FileMessage, ABatchOfMailsTakesOneSyncOfTheFileSystem) {
 }
 
 // With threads, a batch's files are written beside the filer and its sync
-// runs while the next batch is cut; the batch is named when the next one
-// is taken, or when the filer makes everything durable.
-TEST(FileMessage, WithThreadsABatchIsNamedWhenTheNextIsTaken) {
+// runs while the next batches are cut; a batch is named once synced, at
+// the latest when the batch after the next one is taken, or when the
+// filer makes everything durable.
+TEST(FileMessage, WithThreadsABatchIsNamedOnceSynced) {
   RunsWorld w;
   w.store.SetFilingThreads(3);
   const size_t batch = static_cast<size_t>(kFilingBatch);
   FileFault counting(FileCall::kFsync, 0);
-  for (size_t i = 0; i < batch; ++i) ASSERT_TRUE(FileMail(w.store, "ALLE", Mail("QQ1AAA", "Nr " + std::to_string(i))));
-  EXPECT_FALSE(w.dir.Exists("INDEX/ALLE.Dir")) << "synced, not named yet";
-  for (size_t i = 0; i < batch; ++i) {
-    ASSERT_TRUE(FileMail(w.store, "TECHNIK", Mail("QQ2BBB", "Nr " + std::to_string(i))));
+  const std::vector<std::string> boards = {"ALLE", "DX", "TECHNIK"};
+  auto call_of = [](const std::string& board) { return "QQ" + std::to_string(board.size()) + "AB"; };
+  for (const std::string& board : boards) {
+    for (size_t i = 0; i < batch; ++i) {
+      ASSERT_TRUE(FileMail(w.store, board, Mail(call_of(board), "Nr " + std::to_string(i))));
+    }
+    if (board == "ALLE") EXPECT_FALSE(w.dir.Exists("INDEX/ALLE.Dir")) << "not synced yet";
   }
-  EXPECT_EQ(w.Stored("ALLE").size(), batch);
+  EXPECT_EQ(w.Stored("ALLE").size(), batch) << "synced by the time the third batch is taken";
   EXPECT_FALSE(w.dir.Exists("INDEX/TECHNIK.Dir"));
   EXPECT_TRUE(w.store.MakeDurable());
-  // Both batches' syncs, both index files and board directories, and the
-  // directories that got the new boards and the new indexes.
-  EXPECT_EQ(counting.calls(), 2 + 2 + 2 + 1 + 1);
-  for (const std::string board : {"ALLE", "TECHNIK"}) {
+  // The batches' syncs (one may cover several), the index files and board
+  // directories, and the directories that got the new boards and indexes.
+  EXPECT_GE(counting.calls(), 1 + 3 + 3 + 1 + 1);
+  EXPECT_LE(counting.calls(), 3 + 3 + 3 + 1 + 1);
+  for (const std::string& board : boards) {
     SCOPED_TRACE(board);
     const std::vector<IndexRecord> stored = w.Stored(board);
     ASSERT_EQ(stored.size(), batch);
@@ -210,12 +215,11 @@ TEST(FileMessage, WithThreadsABatchIsNamedWhenTheNextIsTaken) {
       const std::string file = board + "." + MessageNumberText(static_cast<int>(i) + 1).str();
       ASSERT_EQ(stored[i].file_name.str(), file);
       ASSERT_EQ(stored[i].subject.str(), "Nr " + std::to_string(i));
-      ASSERT_EQ(w.dir.Read("MAIL/" + board + "/" + file),
-                Mail(board == "ALLE" ? "QQ1AAA" : "QQ2BBB", "Nr " + std::to_string(i)));
+      ASSERT_EQ(w.dir.Read("MAIL/" + board + "/" + file), Mail(call_of(board), "Nr " + std::to_string(i)));
     }
     EXPECT_EQ(w.dir.List("MAIL/" + board).size(), batch) << "no temp file left";
   }
-  EXPECT_EQ(w.dir.List("MAIL"), (std::vector<std::string>{"ALLE", "TECHNIK"})) << "no holder left";
+  EXPECT_EQ(w.dir.List("MAIL"), boards) << "no holder left";
 }
 
 // A process allowed few files still files every mail: the board

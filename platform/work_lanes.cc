@@ -93,4 +93,67 @@ void WorkLanes::Run(Worker& w) {
   }
 }
 
+SyncBeside::SyncBeside() { thread_ = QuietThread([this] { Run(); }); }
+
+SyncBeside::~SyncBeside() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  asked_cv_.notify_one();
+  thread_.join();
+}
+
+uint64_t SyncBeside::Ask(const std::vector<FileSystemAt>& file_systems) {
+  uint64_t ticket = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.insert(waiting_.end(), file_systems.begin(), file_systems.end());
+    ticket = ++asked_;
+  }
+  asked_cv_.notify_one();
+  return ticket;
+}
+
+bool SyncBeside::Done(uint64_t ticket) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return done_ >= ticket;
+}
+
+int SyncBeside::WaitFor(uint64_t ticket) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_cv_.wait(lock, [&] { return done_ >= ticket; });
+  return error_;
+}
+
+void SyncBeside::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    asked_cv_.wait(lock, [this] { return asked_ > done_ || stopping_; });
+    if (asked_ == done_) return;  // stopping, nothing asked
+    const uint64_t target = asked_;
+    std::vector<FileSystemAt> asked;
+    asked.swap(waiting_);
+    lock.unlock();
+    std::vector<uint64_t> devices;
+    for (const auto& [device, path] : asked) {
+      if (open_.count(device) == 0) {
+        Directory d;
+        if (d.Open(path) == 0) open_.emplace(device, std::move(d));
+      }
+      if (open_.count(device) != 0 && std::find(devices.begin(), devices.end(), device) == devices.end()) {
+        devices.push_back(device);
+      }
+    }
+    int err = 0;
+    for (const uint64_t device : devices) {
+      if (int e = open_.at(device).SyncFileSystem(); e != 0 && err == 0) err = e;
+    }
+    lock.lock();
+    if (error_ == 0) error_ = err;
+    done_ = target;
+    done_cv_.notify_all();
+  }
+}
+
 }  // namespace velk

@@ -14,11 +14,17 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "platform/store_files.h"
 
 namespace velk {
 
@@ -64,6 +70,45 @@ class WorkLanes {
   std::mutex idle_mutex_;
   std::condition_variable idle_;
   std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+/// Syncs file systems on a thread beside the caller (syncfs), so the
+/// caller goes on while the disk catches up.  Each Ask covers everything
+/// written before it; asks that come while a sync runs are covered by
+/// one sync after it, so a slow disk gets fewer, larger syncs.
+class SyncBeside {
+ public:
+  /// A file system to sync: its device and the host path of a directory
+  /// on it (opened once, the first time the device is asked for).
+  using FileSystemAt = std::pair<uint64_t, std::string>;
+
+  SyncBeside();
+  /// Finishes the syncs asked for.
+  ~SyncBeside();
+  SyncBeside(const SyncBeside&) = delete;
+  SyncBeside& operator=(const SyncBeside&) = delete;
+
+  /// Asks for a sync of these file systems; gives the ask's ticket.
+  uint64_t Ask(const std::vector<FileSystemAt>& file_systems);
+  /// Whether a sync covering the ticket has finished.
+  bool Done(uint64_t ticket);
+  /// Waits until it has; gives the first DOS error of any sync so far (a
+  /// file system whose directories are all gone is passed over).
+  int WaitFor(uint64_t ticket);
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable asked_cv_;
+  std::condition_variable done_cv_;
+  uint64_t asked_ = 0;
+  uint64_t done_ = 0;
+  int error_ = 0;
+  bool stopping_ = false;
+  std::vector<FileSystemAt> waiting_;   // asked for since the last sync began
+  std::map<uint64_t, Directory> open_;  // the thread's own
+  std::thread thread_;
 };
 
 }  // namespace velk

@@ -1,12 +1,16 @@
 #include "platform/work_lanes.h"
 
+#include "platform/file_calls.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -112,6 +116,38 @@ TEST(WorkLanes, SignalsStayWithTheProgramsThread) {
     EXPECT_NE(BlockedSignals(static_cast<pid_t>(syscall(SYS_gettid))) & bit(SIGTERM), 0u);
   });
   quiet.join();
+}
+
+// Asks while a sync runs are covered by one sync after it; a failing sync
+// is told to every wait from then on; a file system whose directory is
+// gone is passed over.
+TEST(SyncBeside, AsksAreCoveredInOrderAndAFailureIsTold) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velk-sync-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  const SyncBeside::FileSystemAt here{static_cast<uint64_t>(st.st_dev), dir.string()};
+  {
+    FileFault counting(FileCall::kFsync, 0);
+    SyncBeside sync;
+    std::vector<uint64_t> tickets;
+    for (int i = 0; i < 20; ++i) tickets.push_back(sync.Ask({here}));
+    for (size_t i = 1; i < tickets.size(); ++i) EXPECT_GT(tickets[i], tickets[i - 1]);
+    EXPECT_EQ(sync.WaitFor(tickets.back()), 0);
+    for (uint64_t t : tickets) EXPECT_TRUE(sync.Done(t));
+    EXPECT_GE(counting.calls(), 1);
+    EXPECT_LE(counting.calls(), 20);
+    EXPECT_EQ(sync.WaitFor(sync.Ask({{12345, (dir / "gone").string()}})), 0) << "nothing to sync";
+  }
+  {
+    FileFault failing(FileCall::kFsync, 1);
+    SyncBeside sync;
+    const uint64_t first = sync.Ask({here});
+    EXPECT_NE(sync.WaitFor(first), 0);
+    EXPECT_NE(sync.WaitFor(sync.Ask({here})), 0) << "still told";
+    EXPECT_EQ(failing.calls(), 2);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
