@@ -123,7 +123,10 @@ bool SyncBeside::Done(uint64_t ticket) {
 int SyncBeside::WaitFor(uint64_t ticket) {
   std::unique_lock<std::mutex> lock(mutex_);
   done_cv_.wait(lock, [&] { return done_ >= ticket; });
-  return error_;
+  for (const Failure& f : failures_) {
+    if (f.after < ticket && ticket <= f.upto) return f.error;
+  }
+  return 0;
 }
 
 void SyncBeside::Run() {
@@ -150,7 +153,7 @@ void SyncBeside::Run() {
       if (int e = open_.at(device).SyncFileSystem(); e != 0 && err == 0) err = e;
     }
     lock.lock();
-    if (error_ == 0) error_ = err;
+    if (err != 0) failures_.push_back({done_, target, err});
     done_ = target;
     done_cv_.notify_all();
   }

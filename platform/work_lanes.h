@@ -92,8 +92,9 @@ class SyncBeside {
   uint64_t Ask(const std::vector<FileSystemAt>& file_systems);
   /// Whether a sync covering the ticket has finished.
   bool Done(uint64_t ticket);
-  /// Waits until it has; gives the first DOS error of any sync so far (a
-  /// file system whose directories are all gone is passed over).
+  /// Waits until it has; gives the DOS error of the sync that covered it
+  /// (0: none; a file system whose directories are all gone is passed
+  /// over).
   int WaitFor(uint64_t ticket);
 
  private:
@@ -104,7 +105,11 @@ class SyncBeside {
   std::condition_variable done_cv_;
   uint64_t asked_ = 0;
   uint64_t done_ = 0;
-  int error_ = 0;
+  struct Failure {
+    uint64_t after, upto;  // the tickets it covered: after < ticket <= upto
+    int error;
+  };
+  std::vector<Failure> failures_;
   bool stopping_ = false;
   std::vector<FileSystemAt> waiting_;   // asked for since the last sync began
   std::map<uint64_t, Directory> open_;  // the thread's own

@@ -119,8 +119,8 @@ TEST(WorkLanes, SignalsStayWithTheProgramsThread) {
 }
 
 // Asks while a sync runs are covered by one sync after it; a failing sync
-// is told to every wait from then on; a file system whose directory is
-// gone is passed over.
+// is told to the waits of what it covered; a file system whose directory
+// is gone is passed over.
 TEST(SyncBeside, AsksAreCoveredInOrderAndAFailureIsTold) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velk-sync-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -144,7 +144,8 @@ TEST(SyncBeside, AsksAreCoveredInOrderAndAFailureIsTold) {
     SyncBeside sync;
     const uint64_t first = sync.Ask({here});
     EXPECT_NE(sync.WaitFor(first), 0);
-    EXPECT_NE(sync.WaitFor(sync.Ask({here})), 0) << "still told";
+    EXPECT_NE(sync.WaitFor(first), 0) << "told again";
+    EXPECT_EQ(sync.WaitFor(sync.Ask({here})), 0) << "a later sync covers what came later";
     EXPECT_EQ(failing.calls(), 2);
   }
   std::filesystem::remove_all(dir);
