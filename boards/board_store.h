@@ -64,9 +64,11 @@
 //
 // Durability.  Each message file is synced before it is claimed (a batch
 // of them by one sync of their file system, which runs beside the filer
-// while it cuts the next batch; the batch is named when the next one is
-// taken, its boards locked a group at a time in the order of their
-// names, so runs naming at once never wait for each other in a circle);
+// while it cuts the next batches — asks made while a sync runs share the
+// next one; a batch is named once synced, at the latest when the batch
+// after the next is taken, its boards locked a group at a time in the
+// order of their names, so runs naming at once never wait for each other
+// in a circle);
 // MakeDurable files the waiting
 // messages, syncs the index files appended to and the directories changed
 // since the last call, and is what a filer calls before it deletes an
