@@ -26,9 +26,10 @@ const PString& LineAt(const MessageLines& lines, int offset) {
 }
 
 bool HeaderApplies(const HeaderDefinition& h, const MessageLines& lines, const Scanner& scanner) {
-  if (!Matched(scanner.Scan(LineAt(lines, h.IdLine), h.IdPattern))) return false;
+  // Only whether each fits: the matches as views, no PString made.
+  if (scanner.ScanView(LineAt(lines, h.IdLine).view(), h.IdPattern.view()).empty()) return false;
   for (auto it = h.MatchLines.rbegin(); it != h.MatchLines.rend(); ++it) {
-    if (!Matched(scanner.Scan(LineAt(lines, it->Line), it->Pattern))) return false;
+    if (scanner.ScanView(LineAt(lines, it->Line).view(), it->Pattern.view()).empty()) return false;
   }
   return true;
 }

@@ -42,8 +42,9 @@ bool MailCutter::Fits(const QuickPattern& q, const PString& text, PString* resul
                  std::memcmp(text.data(), q.prefix.data(), n) != 0)) {
     return false;
   }
-  PString r = scanner_.Scan(text.view(), q.pattern->view());
-  if (!Matched(r)) return false;
+  // The match as a view into text: a PString only for the result asked for.
+  const std::string_view r = scanner_.ScanView(text.view(), q.pattern->view());
+  if (r.empty()) return false;
   if (result != nullptr) *result = r;
   return true;
 }
