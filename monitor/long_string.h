@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string.h>  // memrchr
+
 #include <cstring>
 #include <string_view>
 
@@ -33,9 +35,17 @@ inline void LongAppend(LongString& s, std::string_view text) {
   s.length = static_cast<uint16_t>(s.length + n);
 }
 /// Position of the first character c, 0 if there is none.
-uint16_t LongPos(char c, const LongString& s);
+inline uint16_t LongPos(char c, const LongString& s) {
+  const void* hit = std::memchr(s.characters, static_cast<unsigned char>(c), s.length);
+  if (hit == nullptr) return 0;
+  return static_cast<uint16_t>(static_cast<const char*>(hit) - s.characters + 1);
+}
 /// Position of the last character c, 0 if there is none.
-uint16_t LongPosLast(char c, const LongString& s);
+inline uint16_t LongPosLast(char c, const LongString& s) {
+  const void* hit = memrchr(s.characters, static_cast<unsigned char>(c), s.length);
+  if (hit == nullptr) return 0;
+  return static_cast<uint16_t>(static_cast<const char*>(hit) - s.characters + 1);
+}
 inline uint16_t LongLength(const LongString& s) { return s.length; }
 
 }  // namespace velk

@@ -168,9 +168,8 @@ bool ConnectionModes::Extended(std::string_view a, std::string_view b) const {
   return std::find(open_.begin(), open_.end(), Key(a, b)) != open_.end();
 }
 
-bool ConnectionModes::Note(std::string_view from, std::string_view to, FrameType type) {
-  const bool ends = type == FrameType::kSABM || type == FrameType::kDISC || type == FrameType::kDM;
-  if (type != FrameType::kSABME && !ends && open_.empty()) return false;
+bool ConnectionModes::NoteOpen(std::string_view from, std::string_view to, FrameType type) {
+  const bool ends = EndsExtended(type);
   const std::string key = Key(from, to);
   auto it = std::find(open_.begin(), open_.end(), key);
   const bool was = it != open_.end();

@@ -138,11 +138,22 @@ class ConnectionModes {
   /// Notes a frame between from and to: SABME marks the connection, SABM,
   /// DISC and DM end the mark.  Returns whether the frame belongs to an
   /// extended connection (the SABME itself included).
-  bool Note(std::string_view from, std::string_view to, FrameType type);
+  bool Note(std::string_view from, std::string_view to, FrameType type) {
+    // Inline, what nearly every frame takes: no connection is extended, and
+    // the frame opens or ends none.
+    if (open_.empty() && type != FrameType::kSABME && !EndsExtended(type)) return false;
+    return NoteOpen(from, to, type);
+  }
   /// Sets frame.modulo128 by Note.
   void Mark(MonitorFrame& frame) { frame.modulo128 = Note(frame.from, frame.to, frame.type); }
 
  private:
+  // Frames that end an extended connection (a SABM opens a plain one).
+  static bool EndsExtended(FrameType type) {
+    return type == FrameType::kSABM || type == FrameType::kDISC || type == FrameType::kDM;
+  }
+  // Note for a frame that may change or find an extended connection.
+  bool NoteOpen(std::string_view from, std::string_view to, FrameType type);
   static std::string Key(std::string_view a, std::string_view b);
   std::vector<std::string> open_;  // keys of the extended connections
 };

@@ -3,6 +3,7 @@
 #include "monitor/qso_splitter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "monitor/qso_file.h"
@@ -24,62 +25,90 @@ uint64_t Load4(const char* p) {
   return w;
 }
 
-// Whether the two texts are the same.  Calls are a few bytes, so those of
-// 4 to 16 are compared as two words that may overlap (the first and the
-// last four or eight bytes), without a call.
-bool SameText(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8 && n <= 16) return Load8(p) == Load8(q) && Load8(p + n - 8) == Load8(q + n - 8);
-  if (n >= 4 && n < 8) return Load4(p) == Load4(q) && Load4(p + n - 4) == Load4(q + n - 4);
-  return a == b;
+// The n (0..8) bytes at p as a word, in memory order, zeros above them.
+// Little-endian machines read them as a word or two (overlapping words
+// carry the same bytes in the same places); others byte by byte.
+uint64_t WordOf(const char* p, size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 4) return Load4(p) | Load4(p + n - 4) << (8 * (n - 4));
+    if (n == 0) return 0;
+    const auto byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i); };
+    return byte(0) | byte(n / 2) | byte(n - 1);
+  } else {
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return w;
+  }
+}
+
+// The two words of a text of up to 16 bytes.
+void PutWords(std::string_view s, uint64_t* words) {
+  const size_t n = s.size();
+  if (n > 8) {
+    words[0] = Load8(s.data());
+    words[1] = WordOf(s.data() + 8, n - 8);
+  } else {
+    words[0] = WordOf(s.data(), n);
+    words[1] = 0;
+  }
 }
 
 }  // namespace
 
-uint64_t QsoTable::Key(std::string_view from_call, std::string_view to_call) {
-  // A word at a time, each multiplied in (calls are a few bytes: one or
-  // two words each); the lengths tell "AB"+"C" from "A"+"BC".  The last
-  // bytes of a text are read as words that may overlap the ones before, so
-  // no read goes past the text and none needs a loop of its own.
+QsoTable::Calls QsoTable::CallsOf(std::string_view from_call, std::string_view to_call) {
+  Calls c;
+  c.lengths = static_cast<uint32_t>(from_call.size() << 16 | (to_call.size() & 0xFFFF));
+  c.packed = from_call.size() <= 16 && to_call.size() <= 16;
+  if (c.packed) {
+    PutWords(from_call, c.words);
+    PutWords(to_call, c.words + 2);
+  }
+  return c;
+}
+
+uint64_t QsoTable::Key(const Calls& calls, std::string_view from_call, std::string_view to_call) {
+  // Each word multiplied in; the lengths tell "AB"+"C" from "A"+"BC".
   uint64_t h = 0x9E3779B97F4A7C15ull ^ (from_call.size() << 8 | to_call.size());
   auto mix = [&h](uint64_t w) {
     h = (h ^ w) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
   };
-  auto mix_text = [&mix](std::string_view s) {
-    const char* p = s.data();
-    size_t n = s.size();
-    for (; n > 8; p += 8, n -= 8) mix(Load8(p));
-    if (n >= 4) {
-      mix(Load4(p) | Load4(p + n - 4) << 32);
-    } else if (n > 0) {
-      const auto byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-      mix(byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
+  if (calls.packed) {
+    for (uint64_t w : calls.words) mix(w);
+    return h;
+  }
+  // Long calls, eight bytes at a time.
+  for (std::string_view s : {from_call, to_call}) {
+    for (; !s.empty(); s.remove_prefix(std::min<size_t>(s.size(), 8))) {
+      mix(WordOf(s.data(), std::min<size_t>(s.size(), 8)));
     }
-  };
-  mix_text(from_call);
-  mix_text(to_call);
+  }
   return h;
+}
+
+bool QsoTable::Holds(const Entry& e, const Calls& calls, uint64_t key, std::string_view from_call,
+                     std::string_view to_call) {
+  if (e.key != key || e.calls.packed != calls.packed) return false;
+  if (calls.packed) return e.calls == calls;
+  return e.record->from_call == from_call && e.record->to_call == to_call;
 }
 
 int QsoTable::Find(std::string_view from_call, std::string_view to_call) const {
   if (slots_.empty()) return 0;
-  const uint64_t key = Key(from_call, to_call);
+  const Calls calls = CallsOf(from_call, to_call);
+  const uint64_t key = Key(calls, from_call, to_call);
   const size_t mask = slots_.size() - 1;
   for (size_t h = static_cast<size_t>(key) & mask;; h = (h + 1) & mask) {
     const int i = slots_[h];
     if (i == 0) return 0;
-    const Entry& e = entries_[static_cast<size_t>(i - 1)];
-    if (e.key == key && SameText(e.record->from_call, from_call) && SameText(e.record->to_call, to_call)) return i;
+    if (Holds(entries_[static_cast<size_t>(i - 1)], calls, key, from_call, to_call)) return i;
   }
 }
 
 int QsoTable::Add(QsoRecord record, int64_t now_ms) {
-  const uint64_t key = Key(record.from_call, record.to_call);
-  entries_.push_back(Entry{std::make_unique<QsoRecord>(std::move(record)), key, now_ms});
+  const Calls calls = CallsOf(record.from_call, record.to_call);
+  const uint64_t key = Key(calls, record.from_call, record.to_call);
+  entries_.push_back(Entry{std::make_unique<QsoRecord>(std::move(record)), calls, key, now_ms});
   if (2 * entries_.size() > slots_.size()) {
     Reindex();
   } else {
@@ -98,12 +127,9 @@ void QsoTable::Index(int i) {
   const size_t mask = slots_.size() - 1;
   for (size_t h = static_cast<size_t>(added.key) & mask;; h = (h + 1) & mask) {
     int& slot = slots_[h];
-    if (slot != 0) {
-      const Entry& e = entries_[static_cast<size_t>(slot - 1)];
-      if (e.key != added.key || e.record->from_call != added.record->from_call ||
-          e.record->to_call != added.record->to_call) {
-        continue;
-      }
+    if (slot != 0 && !Holds(entries_[static_cast<size_t>(slot - 1)], added.calls, added.key,
+                            added.record->from_call, added.record->to_call)) {
+      continue;
     }
     slot = i;
     return;

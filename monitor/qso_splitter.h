@@ -111,12 +111,28 @@ class QsoTable {
   void Heard(int i, int64_t now_ms) { entries_[static_cast<size_t>(i - 1)].last_heard_ms = now_ms; }
 
  private:
-  static uint64_t Key(std::string_view from_call, std::string_view to_call);
+  // A pair of calls as the index holds it, so a search compares words in
+  // the index and never reads the records: the bytes of both calls in
+  // four words (zeros after each call's bytes) and their lengths, when
+  // each call has at most 16 bytes (as every call has); longer calls are
+  // compared as texts.
+  struct Calls {
+    uint64_t words[4] = {};
+    uint32_t lengths = 0;
+    bool packed = false;
+    friend bool operator==(const Calls&, const Calls&) = default;
+  };
+  static Calls CallsOf(std::string_view from_call, std::string_view to_call);
+  static uint64_t Key(const Calls& calls, std::string_view from_call, std::string_view to_call);
   struct Entry {
     std::unique_ptr<QsoRecord> record;
+    Calls calls;   // the record's calls
     uint64_t key;  // Key of the record's calls, to skip most comparisons
     int64_t last_heard_ms;
   };
+  // Whether the entry holds these calls (calls and key made from them).
+  static bool Holds(const Entry& e, const Calls& calls, uint64_t key, std::string_view from_call,
+                    std::string_view to_call);
   // Puts place i into the index (a place of the same calls before it is
   // replaced: the later one is found, as a search from the last back finds
   // it).
