@@ -19,7 +19,10 @@ QsoRecord NewQsoRecord(std::string_view from_call, std::string_view to_call,
   return r;
 }
 
-int SeqDistance(int a, int b) { return ((b - a) % kSlotCount + kSlotCount) % kSlotCount; }
+// The slot count is a power of two: the low bits of the difference are
+// its remainder, negative differences included.
+static_assert((kSlotCount & (kSlotCount - 1)) == 0);
+int SeqDistance(int a, int b) { return (b - a) & (kSlotCount - 1); }
 
 void AddFrameLine(QsoRecord& record, int s, std::string_view line) {
   if (record.closed[s]) return;

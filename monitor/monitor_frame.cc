@@ -113,8 +113,8 @@ int ParsePidText(std::string_view word) {
   size_t n = 0;
   int value = 0;
   // A protocol is one or two digits; more are counted, not added up.
-  for (; n < word.size() && hex(word[n]) >= 0; ++n) {
-    if (n < 2) value = value * 16 + hex(word[n]);
+  for (int digit; n < word.size() && (digit = hex(word[n])) >= 0; ++n) {
+    if (n < 2) value = value * 16 + digit;
   }
   if (n == 0 || n > 2 || (n < word.size() && word[n] != '(')) return -1;
   return value;

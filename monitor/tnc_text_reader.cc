@@ -181,9 +181,17 @@ bool ParseTncHeader(std::string_view line, MonitorFrame& frame) {
 }
 
 void TncTextReader::Line(std::string_view line) {
-  // Most lines are text: they are told from headers by their first bytes
-  // before a header is parsed at all.
-  if (line.starts_with(kHeaderStart) && ParseTncHeader(line, frame_)) {
+  // Most lines are text: they are told from headers by their first bytes,
+  // and handed on at once.
+  if (line.starts_with(kHeaderStart)) {
+    HeaderLine(line);
+    return;
+  }
+  if (started_) sink_.MoreText(line);
+}
+
+void TncTextReader::HeaderLine(std::string_view line) {
+  if (ParseTncHeader(line, frame_)) {
     modes_.Mark(frame_);
     started_ = true;
     sink_.Frame(frame_);

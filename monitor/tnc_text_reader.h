@@ -32,6 +32,9 @@ class TncTextReader {
   void Line(std::string_view line);
 
  private:
+  // A line that begins as a header does: a header, or text after all.
+  void HeaderLine(std::string_view line);
+
   FrameSink& sink_;
   ConnectionModes modes_;
   MonitorFrame frame_;  // reused, so a header costs no allocation
