@@ -9,6 +9,10 @@
 #include "platform/pstring.h"
 #include "text/scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velk {
 
 namespace {
@@ -16,9 +20,19 @@ namespace {
 constexpr std::string_view kHeaderStart = "fm ";  // every header begins so
 
 // The position of the first blank among the bytes at s from i up to n, n
-// when there is none: eight bytes at a time (a word has a zero byte where
-// the text has a blank once the blanks are xored away), the rest one by one.
+// when there is none: sixteen bytes compared at a time where SSE2 is
+// there, then eight (a word has a zero byte where the text has a blank
+// once the blanks are xored away), the rest one by one.  Every read stays
+// below n.
 size_t BlankFrom(const char* s, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, blank)));
+    if (hit != 0) return i + static_cast<size_t>(__builtin_ctz(hit));
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
