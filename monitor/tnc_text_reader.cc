@@ -75,7 +75,7 @@ class HeaderForm {
   std::string_view Token(size_t width) {
     while (i_ + 1 < t_.size() && t_[i_] == ' ') ++i_;
     const size_t end = width != 0 && t_.size() - i_ > width ? i_ + width : BlankFrom(t_.data(), i_, t_.size());
-    const std::string_view capture = t_.substr(i_, end - i_);
+    const std::string_view capture(t_.data() + i_, end - i_);  // i_ <= end <= size
     i_ = end;
     return capture;
   }
@@ -113,7 +113,7 @@ bool ReadHeaderForm(std::string_view line, HeaderFields& fields) {
   while (pos < line.size() && line[pos] == ' ') ++pos;
   const size_t start = pos;
   while (pos < line.size() && line[pos] != ' ') ++pos;
-  return line.substr(start, pos - start);
+  return std::string_view(line.data() + start, pos - start);  // start <= pos <= size
 }
 
 // The words after the control field: the protocol, where one is named.
