@@ -204,7 +204,8 @@ TEST(PatternIndex, NeverLeavesOutAMatchRandomized) {
     const int count = round % 2 == 0 ? 1 + below(4) : 40;
     const int longest = round % 4 < 2 ? 8 : 16;
     for (int k = 0; k < count; ++k) {
-      std::string p;
+      // A third led by a token, as many mailbox headers are.
+      std::string p = below(3) == 0 ? std::string(below(2) == 0 ? "%s" : "%x") : std::string();
       for (int n = below(longest + 1); n > 0; --n) p += pick(pattern_chars);
       patterns.push_back(p);
       index.Add(p);
