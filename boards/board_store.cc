@@ -136,6 +136,8 @@ PString SafeBoardName(std::string_view name) {
 
 PString MessageNumberText(int n) { return ZeroPadded(n, 3); }
 
+PString MessageFileName(const PString& board, int n) { return Concat({board, ".", MessageNumberText(n)}); }
+
 PString BoardLimitText(BoardLimit limit, std::string_view board) {
   switch (limit) {
     case BoardLimit::kBoards:
@@ -691,7 +693,7 @@ PString BoardStore::MessagePath(std::string_view board, BoardLimit* full, bool l
   for (; n <= kMaxMessageFiles; ++n) {
     if (t.taken[static_cast<size_t>(n)]) continue;
     if (!look || !board_dir.IsOpen()) break;
-    const PString file = Concat({name, ".", MessageNumberText(n)});
+    const PString file = MessageFileName(name, n);
     if (board_dir.Kind(HostNameFromCp437(file.view())) == EntryKind::kNone) break;
     // A file, a directory, a link: taken whatever it is.
     t.taken[static_cast<size_t>(n)] = true;
@@ -701,7 +703,7 @@ PString BoardStore::MessagePath(std::string_view board, BoardLimit* full, bool l
   list_.Current().mark = 1;
   // A dry run makes no file there: the number is this message's all the same.
   if (dry_) t.taken[static_cast<size_t>(n)] = true;
-  last_new_path_ = Concat({settings_.GenPath, name, "\\", name, ".", MessageNumberText(n)});
+  last_new_path_ = Concat({settings_.GenPath, name, "\\", MessageFileName(name, n)});
   last_new_board_ = name.str();
   last_new_number_ = n;
   return last_new_path_;
@@ -712,10 +714,7 @@ void BoardStore::DiscardPending(bool report) {
   std::vector<Pending*> lists{&pending_};
   for (SyncingBatch& b : syncing_) lists.push_back(&b.messages);
   for (Pending* list : lists) {
-    for (const auto& m : *list) {
-      if (!m->made || m->temp_name.empty()) continue;
-      if (KeptBoardDirectory(m->board, false) == 0) states_[m->board.str()].dir.Unlink(m->temp_name);
-    }
+    for (const auto& m : *list) UnlinkTemp(*m);
     list->clear();
   }
   syncing_.clear();
@@ -731,14 +730,23 @@ WorkLanes& BoardStore::Lanes() {
   return *lanes_;
 }
 
+std::string BoardStore::NewTempName() {
+  // A name of the run's own: its holder's stem and a count.
+  return Join({kTempPrefix, run_stem_, "-", std::to_string(++temp_serial_)});
+}
+
+void BoardStore::UnlinkTemp(const PendingMessage& m) {
+  if (!m.made || m.temp_name.empty()) return;
+  if (KeptBoardDirectory(m.board, false) == 0) states_[m.board.str()].dir.Unlink(m.temp_name);
+}
+
 int BoardStore::MakeTempFile(PendingMessage& m, int* fd) {
   BoardState& state = states_[m.board.str()];
   int err = dos::kFileExists;
   bool reopened = false;
   bool dropped_dirs = false;
   for (int tries = 0; tries < 100 && err != 0; ++tries) {
-    // A name of the run's own: its holder's stem and a count.
-    m.temp_name = Join({kTempPrefix, run_stem_, "-", std::to_string(++temp_serial_)});
+    m.temp_name = NewTempName();
     err = state.dir.CreateFile(m.temp_name, fd);
     if ((err == dos::kFileNotFound || err == dos::kPathNotFound) && !reopened) {
       // The directory NewMessagePath opened, made again if another run
@@ -774,15 +782,7 @@ namespace {
 // fall into one two-second step of a DOS time, that is its time without
 // a look at the file.
 void WriteHeldTo(int fd, const std::string& bytes, timespec before, int& error, int64_t& modified) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t w = host::Write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      error = w < 0 ? DosErrorFromErrno(errno, dos::kWriteError) : dos::kWriteError;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
+  error = WriteAll(fd, bytes.data(), bytes.size());
   timespec after{};
   clock_gettime(CLOCK_REALTIME, &after);
   if (before.tv_sec / 2 == after.tv_sec / 2) {
@@ -829,11 +829,8 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
   if (last_new_path_.empty() || path != last_new_path_.view()) return out.Open(fs_, path);
   // A message begun before and never handed on is given up.
   if (!pending_.empty() && !pending_.back()->written) {
-    std::unique_ptr<PendingMessage> dropped = std::move(pending_.back());
+    UnlinkTemp(*pending_.back());
     pending_.pop_back();
-    if (dropped->made && KeptBoardDirectory(dropped->board, false) == 0) {
-      states_[dropped->board.str()].dir.Unlink(dropped->temp_name);
-    }
   }
   const PString name(last_new_board_);
   if (int err = HoldRun(); err != 0) return err;
@@ -849,7 +846,7 @@ int BoardStore::CreateMessageFile(std::string_view path, TextWriter& out) {
   p->path = last_new_path_;
   p->board = name;
   p->number = last_new_number_;
-  p->temp_name = Join({kTempPrefix, run_stem_, "-", std::to_string(++temp_serial_)});
+  p->temp_name = NewTempName();
   // Held in memory until the filer closes it; a lane writes it with one
   // write.  A message too long to hold gets its temp file at once.
   p->text = std::make_shared<WrittenText>();
@@ -998,9 +995,7 @@ void BoardStore::FileBatch() {
     // Ending here: this batch's temp files go (the lanes may still be
     // making them).
     SettleLanes();
-    for (auto& m : batch) {
-      if (m->made && KeptBoardDirectory(m->board, false) == 0) states_[m->board.str()].dir.Unlink(m->temp_name);
-    }
+    for (const auto& m : batch) UnlinkTemp(*m);
     throw;
   }
   // Synced beside the caller, who cuts the next batches meanwhile; named
@@ -1023,19 +1018,20 @@ void BoardStore::NameSynced(size_t keep) {
 void BoardStore::NameBatch(Pending& batch, int sync_error) {
   try {
     if (sync_error != 0) RunTimeError(sync_error);
-    // The boards in the order of their names, a group of them at a time,
-    // each group's locks taken in that order and given up before the next
-    // group's: runs that name batches at the same time cannot wait for
-    // each other in a circle.
-    std::vector<PString> boards;
+    // The batch's messages board by board (each board's in the order they
+    // came), the boards in the order of their names, a group of them at a
+    // time, each group's locks taken in that order and given up before the
+    // next group's: runs that name batches at the same time cannot wait
+    // for each other in a circle.
+    std::vector<std::pair<PString, std::vector<PendingMessage*>>> boards;
     for (const auto& m : batch) {
-      if (!m->temp_name.empty() && std::find(boards.begin(), boards.end(), m->board) == boards.end()) {
-        boards.push_back(m->board);
-      }
+      if (m->temp_name.empty()) continue;
+      auto it = std::find_if(boards.begin(), boards.end(), [&](const auto& b) { return b.first == m->board; });
+      if (it == boards.end()) it = boards.insert(boards.end(), {m->board, {}});
+      it->second.push_back(m.get());
     }
-    std::sort(boards.begin(), boards.end(), [](const PString& a, const PString& b) { return a.view() < b.view(); });
+    std::sort(boards.begin(), boards.end(), [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); });
     struct Slot {
-      PString board;
       Directory dir;
       BoardLock lock;
       RegularFile index;
@@ -1046,44 +1042,36 @@ void BoardStore::NameBatch(Pending& batch, int sync_error) {
       std::vector<Slot> slots(last - first);
       for (size_t i = first; i < last; ++i) {
         Slot& slot = slots[i - first];
-        slot.board = boards[i];
+        const PString& board = boards[i].first;
         // A board directory gone meanwhile took the messages with it; one
         // that became a link or device is named.
         EntryKind found = EntryKind::kNone;
-        const int dir_err = OpenBoardDirectory(slot.board, false, slot.dir, &found);
+        const int dir_err = OpenBoardDirectory(board, false, slot.dir, &found);
         if (found == EntryKind::kLink || found == EntryKind::kOther) {
-          Refuse(Join({settings_.GenPath.view(), slot.board.view()}), found, true);
+          Refuse(Join({settings_.GenPath.view(), board.view()}), found, true);
         } else if (dir_err != 0 && dir_err != dos::kPathNotFound) {
           RunTimeError(dir_err);
         }
-        slot.open = dir_err == 0 && LockBoard(slot.board, slot.lock) && OpenIndexToAppend(slot.board, slot.index);
-      }
-      auto slot_of = [&](const PString& board) -> Slot* {
-        for (Slot& slot : slots) {
-          if (slot.board == board) return &slot;
+        slot.open = dir_err == 0 && LockBoard(board, slot.lock) && OpenIndexToAppend(board, slot.index);
+        if (!slot.open) continue;
+        // Each message under the number it was given, in its board's lane.
+        const size_t lane = states_[board.str()].lane;
+        const Directory* dir = &slot.dir;
+        for (PendingMessage* msg : boards[i].second) {
+          msg->error = dos::kOk;
+          msg->taken = false;
+          msg->final_name = HostNameFromCp437(MessageFileName(board, msg->number).view());
+          Lanes().Post(lane, [dir, msg] { msg->error = dir->RenameNoReplace(msg->temp_name, msg->final_name, &msg->taken); });
         }
-        return nullptr;
-      };
-      // Each message under the number it was given, in its board's lane.
-      for (auto& m : batch) {
-        Slot* slot = m->temp_name.empty() ? nullptr : slot_of(m->board);
-        if (slot == nullptr || !slot->open) continue;
-        m->error = dos::kOk;
-        m->taken = false;
-        m->final_name = HostNameFromCp437(Concat({m->board, ".", MessageNumberText(m->number)}).view());
-        PendingMessage* msg = m.get();
-        const Directory* dir = &slot->dir;
-        Lanes().Post(states_[m->board.str()].lane, [dir, msg] {
-          msg->error = dir->RenameNoReplace(msg->temp_name, msg->final_name, &msg->taken);
-        });
       }
       SettleLanes();
-      for (Slot& slot : slots) {
-        TakenNumbers& t = TakenFor(slot.board, slot.dir);
+      for (size_t i = first; i < last; ++i) {
+        Slot& slot = slots[i - first];
+        const PString& board = boards[i].first;
+        TakenNumbers& t = TakenFor(board, slot.dir);
         std::string records;
-        for (auto& mp : batch) {
-          PendingMessage& m = *mp;
-          if (m.board != slot.board || m.temp_name.empty()) continue;
+        for (PendingMessage* msg : boards[i].second) {
+          PendingMessage& m = *msg;
           if (!slot.open) {
             if (slot.dir.IsOpen()) slot.dir.Unlink(m.temp_name);
             m.temp_name.clear();
@@ -1099,9 +1087,8 @@ void BoardStore::NameBatch(Pending& batch, int sync_error) {
             t.taken[static_cast<size_t>(n)] = true;
             ++n;
             while (n <= kMaxMessageFiles && t.taken[static_cast<size_t>(n)]) ++n;
-            if (n > kMaxMessageFiles) reporter_.FatalMessage(BoardLimitText(BoardLimit::kMessages, slot.board.view()).view());
-            const PString file = Concat({slot.board, ".", MessageNumberText(n)});
-            err = slot.dir.RenameNoReplace(m.temp_name, HostNameFromCp437(file.view()), &taken);
+            if (n > kMaxMessageFiles) reporter_.FatalMessage(BoardLimitText(BoardLimit::kMessages, board.view()).view());
+            err = slot.dir.RenameNoReplace(m.temp_name, HostNameFromCp437(MessageFileName(board, n).view()), &taken);
           }
           if (err == 0) t.taken[static_cast<size_t>(n)] = true;
           m.temp_name.clear();
@@ -1112,13 +1099,13 @@ void BoardStore::NameBatch(Pending& batch, int sync_error) {
             continue;
           }
           if (err != 0) RunTimeError(err);
-          m.record.file_name = Concat({slot.board, ".", MessageNumberText(n)});
+          m.record.file_name = MessageFileName(board, n);
           if (m.timed && m.modified >= 0) m.record.file_time = PackDosTime(m.modified);
           records += EncodedRecord(m.record);
         }
         if (!records.empty()) {
-          states_[slot.board.str()].dir_synced = false;
-          AppendRecords(slot.board, slot.index, records);
+          states_[board.str()].dir_synced = false;
+          AppendRecords(board, slot.index, records);
         }
       }
     }
@@ -1126,11 +1113,7 @@ void BoardStore::NameBatch(Pending& batch, int sync_error) {
     // Ending here: no temp file is left behind (a message named already
     // stays, for the next run to adopt).
     SettleLanes();
-    for (auto& m : batch) {
-      if (m->temp_name.empty() || !m->made) continue;
-      Directory board_dir;
-      if (OpenBoardDirectory(m->board, false, board_dir) == 0) board_dir.Unlink(m->temp_name);
-    }
+    for (const auto& m : batch) UnlinkTemp(*m);
     throw;
   }
 }

@@ -137,6 +137,8 @@ PString SafeBoardName(std::string_view name);
 
 /// "NNN": n right-aligned in three places with leading zeros.
 PString MessageNumberText(int n);
+/// "<board>.NNN": the name of board's message file number n.
+PString MessageFileName(const PString& board, int n);
 
 /// Which limit keeps a board from taking another message.
 enum class BoardLimit {
@@ -404,6 +406,10 @@ class BoardStore {
   // Names a synced batch and appends its records: board by board under
   // their locks, the renames in the lanes.  sync_error: of its sync.
   void NameBatch(Pending& batch, int sync_error);
+  // A temp file name of the run's own, not given before.
+  std::string NewTempName();
+  // Removes a message's temp file, if it made one that is not named yet.
+  void UnlinkTemp(const PendingMessage& m);
   // Makes a held message's temp file (a fresh name when one is taken,
   // the board directory again when it is gone); DOS error number.
   int MakeTempFile(PendingMessage& m, int* fd);

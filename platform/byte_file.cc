@@ -333,7 +333,6 @@ void TextWriter::Hold(std::shared_ptr<WrittenText> kept, size_t limit, std::func
   kept_->bytes.clear();
   kept_->size = 0;
   kept_->whole = true;
-  kept_->modified = -1;
   kept_limit_ = limit;
   kept_flushed_ = 0;
   open_ = std::move(open);
@@ -463,12 +462,6 @@ int TextWriter::Close() {
     return error_;
   }
   Flush();
-  // The kept text's record takes the time the file itself holds (a clock
-  // read later may already stand in the next two-second step of a DOS time).
-  if (kept_ != nullptr && error_ == 0) {
-    struct stat st {};
-    if (fstat(fd_, &st) == 0) kept_->modified = static_cast<int64_t>(st.st_mtime);
-  }
   if (close(fd_) != 0 && errno != EINTR) Record(DosErrorFromErrno(errno, dos::kWriteError));
   fd_ = -1;
   buf_.clear();

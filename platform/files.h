@@ -299,7 +299,6 @@ struct WrittenText {
   std::string bytes;  // the whole text while `whole`
   int64_t size = 0;   // bytes given to the writer
   bool whole = true;  // false once the text outgrew the limit (bytes then empty)
-  int64_t modified = -1;  // the file's modification time (Unix seconds) once closed; -1 unknown
 };
 
 /// A text file open for output: buffered, lines end with CR LF.  Errors

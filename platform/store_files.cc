@@ -344,12 +344,11 @@ int64_t RegularFile::ReadAt(int64_t pos, void* buf, size_t n) const {
   return static_cast<int64_t>(got);
 }
 
-int RegularFile::Write(const void* buf, size_t n) {
-  if (fd_ < 0) return dos::kFileNotOpen;
-  const auto* p = static_cast<const char*>(buf);
+int WriteAll(int fd, const void* bytes, size_t n) {
+  const auto* p = static_cast<const char*>(bytes);
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = host::Write(fd_, p + done, n - done);
+    const ssize_t w = host::Write(fd, p + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       return DosErrorFromErrno(errno, dos::kWriteError);
@@ -358,6 +357,11 @@ int RegularFile::Write(const void* buf, size_t n) {
     done += static_cast<size_t>(w);
   }
   return dos::kOk;
+}
+
+int RegularFile::Write(const void* buf, size_t n) {
+  if (fd_ < 0) return dos::kFileNotOpen;
+  return WriteAll(fd_, buf, n);
 }
 
 int RegularFile::Truncate(int64_t size) {

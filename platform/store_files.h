@@ -104,6 +104,10 @@ class Directory {
   std::string host_path_;
 };
 
+/// Writes all n bytes to an open descriptor (again after an interrupted
+/// or short write); DOS error number.
+int WriteAll(int fd, const void* bytes, size_t n);
+
 /// Which file an open file is (device and inode): two opens of one file
 /// are equal, a file replaced under the same name is not.
 struct FileIdentity {
