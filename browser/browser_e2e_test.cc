@@ -28,6 +28,16 @@ constexpr const char* kInstallation =
     "CODEPATH \"C:\\CODE\\\"\r\n"
     "MOUSE \"OFF\"\r\n";
 
+// From velk's board menu, just started, into the board's message list:
+// fine once the list shows `marked` and waits for a key.
+::testing::AssertionResult OpenedBoardList(PtySession& p, const std::string& board, const std::string& marked) {
+  if (!p.Started()) return ::testing::AssertionFailure() << p.error();
+  if (!p.WaitIdle() || !p.WaitText(board)) return ::testing::AssertionFailure() << "no board menu with " << board;
+  p.TypeKey("Enter");
+  if (!p.WaitText(marked) || !p.WaitIdle()) return ::testing::AssertionFailure() << "no list showing " << marked;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
   ASSERT_TRUE(PtySession::VelkBinaryExists()) << "no velk binary";
   TempTree dir;
@@ -58,12 +68,7 @@ TEST(BrowserEndToEnd, BoardListMarkListerSearchAndBack) {
   PtyOptions o;
   o.env = {{"VELK_DRIVE_C", root}, {"VELK_HOME", root + "/velk"}};
   PtySession p(o);
-  ASSERT_TRUE(p.Started()) << p.error();
-  ASSERT_TRUE(p.WaitIdle());
-  ASSERT_TRUE(p.WaitText("ALLE"));
-  p.TypeKey("Enter");  // the board's list
-  ASSERT_TRUE(p.WaitText("Files markiert"));
-  ASSERT_TRUE(p.WaitIdle());
+  ASSERT_TRUE(OpenedBoardList(p, "ALLE", "Files markiert"));
   EXPECT_NE(p.RowText(0).find("    2 Files"), std::string::npos) << p.RowText(0);
   p.TypeKey("Down");
   ASSERT_TRUE(p.WaitIdle());
@@ -132,12 +137,7 @@ TEST(BrowserEndToEnd, ExampleCodesAreExtracted) {
   }
   ASSERT_TRUE(dir.Exists("MAIL/BIN/BIN.004"));
   PtySession p(o);
-  ASSERT_TRUE(p.Started()) << p.error();
-  ASSERT_TRUE(p.WaitIdle());
-  ASSERT_TRUE(p.WaitText("BIN"));
-  p.TypeKey("Enter");
-  ASSERT_TRUE(p.WaitText(" 4 Files markiert"));
-  ASSERT_TRUE(p.WaitIdle());
+  ASSERT_TRUE(OpenedBoardList(p, "BIN", " 4 Files markiert"));
   p.Type("b");
   ASSERT_TRUE(p.WaitIdle());
   p.TypeKey("Esc");
@@ -208,12 +208,7 @@ TEST(BrowserEndToEnd, OneLineScrollWritesAtMostTwoHundredBytes) {
   PtyOptions o;
   o.env = {{"VELK_DRIVE_C", root}, {"VELK_HOME", root + "/velk"}};
   PtySession p(o);
-  ASSERT_TRUE(p.Started()) << p.error();
-  ASSERT_TRUE(p.WaitIdle());
-  ASSERT_TRUE(p.WaitText("ALLE"));
-  p.TypeKey("Enter");
-  ASSERT_TRUE(p.WaitText("Files markiert"));
-  ASSERT_TRUE(p.WaitIdle());
+  ASSERT_TRUE(OpenedBoardList(p, "ALLE", "Files markiert"));
   for (int i = 0; i < 22; ++i) {  // to the last of the 23 list rows
     p.TypeKey("Down");
     ASSERT_TRUE(p.WaitIdle());

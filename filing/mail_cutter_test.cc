@@ -99,7 +99,24 @@ struct RecordingSink : MailSink, CutTrace {
   std::set<std::string> full;
   std::vector<std::string> events;
   int lines = 0;
+  int64_t lines_read = 0;  // as Cut gave it
 };
+
+// The capture's lines cut by a fresh cutter of the definitions: what its
+// sink heard (with `traced`, what the cutter tried as well).  full: the
+// boards whose mails are set aside.
+RecordingSink CutLines(const Definitions& d, const Scanner& scanner, const std::vector<std::string>& capture,
+                       bool traced = false, std::set<std::string> full = {}) {
+  MailCutter cutter(d, scanner);
+  const std::string text = Lines(capture);
+  MemorySource src(text);
+  LineReader reader(src);
+  RecordingSink sink;
+  sink.definitions = &d;
+  sink.full = std::move(full);
+  sink.lines_read = cutter.Cut(reader, sink, traced ? &sink : nullptr);
+  return sink;
+}
 
 TEST(MailCutter, MailsRunFromTheirHeaderToAPromptTheNextHeaderOrTheEnd) {
   Definitions d;
@@ -152,15 +169,8 @@ TEST(MailCutter, MailsRunFromTheirHeaderToAPromptTheNextHeaderOrTheEnd) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.note);
-    Scanner scanner;
-    MailCutter cutter(d, scanner);
-    const std::string text = Lines(r.capture);
-    MemorySource src(text);
-    LineReader reader(src);
-    RecordingSink sink;
-    sink.definitions = &d;
-    sink.full = {"VOLL"};
-    EXPECT_EQ(cutter.Cut(reader, sink), static_cast<int64_t>(r.capture.size()));
+    const RecordingSink sink = CutLines(d, Scanner(), r.capture, false, {"VOLL"});
+    EXPECT_EQ(sink.lines_read, static_cast<int64_t>(r.capture.size()));
     EXPECT_EQ(sink.events, r.events);
     EXPECT_EQ(sink.lines, static_cast<int>(r.capture.size()) + 1) << "each line and the empty one after them";
   }
@@ -184,14 +194,7 @@ TEST(MailCutter, TheFirstDefinitionThatFitsWinsThoughItIsLedByAConversion) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.note);
-    Scanner scanner;
-    MailCutter cutter(d, scanner);
-    const std::string text = Lines(r.capture);
-    MemorySource src(text);
-    LineReader reader(src);
-    RecordingSink sink;
-    sink.definitions = &d;
-    cutter.Cut(reader, sink);
+    const RecordingSink sink = CutLines(d, Scanner(), r.capture);
     EXPECT_EQ(sink.events.empty() ? "" : sink.events.front(), r.begin);
   }
 }
@@ -199,17 +202,7 @@ TEST(MailCutter, TheFirstDefinitionThatFitsWinsThoughItIsLedByAConversion) {
 TEST(MailCutter, ATraceHearsOfEveryDefinitionThatDidNotFitThoughTheIndexRuledItOut) {
   Definitions d;
   d.HeaderTable = {Led(), Look(), Qq()};
-  const std::string text = Lines({"QQ1 de QQ2", "Titel", "a b de c BBS"});
-  auto cut = [&](bool traced) {
-    Scanner scanner;
-    MailCutter cutter(d, scanner);
-    MemorySource src(text);
-    LineReader reader(src);
-    RecordingSink sink;
-    sink.definitions = &d;
-    cutter.Cut(reader, sink, traced ? &sink : nullptr);
-    return sink.events;
-  };
+  auto cut = [&](bool traced) { return CutLines(d, Scanner(), {"QQ1 de QQ2", "Titel", "a b de c BBS"}, traced).events; };
   std::vector<std::string> misses, mails;
   for (const std::string& e : cut(true)) (e.starts_with("missed ") ? misses : mails).push_back(e);
   EXPECT_EQ(mails, cut(false)) << "the same mails either way";
@@ -320,13 +313,7 @@ TEST(MailCutter, EveryPromptIsHeardInTableOrderAsTheScannerDecides) {
   }
   ASSERT_GT(std::count_if(want.begin(), want.end(), [](const std::string& e) { return e.starts_with("fits"); }), 9);
 
-  MailCutter cutter(d, scanner);
-  RecordingSink traced;
-  traced.definitions = &d;
-  const std::string text = Lines(lines);
-  MemorySource src(text);
-  LineReader reader(src);
-  cutter.Cut(reader, traced, &traced);
+  const RecordingSink traced = CutLines(d, scanner, lines, true);
   std::vector<std::string> prompts;
   std::vector<std::string> mails;
   for (std::string e : traced.events) {
@@ -339,12 +326,7 @@ TEST(MailCutter, EveryPromptIsHeardInTableOrderAsTheScannerDecides) {
   }
   EXPECT_EQ(prompts, want);
 
-  RecordingSink plain;
-  plain.definitions = &d;
-  MemorySource src2(text);
-  LineReader reader2(src2);
-  cutter.Cut(reader2, plain);
-  EXPECT_EQ(plain.events, mails);
+  EXPECT_EQ(CutLines(d, scanner, lines).events, mails);
   // The header fits the line a prompt of mode 1 left.
   EXPECT_NE(std::find(mails.begin(), mails.end(), "begin 4 LATE B/text/B/"), mails.end());
 }
