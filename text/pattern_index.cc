@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VELK_SHUFFLE_SEARCH 1
+#include <tmmintrin.h>
+#endif
+
 #include "platform/pstring.h"
 #include "text/scanner.h"
 
@@ -121,9 +126,21 @@ void PatternIndex::Add(std::string_view expanded_pattern) {
   }
 }
 
+bool PatternIndex::ByKey(const Entry& a, const Entry& b) {
+  return a.key < b.key || (a.key == b.key && a.pattern < b.pattern);
+}
+
 void PatternIndex::Prepare() {
-  auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key || (a.key == b.key && a.pattern < b.pattern); };
-  std::sort(lead_two_.begin(), lead_two_.end(), by_key);
+  std::sort(lead_two_.begin(), lead_two_.end(), ByKey);
+  inner_two_.clear();
+  skip_.clear();
+  rare_keys_.clear();
+  shuffle_ = shuffle_allowed_ && inner_keys_.size() > kFewInnerKeys && PreparePrints();
+  if (!shuffle_) PrepareSkipSearch();
+  prepared_ = true;
+}
+
+void PatternIndex::PrepareSkipSearch() {
   // The inner keys, cut to the shortest of them, for the skip search: the
   // pair that ends a key says where it stands; every pair of a key says
   // how far the search may move on where the pair is the last two
@@ -154,7 +171,6 @@ void PatternIndex::Prepare() {
       }
     }
   }
-  inner_two_.clear();
   skip_.assign(inner_keys_.empty() ? 0 : 65536, static_cast<uint8_t>(window_ - 1));
   for (const InnerKey& k : inner_keys_) {
     const std::string& run = patterns_[k.pattern].runs[k.run];
@@ -166,8 +182,7 @@ void PatternIndex::Prepare() {
       }
     }
   }
-  std::sort(inner_two_.begin(), inner_two_.end(), by_key);
-  rare_keys_.clear();
+  std::sort(inner_two_.begin(), inner_two_.end(), ByKey);
   if (inner_keys_.size() <= kFewInnerKeys) {
     for (const InnerKey& k : inner_keys_) {
       const std::string& run = patterns_[k.pattern].runs[k.run];
@@ -181,7 +196,192 @@ void PatternIndex::Prepare() {
       rare_keys_.push_back(rare);
     }
   }
-  prepared_ = true;
+}
+
+namespace {
+
+bool ProcessorShuffles() {
+#if VELK_SHUFFLE_SEARCH
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  return shuffles;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool PatternIndex::PreparePrints() {
+  if (!ProcessorShuffles() || inner_keys_.size() > kMostPrints) return false;
+  // Each key's print: the piece of its runs, up to kPrintLength long, whose
+  // characters ordinary text holds least.
+  struct Piece {
+    std::string chars;
+    Print print;
+  };
+  std::vector<Piece> pieces;
+  for (const InnerKey& k : inner_keys_) {
+    const std::vector<std::string>& runs = patterns_[k.pattern].runs;
+    size_t longest = 0;
+    for (const std::string& run : runs) longest = std::max(longest, run.size());
+    const size_t length = std::min(kPrintLength, longest);
+    int best = 1 << 20;
+    Piece piece;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      for (size_t at = 0; at + length <= runs[r].size(); ++at) {
+        int score = 0;
+        for (size_t j = 0; j < length; ++j) score += Commonness(static_cast<unsigned char>(runs[r][at + j]));
+        if (score < best) {
+          best = score;
+          piece.chars = runs[r].substr(at, length);
+          piece.print.pattern = k.pattern;
+          piece.print.run = static_cast<uint32_t>(r);
+          piece.print.offset = static_cast<uint32_t>(at);
+        }
+      }
+    }
+    for (size_t j = 0; j < length; ++j) {
+      piece.print.bytes |= uint32_t{static_cast<unsigned char>(piece.chars[j])} << (8 * j);
+      piece.print.mask |= uint32_t{0xff} << (8 * j);
+    }
+    pieces.push_back(std::move(piece));
+  }
+  // Prints alike share a group, so that a group's tables admit few other
+  // characters; the short ones, which admit any character past their end,
+  // come together first.
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    return a.chars.size() != b.chars.size() ? a.chars.size() < b.chars.size() : a.chars < b.chars;
+  });
+  for (auto& group : print_groups_) group.clear();
+  for (auto& table : low_) table.fill(0);
+  for (auto& table : high_) table.fill(0);
+  shortest_print_ = kPrintLength;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const size_t group = i * kPrintGroups / pieces.size();
+    const auto bit = static_cast<uint8_t>(1u << group);
+    const std::string& chars = pieces[i].chars;
+    for (size_t j = 0; j < kPrintLength; ++j) {
+      if (j < chars.size()) {
+        const auto c = static_cast<unsigned char>(chars[j]);
+        low_[j][c & 15] |= bit;
+        high_[j][c >> 4] |= bit;
+      } else {
+        for (uint8_t& entry : low_[j]) entry |= bit;
+        for (uint8_t& entry : high_[j]) entry |= bit;
+      }
+    }
+    shortest_print_ = std::min(shortest_print_, chars.size());
+    print_groups_[group].push_back(pieces[i].print);
+  }
+  return true;
+}
+
+#if VELK_SHUFFLE_SEARCH
+namespace {
+
+struct ShuffleTables {
+  __m128i low[4];
+  __m128i high[4];
+};
+
+// The groups whose prints may have the character at p + i (i up to 15) as
+// their character j.
+__attribute__((target("ssse3"), always_inline)) inline __m128i MayStand(const ShuffleTables& tables,
+                                                                          const unsigned char* p, size_t j) {
+  const __m128i nibble = _mm_set1_epi8(0x0f);
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+  return _mm_and_si128(_mm_shuffle_epi8(tables.low[j], _mm_and_si128(v, nibble)),
+                       _mm_shuffle_epi8(tables.high[j], _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
+}
+
+// Looks at the 16 places from `at`, reading 19 characters from p, and adds
+// those from `keep_from` below `keep_below` where some group may begin.
+__attribute__((target("ssse3"), always_inline)) inline size_t ShuffleBlock(const ShuffleTables& tables,
+                                                                             const unsigned char* p, size_t at,
+                                                                             size_t keep_from, size_t keep_below,
+                                                                             uint16_t* found, size_t count) {
+  const __m128i groups = _mm_and_si128(_mm_and_si128(MayStand(tables, p, 0), MayStand(tables, p, 1)),
+                                       _mm_and_si128(MayStand(tables, p, 2), MayStand(tables, p, 3)));
+  auto mask = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(groups, _mm_setzero_si128())) & 0xffff);
+  if (keep_below - at < 16) mask &= (1u << (keep_below - at)) - 1;
+  if (keep_from > at) mask &= ~((1u << (keep_from - at)) - 1);
+  if (mask == 0) return count;
+  alignas(16) uint8_t bits[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bits), groups);
+  for (; mask != 0; mask &= mask - 1) {
+    const auto place = static_cast<unsigned>(__builtin_ctz(mask));
+    found[count++] = static_cast<uint16_t>(bits[place] << 8 | (at + place));
+  }
+  return count;
+}
+
+}  // namespace
+
+__attribute__((target("ssse3"))) size_t PatternIndex::ShufflePlaces(const unsigned char* text, size_t n,
+                                                                    uint16_t* found) const {
+  static_assert(kPrintLength == 4);
+  ShuffleTables tables;
+  for (size_t j = 0; j < kPrintLength; ++j) {
+    tables.low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(low_[j].data()));
+    tables.high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(high_[j].data()));
+  }
+  // A block looks at 16 places and reads 16 + 3 characters.
+  constexpr size_t kReach = 16 + kPrintLength - 1;
+  const size_t places = n - shortest_print_ + 1;
+  alignas(16) unsigned char copy[kReach + 32];
+  const unsigned char* t = text;
+  size_t fit = n >= kReach ? n - kReach + 1 : 0;  // the places a block can begin at in the text
+  if (n < kReach) {
+    // A short text is looked at in a copy with zeros after it.
+    std::memset(copy, 0, sizeof copy);
+    std::memcpy(copy, text, n);
+    t = copy;
+    fit = places;
+  }
+  size_t count = 0;
+  size_t at = 0;
+  for (; at < places && at < fit; at += 16) count = ShuffleBlock(tables, t + at, at, 0, places, found, count);
+  if (at < places) {
+    // The places left, from a block that ends with the text, then those
+    // where only a print shorter than a block's reach can begin, one by one.
+    count = ShuffleBlock(tables, t + (n - kReach), n - kReach, at, places, found, count);
+    for (at = n - kReach + 16; at < places; ++at) {
+      uint8_t groups = 0xff;
+      for (size_t j = 0; j < kPrintLength; ++j) {
+        const unsigned char c = at + j < n ? text[at + j] : 0;
+        groups &= low_[j][c & 15] & high_[j][c >> 4];
+      }
+      if (groups != 0) found[count++] = static_cast<uint16_t>(groups << 8 | at);
+    }
+  }
+  return count;
+}
+#else
+size_t PatternIndex::ShufflePlaces(const unsigned char*, size_t, uint16_t*) const { return 0; }
+#endif
+
+void PatternIndex::ShuffleSearch(std::string_view text, std::vector<uint32_t>& out) {
+  const size_t n = text.size();
+  if (n < shortest_print_) return;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  uint16_t found[PString::kCapacity];
+  const size_t count = ShufflePlaces(t, n, found);
+  for (size_t f = 0; f < count; ++f) {
+    const size_t at = found[f] & 0xff;
+    uint32_t word = 0;
+    if (at + sizeof word <= n) {
+      std::memcpy(&word, t + at, sizeof word);
+    } else {
+      for (size_t j = 0; at + j < n; ++j) word |= uint32_t{t[at + j]} << (8 * j);
+    }
+    for (unsigned groups = found[f] >> 8; groups != 0; groups &= groups - 1) {
+      for (const Print& print : print_groups_[static_cast<size_t>(__builtin_ctz(groups))]) {
+        if ((word & print.mask) != print.bytes || at < print.offset) continue;
+        const std::string& run = patterns_[print.pattern].runs[print.run];
+        if (text.substr(at - print.offset, run.size()) == run) Mark(print.pattern, out);
+      }
+    }
+  }
 }
 
 void PatternIndex::Mark(uint32_t pattern, std::vector<uint32_t>& out) {
@@ -221,7 +421,7 @@ void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out)
   if (!prepared_) Prepare();
   // Most lines of a table of patterns that all begin with literals end
   // here, on their first character.
-  if (always_.empty() && inner_two_.empty() && inner_firsts_.empty() &&
+  if (always_.empty() && inner_keys_.empty() && inner_firsts_.empty() &&
       (text.empty() || lead_first_[static_cast<unsigned char>(text[0])] == 0)) {
     return;
   }
@@ -250,6 +450,8 @@ void PatternIndex::Candidates(std::string_view text, std::vector<uint32_t>& out)
           }
         }
       }
+    } else if (shuffle_) {
+      ShuffleSearch(text, out);
     } else if (!inner_two_.empty()) {
       // The skip search (after Wu and Manber): look at the pair that would
       // end a key and move on as far as no key can end before.

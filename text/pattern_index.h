@@ -17,7 +17,10 @@
 // pattern has an inner key, walks the text once against a table of the
 // inner keys' first characters and pairs (where there are only one or two
 // inner keys, searches the text for the rarest character of each key's
-// run instead).  A pattern whose key is found is
+// run instead).  Where there are more inner keys than that and the
+// processor has a byte shuffle, the inner keys are found instead by a
+// search that looks at 16 places of the text at once (see Print below).
+// A pattern whose key is found is
 // then checked against all of its runs, in order; one without any literal
 // is always a candidate.  Nothing a pattern matches is ever left out: the
 // candidates are a superset of the matching patterns.
@@ -67,6 +70,14 @@ class PatternIndex {
   /// text is among them.
   void Candidates(std::string_view text, std::vector<uint32_t>& out);
 
+  /// Whether the inner keys may be searched with the processor's byte
+  /// shuffle where it has one (the default); tests turn it off to try the
+  /// skip search on the same tables.
+  void AllowShuffleSearch(bool allowed) {
+    shuffle_allowed_ = allowed;
+    prepared_ = false;
+  }
+
  private:
   struct Entry {
     uint16_t key = 0;  // the character pair, first character high
@@ -76,8 +87,11 @@ class PatternIndex {
     uint64_t window = 0;  // inner keys: the key's characters, as Window reads them
   };
   static uint16_t Pair(unsigned char a, unsigned char b) { return static_cast<uint16_t>(a << 8 | b); }
-  // Sorts the keys and makes the skip search's tables (after Add).
+  static bool ByKey(const Entry& a, const Entry& b);
+  // Sorts the keys and makes the tables of the shuffle search or of the
+  // skip search (after Add).
   void Prepare();
+  void PrepareSkipSearch();
   // Marks the patterns of the entries of `list` (sorted) whose key is the
   // pair at position `at` of text and whose run stands around it there.
   void Hits(const std::vector<Entry>& list, std::string_view text, size_t at, std::vector<uint32_t>& out);
@@ -114,6 +128,40 @@ class PatternIndex {
   };
   static constexpr size_t kFewInnerKeys = 2;
   std::vector<RareKey> rare_keys_;
+  // Where the processor can shuffle bytes (SSSE3) and there are more inner
+  // keys than that, up to kMostPrints, the inner keys are found 16 places
+  // of the text at a time instead of by the skip search, whose loads wait
+  // on each other.  Each key has a print: up to kPrintLength characters of
+  // its runs that ordinary text holds least.  The prints are put in eight
+  // groups; for each character of a print, two tables by the low and the
+  // high four bits of a character say which groups have a print that may
+  // have it there.  A place where every character of some group's prints
+  // may stand is then checked against that group's prints and their runs.
+  struct Print {
+    uint32_t bytes = 0;  // the print's characters, first lowest, 0 past its length
+    uint32_t mask = 0;   // 0xff for each of them
+    uint32_t pattern = 0;
+    uint32_t run = 0;
+    uint32_t offset = 0;  // where the print stands in the run
+  };
+  static constexpr size_t kPrintLength = 4;
+  static constexpr size_t kPrintGroups = 8;
+  static constexpr size_t kMostPrints = 128;
+  // Fills the shuffle search's tables from inner_keys_; false where it is
+  // not to be used.
+  bool PreparePrints();
+  // The places of the text (n characters, at least the shortest print)
+  // where some group's prints may begin, each with its groups' bits above
+  // the low eight, into `found`; returns how many.
+  size_t ShufflePlaces(const unsigned char* text, size_t n, uint16_t* found) const;
+  // Marks the patterns whose prints, and the runs around them, text holds.
+  void ShuffleSearch(std::string_view text, std::vector<uint32_t>& out);
+  bool shuffle_allowed_ = true;
+  bool shuffle_ = false;                               // the shuffle search is used
+  std::array<std::vector<Print>, kPrintGroups> print_groups_;
+  size_t shortest_print_ = kPrintLength;
+  alignas(16) std::array<std::array<uint8_t, 16>, kPrintLength> low_{};   // by the low four bits: group bits
+  alignas(16) std::array<std::array<uint8_t, 16>, kPrintLength> high_{};  // by the high four bits
   std::array<std::vector<uint32_t>, 256> inner_one_;   // an inner key of one character
   std::array<uint8_t, 256> inner_first_{};             // 1: a key of one character
   std::string inner_firsts_;                           // those characters, each once

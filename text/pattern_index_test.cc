@@ -186,6 +186,36 @@ TEST(WindowPatternIndex, EachPatternOnItsLineInTheOrderAdded) {
   }
 }
 
+// A table with more inner keys than the few searched for one by one, some
+// shorter than the four characters the byte shuffle looks at: each key is
+// found at every place of texts of every length up to 70, at both ends
+// and across the 16-place blocks, and nowhere else.
+TEST(PatternIndex, InnerKeysAtEveryPlaceOfEveryLength) {
+  const std::vector<std::string> keys = {"Zeilen", "BayBox", "Q!", "xyz", "\xe4\xf6\xfc\xdf", "FBB Tr"};
+  for (bool shuffle : {true, false}) {
+    PatternIndex index;
+    index.AllowShuffleSearch(shuffle);
+    for (const std::string& key : keys) index.Add("%s " + key);
+    std::vector<uint32_t> got;
+    for (size_t n = 0; n <= 70; ++n) {
+      for (uint32_t k = 0; k < keys.size(); ++k) {
+        const std::string piece = " " + keys[k];
+        for (size_t at = 0; at + piece.size() <= n; ++at) {
+          std::string text(n, '-');
+          text.replace(at, piece.size(), piece);
+          SCOPED_TRACE("shuffle " + std::to_string(shuffle) + ": \"" + text + "\"");
+          index.Candidates(text, got);
+          ASSERT_EQ(got, std::vector<uint32_t>{k});
+          // One character of the key changed: no candidate.
+          text[at + piece.size() - 1] = '-';
+          index.Candidates(text, got);
+          ASSERT_TRUE(got.empty());
+        }
+      }
+    }
+  }
+}
+
 // Patterns and texts over small alphabets, so that they match often: the
 // candidates must hold every pattern the scanner matches, ascending and
 // each once, and leave out most that it does not.
@@ -193,14 +223,16 @@ TEST(PatternIndex, NeverLeavesOutAMatchRandomized) {
   std::mt19937 rng(1994);
   auto pick = [&](std::string_view from) { return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(rng)]; };
   auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  const std::string_view pattern_chars = "ab :1%%%~sdxq[]^-";
-  const std::string_view text_chars = "ab :1^-]";
+  const std::string_view pattern_chars = "ab :1\xe4%%%~sdxq[]^-";
+  const std::string_view text_chars = "ab :1\xe4^-]";
   int matches = 0, candidates = 0, pairs = 0;
   for (int round = 0; round < 80; ++round) {
     // Tables of one pattern to 40, of patterns up to 8 or up to 16 long:
     // keys of one character, of two, of up to eight.
     std::vector<std::string> patterns;
     PatternIndex index;
+    PatternIndex skipping;  // the same table without the byte shuffle
+    skipping.AllowShuffleSearch(false);
     const int count = round % 2 == 0 ? 1 + below(4) : 40;
     const int longest = round % 4 < 2 ? 8 : 16;
     for (int k = 0; k < count; ++k) {
@@ -209,8 +241,9 @@ TEST(PatternIndex, NeverLeavesOutAMatchRandomized) {
       for (int n = below(longest + 1); n > 0; --n) p += pick(pattern_chars);
       patterns.push_back(p);
       index.Add(p);
+      skipping.Add(p);
     }
-    std::vector<uint32_t> got;
+    std::vector<uint32_t> got, skipped;
     for (int t = 0; t < 300; ++t) {
       std::string text;
       if (below(2) == 0) {
@@ -227,7 +260,10 @@ TEST(PatternIndex, NeverLeavesOutAMatchRandomized) {
         }
       }
       if (below(50) == 0) text = std::string(static_cast<size_t>(250 + below(10)), 'a') + text;
+      if (below(8) == 0) text = std::string(static_cast<size_t>(below(40)), '-') + text;
       index.Candidates(text, got);
+      skipping.Candidates(text, skipped);
+      ASSERT_EQ(got, skipped) << "\"" << text << "\"";
       ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
       ASSERT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end());
       for (uint32_t k = 0; k < patterns.size(); ++k) {
