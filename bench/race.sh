@@ -2,7 +2,8 @@
 # Races each job of velk against the plain tool that does the same work, in
 # one run over the same generated files, and prints a table of ratios
 # (ratios, because a shared machine is noisy; each time is the best of
-# three runs, each run on fresh output directories):
+# RACE_RUNS runs, the two sides of a row taking turns, each run on fresh
+# output directories after a sync):
 #
 #   velk X headless on a 100 MB capture      vs  csplit at its header lines
 #   velk X on a RACE_BIG_MB capture (1000)   vs  csplit, and its peak RSS
@@ -15,7 +16,7 @@
 #     above the process's size before the list opens, bytes per step)
 #
 # Builds in Release into RACE_BUILD (build-release beside the sources);
-# RACE_RUNS runs of each (3) give the best time.
+# RACE_RUNS runs of each (5) give the best time.
 # Needs cmake, csplit, awk and GNU time (/usr/bin/time).  Everything lives
 # in a temporary directory that is removed at the end.
 set -eu
@@ -23,7 +24,7 @@ set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${RACE_BUILD:-$src/build-release}
 big_mb=${RACE_BIG_MB:-1000}
-runs=${RACE_RUNS:-3}
+runs=${RACE_RUNS:-5}
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j6 --target velk bench_filing bench_monitor bench_browser >/dev/null
@@ -42,18 +43,28 @@ measure() {
   RSS=$(tail -n 1 "$work/rss")
 }
 
-# best PREPARE CMD: the best of $runs runs of CMD, PREPARE (not timed) run
-# before each; sets BEST and BEST_RSS (the peak RSS of the best run).
-best() {
-  BEST=""
+# race PREPARE_A CMD_A PREPARE_B CMD_B: $runs rounds, each running A, then
+# B, each after its PREPARE and a sync (neither timed), so that the two
+# sides meet the same state of the machine and no run pays for the disk
+# writes of the one before; sets BEST_A, BEST_B (the best times) and
+# BEST_B_RSS (the peak RSS of B's best run).  B runs last, so its output
+# is what is left to count.
+race() {
+  BEST_A=""
+  BEST_B=""
   i=0
   while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
-    sh -c "$1"
+    sh -c "$1"; sync
     measure "$2"
-    if [ -z "$BEST" ] || awk -v a="$SEC" -v b="$BEST" 'BEGIN { exit !(a < b) }'; then
-      BEST=$SEC
-      BEST_RSS=$RSS
+    if [ -z "$BEST_A" ] || awk -v a="$SEC" -v b="$BEST_A" 'BEGIN { exit !(a < b) }'; then
+      BEST_A=$SEC
+    fi
+    sh -c "$3"; sync
+    measure "$4"
+    if [ -z "$BEST_B" ] || awk -v a="$SEC" -v b="$BEST_B" 'BEGIN { exit !(a < b) }'; then
+      BEST_B=$SEC
+      BEST_B_RSS=$RSS
     fi
   done
 }
@@ -78,8 +89,8 @@ x_csplit() {
 
 small=$work/x100
 x_inputs "$small" 100
-best "$(x_fresh "$small")" "$(x_csplit "$small")"; csplit_s=$BEST
-best "$(x_fresh "$small")" "$(x_velk "$small")"; x_s=$BEST; x_rss=$BEST_RSS
+race "$(x_fresh "$small")" "$(x_csplit "$small")" "$(x_fresh "$small")" "$(x_velk "$small")"
+csplit_s=$BEST_A; x_s=$BEST_B; x_rss=$BEST_B_RSS
 x_files=$(count "$small/drive-c/MAIL")
 
 # Header tables of 1 and of 50 definitions led by a conversion, on the same
@@ -88,15 +99,15 @@ x_led() {  # DIR N
   echo "cd '$1' && VELK_HOME='$1/led$2' VELK_DRIVE_C='$1/drive-c' TERM=dumb exec '$velk' X 'C:\\CAPTURES\\BIG.TXT' /QUIT </dev/null >/dev/null 2>&1"
 }
 for n in 1 50; do "$build/bench/bench_filing" --led "$n" --config "$small/led$n"; done
-best "$(x_fresh "$small")" "$(x_led "$small" 1)"; led1_s=$BEST
-best "$(x_fresh "$small")" "$(x_led "$small" 50)"; led50_s=$BEST
+race "$(x_fresh "$small")" "$(x_led "$small" 1)" "$(x_fresh "$small")" "$(x_led "$small" 50)"
+led1_s=$BEST_A; led50_s=$BEST_B
 led_files=$(count "$small/drive-c/MAIL")
 rm -rf "$small"
 
 big=$work/xbig
 x_inputs "$big" "$big_mb"
-sh -c "$(x_fresh "$big")"; measure "$(x_csplit "$big")"; big_csplit_s=$SEC
-sh -c "$(x_fresh "$big")"; measure "$(x_velk "$big")"; big_x_s=$SEC; big_x_rss=$RSS
+sh -c "$(x_fresh "$big")"; sync; measure "$(x_csplit "$big")"; big_csplit_s=$SEC
+sh -c "$(x_fresh "$big")"; sync; measure "$(x_velk "$big")"; big_x_s=$SEC; big_x_rss=$RSS
 big_files=$(count "$big/drive-c/MAIL")
 rm -rf "$big"
 
@@ -109,9 +120,10 @@ awk_script='/^fm [^ ]+ to [^ ]+ ctl / { f = ($6 ~ /^I/) ? out "/" $2 "_" $4 : ""
 f != "" { print > f }'
 printf '%s\n' "$awk_script" >"$work/split.awk"
 m_velk="VELK_HOME='$mon' VELK_DRIVE_C='$mon' exec '$velk' M 'C:\\CAP\\BENCH.MON' </dev/null >/dev/null 2>&1"
-best "rm -rf '$mon/AWK' && mkdir -p '$mon/AWK'" "exec awk -v out='$mon/AWK' -f '$work/split.awk' '$mon/CAP/BENCH.MON'"
-awk_s=$BEST
-best "rm -rf '$mon/QSO' && mkdir -p '$mon/QSO'" "$m_velk"; m_s=$BEST
+m_fresh="rm -rf '$mon/QSO' && mkdir -p '$mon/QSO'"
+race "rm -rf '$mon/AWK' && mkdir -p '$mon/AWK'" "exec awk -v out='$mon/AWK' -f '$work/split.awk' '$mon/CAP/BENCH.MON'" \
+  "$m_fresh" "$m_velk"
+awk_s=$BEST_A; m_s=$BEST_B
 m_files=$(count "$mon/QSO")
 
 # 10,000 files of the same names as the run makes (base.1, base.2, ...),
@@ -122,7 +134,8 @@ mkdir -p "$mon/FULL"
   END { made = 0; for (i = 1; made < n; ++i) for (j = 1; j <= k && made < n; ++j) { print base[j] "." i; ++made } }' |
   (cd "$mon/FULL" && xargs touch)
 full_files=$(count "$mon/FULL")
-best "rm -rf '$mon/QSO' && cp -r '$mon/FULL' '$mon/QSO'" "$m_velk"; m_full_s=$BEST
+race "$m_fresh" "$m_velk" "rm -rf '$mon/QSO' && cp -r '$mon/FULL' '$mon/QSO'" "$m_velk"
+m_empty_s=$BEST_A; m_full_s=$BEST_B
 m_full_made=$(($(count "$mon/QSO") - full_files))
 
 # ---- the table ---------------------------------------------------------------
@@ -134,6 +147,6 @@ row "X, $big_mb MB capture, headless ($big_files files)" "$big_x_s" "$big_csplit
 row "X, 100 MB, 50 %s-led headers ($led_files files)" "$led50_s" "$led1_s" "$(ratio "$led50_s" "$led1_s")" "X with 1 %s-led header"
 row "X peak RSS, $big_mb MB vs 100 MB (kB)" "$big_x_rss" "$x_rss" "$(ratio "$big_x_rss" "$x_rss")" "X on 100 MB"
 row "M, 100 MB monitor capture ($m_files files)" "$m_s" "$awk_s" "$(ratio "$m_s" "$awk_s")" "awk split by fm .. to"
-row "M into $full_files QSO files ($m_full_made made)" "$m_full_s" "$m_s" "$(ratio "$m_full_s" "$m_s")" "M into an empty QSOPATH"
+row "M into $full_files QSO files ($m_full_made made)" "$m_full_s" "$m_empty_s" "$(ratio "$m_full_s" "$m_empty_s")" "M into an empty QSOPATH"
 echo
 "$build/bench/bench_browser" 2>/dev/null | grep -v '^-\|^Run\|^\*\*\*\|^CPU\|^ *L[123]\|^Load'
