@@ -41,8 +41,9 @@
 // ".velk-new-<run>-<n>" in the board directory with one write, made by
 // one of a few threads beside the filer (WorkLanes: one lane a board, so
 // a board's files are made and named in order); its record comes from
-// those bytes, its size and time known without a look at the file.  <run> names the run's holder GenPath + ".velk-run-<run>" (<run>:
-// the process number, and a count when that name is taken), which the run
+// those bytes, its size and time known without a look at the file.
+// <run> names the run's holder GenPath + ".velk-run-<run>" (<run>: the
+// process number, and a count when that name is taken), which the run
 // keeps locked while it has temp files, so no other run takes them for
 // left behind.  Once synced (a batch of them by one sync of the file
 // system) a message is claimed under its number by a rename that never
@@ -53,14 +54,14 @@
 // lock.  The first time a run takes a board's lock it removes temp files
 // that no live run holds (older than 10 s, neither locked themselves nor
 // of a run whose holder is locked) and adopts message files that have no
-// record
-// (their records appended, marked): what a crash between the two steps
-// left.  Writing the index back re-reads it under the lock: records other
-// runs appended since it was loaded, and records the table did not hold,
-// are kept after the table's own (a file another list replaced meanwhile
-// gives the records of the messages that still exist).  VELK.RUB is written under the lock
-// IndexPath + "VELK.RUB.Lck": boards another run added are kept, and a
-// mark this run did not change takes the value on disk.
+// record (their records appended, marked): what a crash between the two
+// steps left.  Writing the index back re-reads it under the lock: records
+// other runs appended since it was loaded, and records the table did not
+// hold, are kept after the table's own (a file another list replaced
+// meanwhile gives the records of the messages that still exist).
+// VELK.RUB is written under the lock IndexPath + "VELK.RUB.Lck": boards
+// another run added are kept, and a mark this run did not change takes
+// the value on disk.
 //
 // Durability.  Each message file is synced before it is claimed (a batch
 // of them by one sync of their file system, which runs beside the filer
@@ -68,11 +69,9 @@
 // next one; a batch is named once synced, at the latest when the batch
 // after the next is taken, its boards locked a group at a time in the
 // order of their names, so runs naming at once never wait for each other
-// in a circle);
-// MakeDurable files the waiting
-// messages, syncs the index files appended to and the directories changed
-// since the last call, and is what a filer calls before it deletes an
-// input.
+// in a circle); MakeDurable files the waiting messages, syncs the index
+// files appended to and the directories changed since the last call, and
+// is what a filer calls before it deletes an input.
 #pragma once
 
 #include <array>

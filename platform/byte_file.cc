@@ -315,9 +315,7 @@ void TextWriter::TakeDescriptor(int fd) {
   buf_.reserve(kBufferSize);
 }
 
-void TextWriter::TakeDescriptor(int fd, std::shared_ptr<WrittenText> kept, size_t limit) {
-  TakeDescriptor(fd);
-  if (fd_ < 0 || kept == nullptr) return;
+void TextWriter::StartKeeping(std::shared_ptr<WrittenText> kept, size_t limit) {
   kept_ = std::move(kept);
   kept_->bytes.clear();
   kept_->size = 0;
@@ -326,15 +324,16 @@ void TextWriter::TakeDescriptor(int fd, std::shared_ptr<WrittenText> kept, size_
   kept_flushed_ = 0;
 }
 
+void TextWriter::TakeDescriptor(int fd, std::shared_ptr<WrittenText> kept, size_t limit) {
+  TakeDescriptor(fd);
+  if (fd_ < 0 || kept == nullptr) return;
+  StartKeeping(std::move(kept), limit);
+}
+
 void TextWriter::Hold(std::shared_ptr<WrittenText> kept, size_t limit, std::function<int()> open) {
   if (IsOpen()) Close();
   buf_.clear();
-  kept_ = std::move(kept);
-  kept_->bytes.clear();
-  kept_->size = 0;
-  kept_->whole = true;
-  kept_limit_ = limit;
-  kept_flushed_ = 0;
+  StartKeeping(std::move(kept), limit);
   open_ = std::move(open);
 }
 

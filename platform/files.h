@@ -380,6 +380,8 @@ class TextWriter {
   // Appends to the kept text, or hands the text over to the buffer once
   // it outgrows the limit.
   void Keep(std::string_view bytes);
+  // Keeps what is written from now on in kept (up to limit bytes).
+  void StartKeeping(std::shared_ptr<WrittenText> kept, size_t limit);
   int fd_ = -1;
   int error_ = 0;
   std::string buf_;
